@@ -1,0 +1,22 @@
+#include "CommandHandlers.h"
+
+void TCommandManager::RegisterHandler(const QString &name, TCommandHandler handler)
+{
+    if (FCount >= FHandlers.size())
+        FHandlers.resize(FHandlers.size() * 2 + 5);
+    FHandlers[FCount] = THandlerReg{name, std::move(handler)};
+    const QString key = name.toCaseFolded();
+    if (!FIndex.contains(key))
+        FIndex.insert(key, FCount);
+    ++FCount;
+}
+
+int TCommandManager::Execute(const TCmdData &cmd) const
+{
+    const auto it = FIndex.constFind(cmd.Name.toCaseFolded());
+    if (it != FIndex.constEnd())
+        return FHandlers.at(*it).Handler(cmd);
+    if (FDefaultHandler)
+        return FDefaultHandler(cmd);
+    return rsRunning;
+}

@@ -1,0 +1,39 @@
+// The command registry: script commands are registered by name and dispatched to their
+// handlers without regard to the case of the name; the first registration of a name wins.
+#pragma once
+
+#include "QivEngine.h"
+
+#include <QHash>
+#include <QList>
+
+#include <functional>
+
+using TCommandHandler = std::function<int(const TCmdData &)>;
+
+struct THandlerReg
+{
+    QString Name;
+    TCommandHandler Handler;
+};
+
+class TCommandManager
+{
+public:
+    void RegisterHandler(const QString &name, TCommandHandler handler);
+    void SetDefaultHandler(TCommandHandler handler) { FDefaultHandler = std::move(handler); }
+    // Calls the handler registered under cmd.Name (or the default one) and returns its result.
+    int Execute(const TCmdData &cmd) const;
+
+    int Count() const { return FCount; }
+    // Grows 0, 5, 15, 35, 75, ...: twice the old capacity plus 5.
+    int Capacity() const { return static_cast<int>(FHandlers.size()); }
+    const THandlerReg &Handler(int index) const { return FHandlers.at(index); }
+
+private:
+    QList<THandlerReg> FHandlers;
+    int FCount = 0;
+    TCommandHandler FDefaultHandler;
+    // Case-folded name -> index of its first registration.
+    QHash<QString, int> FIndex;
+};

@@ -1,0 +1,24 @@
+// Path rules for names that scripts write: "/" separators (a "\" from a story written on
+// Windows is taken as "/"), resources resolved without regard to case, and the user's
+// application-data folder.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+QString NormalizeSeparators(const QString &name);
+bool IsAbsolutePath(const QString &path);
+// A regular file, not a folder.
+bool FileExists(const QString &path);
+
+// The path of an existing entry that matches path, each component compared exactly first
+// and then without regard to case (first match in sorted order); empty when none matches.
+QString ResolveCase(const QString &path);
+// Folder listings are kept until this is called (at every script load).
+void ClearFolderCache();
+
+// The first of base + "." + extension, in list order, that exists as a file; empty if none.
+QString FindFileExt(const QString &base, const QStringList &exts);
+
+// The user's application-data folder, created when missing.
+QString AppDataFolder();

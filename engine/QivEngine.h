@@ -1,0 +1,99 @@
+// The script document and the command-line splitter: a loaded script is its lines with
+// includes expanded, a cursor, a call stack and the folder it came from. It executes
+// nothing itself; the host's interpreter step reads it and moves the cursor.
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+using TStringArray = QStringList;
+
+// One parsed command line: the name as written and its parameters.
+struct TCmdData
+{
+    QString Name;
+    TStringArray Params;
+};
+
+// The interpreter's state, and the result of every command handler.
+enum TRunState : int {
+    rsRunning = 0,
+    rsWaitClick = 1,
+    rsWaitMenu = 2,
+    rsWaitDelay = 3,
+    rsWaitSound = 4,
+    rsQuit = 5,
+    rsWaitButton = 6,
+};
+
+// Splits «@name p1, p2, "p, 3"»; fails when the line does not begin with "@".
+void ParseCommand(const QString &line, TCmdData &cmd);
+// The first index at or after pos whose character is in chars; text.size() when none is.
+qsizetype ScanTo(const QString &text, qsizetype pos, QStringView chars);
+// The characters from first up to, not including, last; empty when last is not after first.
+QString CopyRange(const QString &text, qsizetype first, qsizetype last);
+// Removes a pair of double quotes that encloses the whole text.
+void Unquote(QString &text);
+
+extern const QStringList ImageExts;
+extern const QStringList MusicExts;
+extern const QStringList SoundExts;
+
+class TQivParser
+{
+public:
+    using TEvent = std::function<void(TQivParser *)>;
+
+    // Includes nest at most this deep.
+    static constexpr int MaxIncludeDepth = 32;
+
+    void LoadScript(const QString &path);
+    // Expands include directives; names resolve against the script folder.
+    void ExpandIncludes(QStringList &lines);
+    // Replaces the lines without reading a file (the labels are indexed again).
+    void SetLines(const QStringList &lines);
+
+    int FindLabel(const QString &name) const;
+    void Call(int line);
+    void Return();
+    void ClearStack();
+    void Restart();
+    void NextLine();
+    void BeginUpdate() { ++FUpdateCount; }
+    void EndUpdate();
+
+    QString ImagesFolder() const { return FScriptFolder + QStringLiteral("images/"); }
+    QString MusicFolder() const { return FScriptFolder + QStringLiteral("music/"); }
+    QString SoundFolder() const { return FScriptFolder + QStringLiteral("sound/"); }
+    QString FontsFolder() const { return FScriptFolder + QStringLiteral("fonts/"); }
+
+    const QStringList &Lines() const { return FLines; }
+    int LineCount() const { return static_cast<int>(FLines.size()); }
+    const QString &ScriptFolder() const { return FScriptFolder; }
+    // Return lines of the active calls, the top of the stack first.
+    QList<int> StackFrames() const;
+    int StackDepth() const { return static_cast<int>(FStack.size()); }
+
+    // The cursor: index of the next line to execute. Jumps assign it directly.
+    int FCurrentLine = 0;
+
+    TEvent FOnLoaded;
+    TEvent FOnStackChanged;
+    TEvent FOnCursorChanged;
+
+private:
+    void ExpandInto(QStringList &out, const QStringList &lines, QStringList &chain);
+    void IndexLabels();
+    void Fire(const TEvent &event);
+
+    QStringList FLines;
+    QString FScriptFolder;
+    QList<int> FStack; // return lines, top at the back
+    int FUpdateCount = 0;
+    // Case-folded label name -> first line that carries it.
+    QHash<QString, int> FLabels;
+};

@@ -1,0 +1,13 @@
+// Reading script and include files: a byte-order mark decides the encoding (UTF-16 LE or
+// BE, UTF-8); without one the file is UTF-8 when it is valid UTF-8, otherwise
+// Windows-1252. Lines split at CR LF, LF or CR; nothing is trimmed.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+QString DecodeText(const QByteArray &bytes);
+QStringList SplitLines(const QString &text);
+// Fails with "Cannot open file "NAME". REASON" when the file cannot be read.
+QStringList ReadTextLines(const QString &path);

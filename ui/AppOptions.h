@@ -1,0 +1,29 @@
+// The program's command line: qivparser [options] [SCRIPT [LABEL]].
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+struct TAppOptions
+{
+    QString Script;
+    QString Label;
+    bool HasScript = false;
+    bool HasLabel = false;
+    // Every console line is also written to standard error.
+    bool LogToStderr = false;
+    // Failures are logged as "Error: ..." instead of opening the error box.
+    bool NoErrorBox = false;
+    // As if the settings file turned Debug and the three Show...OnStartup keys on.
+    bool Debug = false;
+    bool ShowHelp = false;
+    bool ShowVersion = false;
+    // Empty when the arguments were understood.
+    QString Error;
+    // The settings file; empty means the one beside the program.
+    QString SettingsPath;
+};
+
+// Arguments without the program name.
+TAppOptions ParseAppOptions(const QStringList &args);
+QString UsageText();

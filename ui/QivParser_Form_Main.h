@@ -1,0 +1,179 @@
+// The host window: it owns every engine object, implements the script commands, runs the
+// program's own main loop and routes keys and pointer events into the story.
+#pragma once
+
+#include "AppOptions.h"
+#include "CharManager.h"
+#include "Clock.h"
+#include "CommandHandlers.h"
+#include "FontUtils.h"
+#include "QivEngine.h"
+#include "ScreenControls.h"
+#include "SoundPlayer.h"
+#include "TextboxControl.h"
+
+#include <QImage>
+#include <QMainWindow>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QPlainTextEdit;
+class QTabWidget;
+class TCommandEdit;
+class TViewportBox;
+
+struct TItemPair
+{
+    QString Caption;
+    QString Target;
+};
+
+// Shows a failure: (caption, message). The default opens a modal error box.
+using TErrorBox = std::function<void(const QString &caption, const QString &message)>;
+
+class TForm_Main : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // One pass executes at most this many lines, so a script that loops without waiting
+    // keeps the window alive; the next pass goes on from the cursor.
+    static constexpr int MaxLinesPerPass = 100000;
+
+    explicit TForm_Main(const TAppOptions &options, TClock *clock = nullptr,
+        QWidget *parent = nullptr);
+    ~TForm_Main() override;
+
+    // The start-up block: open the script and jump to the label; a failure is reported.
+    void Startup(const TAppOptions &options);
+    // The main loop; returns when the window has been closed.
+    int Run();
+    // One pass: pending events, fades, one step, the frame update and a short sleep.
+    void RunPass();
+
+    void Step();
+    void WaitDelay();
+    void WaitForSound();
+    void GotoLabel(const QString &name);
+    void ClickAdvance();
+    void KeyPressed(int key);
+    void ViewportClicked(QPoint pos);
+    void ButtonClick(TScreenButton *button);
+    void OpenScript(const QString &path);
+
+    void ResetScene();
+    void ResetStory();
+    void ResetAll();
+    void HideCharacter();
+    void CloseMenu();
+
+    void Log(const QString &text);
+    template <typename... Args> void LogFmt(const QString &format, const Args &...args)
+    {
+        Log(format.arg(args...));
+    }
+    void MissingFile(const QString &tag, const QString &name);
+    bool ReadBoolOption(const QString &key, bool defaultValue);
+
+    // Queues a failure; the main loop shows it after the pass.
+    void ReportError(const QString &message);
+    void ShowQueuedErrors();
+    void SetErrorBox(TErrorBox box) { FErrorBox = std::move(box); }
+    const QString &Title() const { return FTitle; }
+    QString ConsoleText() const;
+
+    // Frame composition.
+    void CreateBackBuffer();
+    void FreeBackBuffer();
+    void RecreateBackBuffer();
+    void Invalidate();
+    void RepaintNow();
+    void UpdateFrame();
+    void RenderFrame(QPainter &canvas);
+    QPoint ViewportToVirtual(QPoint p) const;
+    void SetFullscreen(bool on);
+
+    // The console entry confirmed with Enter.
+    void edtCommandKeyPress();
+
+    // Engine objects, created in this order and freed in reverse.
+    std::unique_ptr<TQivParser> FParser;
+    std::unique_ptr<TCommandManager> FCommands;
+    std::unique_ptr<TSoundPlayer> FSoundPlayer;
+    std::unique_ptr<TTextBox> FTextBox;
+    std::unique_ptr<TSelectionBox> FMenuBox;
+    std::unique_ptr<TScreenObjectMgr> FScreenObjects;
+    std::unique_ptr<TCharManager> FCharManager;
+
+    // Story state.
+    int FRunState = rsRunning;
+    bool FScriptEnded = false;
+    bool FInTextBlock = false;
+    uint32_t FWaitMs = 0;
+    TFont FTextFont;
+    TFont FCharFont;
+    TCharRef FCurrentChar;
+    QImage FPosePicture;
+    TColor FPoseTransparentColor = clNone;
+    QList<TItemPair> FMenuItems;
+
+    // Frame state.
+    QImage FBackBuffer;
+    bool FFrameValid = false;
+    bool FRepaintSuspended = false;
+    int FRenderCount = 0;
+    uint32_t FLastTick = 0;
+
+    bool FDebug = false;
+    bool FClosing = false;
+
+    TViewportBox *pbViewport = nullptr;
+    QTabWidget *pcEditor = nullptr;
+    QPlainTextEdit *mmConsole = nullptr;
+    TCommandEdit *edtCommand = nullptr;
+    QAction *actLoad = nullptr;
+    QAction *actExit = nullptr;
+    QAction *actShowConsole = nullptr;
+    QAction *actSkipMissingFiles = nullptr;
+    QAction *actFullscreen = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void BuildWindow();
+    void BuildActions();
+    void ReadSettings(const QString &path);
+    void RegisterCommands();
+    int UnknownCommand(const TCmdData &cmd);
+    // Runs fn; a failure is queued for the main loop instead of crossing Qt's dispatch.
+    void Guarded(const std::function<void()> &fn);
+    // Executes the character line at the cursor; false when the step must stop.
+    bool CharacterLine(const QString &line);
+    void ShowPose(const TCharRef &character, const TCharPose &pose);
+    void ConfirmMenuSelection();
+    void UpdateEditorArea();
+    void pbViewportPaint(QPainter &painter);
+    void pbViewportMouseDown(QPoint pos);
+    void pbViewportMouseMove(QPoint pos);
+    void pbViewportMouseUp(QPoint pos);
+    void actLoadExecute();
+
+    int CmdExit(const TCmdData &cmd);
+    int CmdWait(const TCmdData &cmd);
+    int CmdWaitClk(const TCmdData &cmd);
+
+    std::unique_ptr<TSystemClock> FOwnClock;
+    TClock *FClock = nullptr;
+    TErrorBox FErrorBox;
+    QStringList FPendingErrors;
+    QStringList FSettings;
+    QString FTitle = QStringLiteral("QivParser");
+    bool FLogToStderr = false;
+};
