@@ -7,6 +7,7 @@ class TSoundPlayer
 public:
     // Advances the music fades; called once per pass of the main loop.
     void UpdateFades();
+
     bool IsEffectPlaying() const { return FEffectPlaying; }
 
 private:

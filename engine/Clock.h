@@ -25,8 +25,11 @@ class TManualClock : public TClock
 {
 public:
     uint32_t Ticks() override { return FNow; }
+
     void Sleep(uint32_t ms) override { FNow += ms; }
+
     void Advance(uint32_t ms) { FNow += ms; }
+
     void Set(uint32_t now) { FNow = now; }
 
 private:

@@ -4,7 +4,7 @@ void TCommandManager::RegisterHandler(const QString &name, TCommandHandler handl
 {
     if (FCount >= FHandlers.size())
         FHandlers.resize(FHandlers.size() * 2 + 5);
-    FHandlers[FCount] = THandlerReg{name, std::move(handler)};
+    FHandlers[FCount] = THandlerReg { name, std::move(handler) };
     const QString key = name.toCaseFolded();
     if (!FIndex.contains(key))
         FIndex.insert(key, FCount);

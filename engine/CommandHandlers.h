@@ -2,12 +2,12 @@
 // handlers without regard to the case of the name; the first registration of a name wins.
 #pragma once
 
-#include "QivEngine.h"
+#include <functional>
 
 #include <QHash>
 #include <QList>
 
-#include <functional>
+#include "QivEngine.h"
 
 using TCommandHandler = std::function<int(const TCmdData &)>;
 
@@ -21,13 +21,17 @@ class TCommandManager
 {
 public:
     void RegisterHandler(const QString &name, TCommandHandler handler);
+
     void SetDefaultHandler(TCommandHandler handler) { FDefaultHandler = std::move(handler); }
+
     // Calls the handler registered under cmd.Name (or the default one) and returns its result.
     int Execute(const TCmdData &cmd) const;
 
     int Count() const { return FCount; }
+
     // Grows 0, 5, 15, 35, 75, ...: twice the old capacity plus 5.
     int Capacity() const { return static_cast<int>(FHandlers.size()); }
+
     const THandlerReg &Handler(int index) const { return FHandlers.at(index); }
 
 private:

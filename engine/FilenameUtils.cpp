@@ -1,11 +1,11 @@
 #include "FilenameUtils.h"
 
-#include "QivErrors.h"
-
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QStandardPaths>
+
+#include "QivErrors.h"
 
 QString NormalizeSeparators(const QString &name)
 {

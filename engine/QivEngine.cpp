@@ -1,15 +1,16 @@
 #include "QivEngine.h"
 
+#include <QFileInfo>
+
 #include "FilenameUtils.h"
 #include "QivErrors.h"
 #include "TextFiles.h"
 
-#include <QFileInfo>
-
-const QStringList ImageExts = {QStringLiteral("jpg"), QStringLiteral("png"), QStringLiteral("bmp")};
-const QStringList MusicExts = {QStringLiteral("mp3"), QStringLiteral("ogg")};
-const QStringList SoundExts = {QStringLiteral("wav"), QStringLiteral("mp3"), QStringLiteral("flac"),
-    QStringLiteral("aif"), QStringLiteral("ogg")};
+const QStringList ImageExts
+    = { QStringLiteral("jpg"), QStringLiteral("png"), QStringLiteral("bmp") };
+const QStringList MusicExts = { QStringLiteral("mp3"), QStringLiteral("ogg") };
+const QStringList SoundExts = { QStringLiteral("wav"), QStringLiteral("mp3"),
+    QStringLiteral("flac"), QStringLiteral("aif"), QStringLiteral("ogg") };
 
 void ParseCommand(const QString &line, TCmdData &cmd)
 {
@@ -111,7 +112,7 @@ void TQivParser::LoadScript(const QString &path)
     if (!FScriptFolder.endsWith(QLatin1Char('/')))
         FScriptFolder += QLatin1Char('/');
 
-    QStringList chain{QFileInfo(localPath).absoluteFilePath()};
+    QStringList chain { QFileInfo(localPath).absoluteFilePath() };
     QStringList expanded;
     expanded.reserve(lines.size());
     ExpandInto(expanded, lines, chain);

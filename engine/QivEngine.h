@@ -3,12 +3,12 @@
 // nothing itself; the host's interpreter step reads it and moves the cursor.
 #pragma once
 
+#include <functional>
+
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-#include <functional>
 
 using TStringArray = QStringList;
 
@@ -20,7 +20,8 @@ struct TCmdData
 };
 
 // The interpreter's state, and the result of every command handler.
-enum TRunState : int {
+enum TRunState : int
+{
     rsRunning = 0,
     rsWaitClick = 1,
     rsWaitMenu = 2,
@@ -63,19 +64,28 @@ public:
     void ClearStack();
     void Restart();
     void NextLine();
+
     void BeginUpdate() { ++FUpdateCount; }
+
     void EndUpdate();
 
     QString ImagesFolder() const { return FScriptFolder + QStringLiteral("images/"); }
+
     QString MusicFolder() const { return FScriptFolder + QStringLiteral("music/"); }
+
     QString SoundFolder() const { return FScriptFolder + QStringLiteral("sound/"); }
+
     QString FontsFolder() const { return FScriptFolder + QStringLiteral("fonts/"); }
 
     const QStringList &Lines() const { return FLines; }
+
     int LineCount() const { return static_cast<int>(FLines.size()); }
+
     const QString &ScriptFolder() const { return FScriptFolder; }
+
     // Return lines of the active calls, the top of the stack first.
     QList<int> StackFrames() const;
+
     int StackDepth() const { return static_cast<int>(FStack.size()); }
 
     // The cursor: index of the next line to execute. Jumps assign it directly.

@@ -3,8 +3,7 @@
 EQivError::EQivError(QString message)
     : FMessage(std::move(message))
     , FUtf8(FMessage.toUtf8())
-{
-}
+{ }
 
 QString WithFullStop(const QString &message)
 {

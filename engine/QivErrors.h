@@ -2,10 +2,10 @@
 // message shown to the author. The kind names appear in "Failed, %s: %s." log lines.
 #pragma once
 
+#include <exception>
+
 #include <QByteArray>
 #include <QString>
-
-#include <exception>
 
 class EQivError : public std::exception
 {
@@ -13,7 +13,9 @@ public:
     explicit EQivError(QString message);
 
     const QString &Message() const noexcept { return FMessage; }
+
     virtual QString KindName() const { return QStringLiteral("Exception"); }
+
     const char *what() const noexcept override { return FUtf8.constData(); }
 
 private:
@@ -26,6 +28,7 @@ class EFOpenError : public EQivError
 {
 public:
     using EQivError::EQivError;
+
     QString KindName() const override { return QStringLiteral("EFOpenError"); }
 };
 
@@ -34,6 +37,7 @@ class EFCreateError : public EQivError
 {
 public:
     using EQivError::EQivError;
+
     QString KindName() const override { return QStringLiteral("EFCreateError"); }
 };
 
@@ -42,6 +46,7 @@ class EConvertError : public EQivError
 {
 public:
     using EQivError::EQivError;
+
     QString KindName() const override { return QStringLiteral("EConvertError"); }
 };
 

@@ -2,9 +2,9 @@
 // hexadecimal), colours by name or number, font sizes, intervals, byte values and volumes.
 #pragma once
 
-#include <QString>
-
 #include <cstdint>
+
+#include <QString>
 
 // A colour number laid out as 0x00BBGGRR (red in the lowest byte).
 using TColor = int32_t;

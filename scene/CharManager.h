@@ -3,13 +3,13 @@
 // registry never leaves it dangling.
 #pragma once
 
-#include "TypeUtils.h"
+#include <functional>
+#include <memory>
 
 #include <QList>
 #include <QString>
 
-#include <functional>
-#include <memory>
+#include "TypeUtils.h"
 
 struct TCharPose
 {
@@ -33,7 +33,9 @@ public:
     TCharRef Find(const QString &name) const;
     static const TCharPose *FindPose(const TCharData &character, const QString &pose);
     void Clear();
+
     int Count() const { return static_cast<int>(FChars.size()); }
+
     const QList<TCharRef> &Chars() const { return FChars; }
 
     std::function<void()> FOnChange;

@@ -2,7 +2,7 @@
 
 const TFont &DefaultFont()
 {
-    static const TFont font{QStringLiteral("Lucida Sans Unicode"), 16, 0xFFFFFF};
+    static const TFont font { QStringLiteral("Lucida Sans Unicode"), 16, 0xFFFFFF };
     return font;
 }
 

@@ -2,10 +2,10 @@
 // by copying every attribute, so each object owns its own.
 #pragma once
 
-#include "TypeUtils.h"
-
 #include <QFont>
 #include <QString>
+
+#include "TypeUtils.h"
 
 struct TFont
 {

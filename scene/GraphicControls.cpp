@@ -1,18 +1,18 @@
 #include "GraphicControls.h"
 
-#include "QivErrors.h"
-
 #include <QFile>
 #include <QImageReader>
 
+#include "QivErrors.h"
+
 TScaleFactors MakeScaleFactors(double x, double y)
 {
-    return TScaleFactors{x, y};
+    return TScaleFactors { x, y };
 }
 
 TRect RectFromBounds(int left, int top, int width, int height)
 {
-    return TRect{left, top, left + width, top + height};
+    return TRect { left, top, left + width, top + height };
 }
 
 void TGraphicObject::Changed()
@@ -114,6 +114,7 @@ QImage LoadPicture(const QString &path)
     QImageReader reader(&file);
     QImage picture = reader.read();
     if (picture.isNull())
-        throw EQivError(QStringLiteral("Cannot load picture \"%1\". %2").arg(path, reader.errorString()));
+        throw EQivError(
+            QStringLiteral("Cannot load picture \"%1\". %2").arg(path, reader.errorString()));
     return picture;
 }

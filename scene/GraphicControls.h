@@ -2,11 +2,11 @@
 // Update and Draw), the virtual-screen geometry helpers, and the choice-menu box.
 #pragma once
 
+#include <cstdint>
+
 #include <QImage>
 #include <QPoint>
 #include <QStringList>
-
-#include <cstdint>
 
 class QPainter;
 
@@ -32,13 +32,22 @@ struct TRect
     {
         return p.x() >= Left && p.x() < Right && p.y() >= Top && p.y() < Bottom;
     }
+
     friend bool operator==(const TRect &, const TRect &) = default;
 };
 
 TScaleFactors MakeScaleFactors(double x, double y);
 TRect RectFromBounds(int left, int top, int width, int height);
-inline int RectWidth(const TRect &r) { return r.Right - r.Left; }
-inline int RectHeight(const TRect &r) { return r.Bottom - r.Top; }
+
+inline int RectWidth(const TRect &r)
+{
+    return r.Right - r.Left;
+}
+
+inline int RectHeight(const TRect &r)
+{
+    return r.Bottom - r.Top;
+}
 
 class TGraphicObject
 {
@@ -55,6 +64,7 @@ public:
     virtual void Draw(QPainter &canvas);
 
     bool Visible() const { return FVisible; }
+
     bool IsChanged() const { return FChanged; }
 
 protected:
@@ -68,6 +78,7 @@ class TScaledObject : public TGraphicObject
 {
 public:
     virtual void SetScale(const TScaleFactors &factors);
+
     const TScaleFactors &Scale() const { return FScale; }
 
 protected:
@@ -85,11 +96,14 @@ public:
     void SelectNext();
     void SetVisible(bool value);
     void InvalidateLayout();
+
     bool NeedsRepaint() const { return FSelectionChanged || FLayoutDirty; }
+
     // Index of the item at a virtual point, or -1.
     int HitTest(QPoint p) const;
 
     bool Visible() const { return FVisible; }
+
     int ItemCount() const { return static_cast<int>(FItems.size()); }
 
     int FSelected = -1;

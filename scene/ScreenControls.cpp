@@ -10,10 +10,6 @@ bool TScreenObjectMgr::MouseDown(QPoint p)
     return false;
 }
 
-void TScreenObjectMgr::MouseMove(QPoint /*p*/)
-{
-}
+void TScreenObjectMgr::MouseMove(QPoint /*p*/) { }
 
-void TScreenObjectMgr::MouseUp(QPoint /*p*/)
-{
-}
+void TScreenObjectMgr::MouseUp(QPoint /*p*/) { }

@@ -2,18 +2,19 @@
 // presses and jump to their labels.
 #pragma once
 
-#include "GraphicControls.h"
+#include <functional>
+#include <memory>
 
 #include <QList>
 #include <QString>
 
-#include <functional>
-#include <memory>
+#include "GraphicControls.h"
 
 class TScreenObject : public TScaledObject
 {
 public:
     virtual bool HitTest(QPoint /*p*/) const { return false; }
+
     QString FName;
 };
 
@@ -30,6 +31,7 @@ public:
     bool MouseDown(QPoint p);
     void MouseMove(QPoint p);
     void MouseUp(QPoint p);
+
     int Count() const { return static_cast<int>(FObjects.size()); }
 
     std::function<void(TScreenButton *)> FOnButtonClick;

@@ -2,8 +2,7 @@
 // console and the frame.
 #include "QivParser_Form_Main.h"
 
-#include "QivErrors.h"
-#include "ViewportBox.h"
+#include <cstdio>
 
 #include <QAction>
 #include <QApplication>
@@ -20,7 +19,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include <cstdio>
+#include "QivErrors.h"
+#include "ViewportBox.h"
 
 namespace {
 
@@ -72,10 +72,10 @@ TForm_Main::TForm_Main(const TAppOptions &options, TClock *clock, QWidget *paren
 
     BuildActions();
     BuildWindow();
-    ReadSettings(options.SettingsPath.isEmpty() ? SettingsFileBesideProgram()
-                                                : options.SettingsPath);
+    ReadSettings(
+        options.SettingsPath.isEmpty() ? SettingsFileBesideProgram() : options.SettingsPath);
     FDebug = options.Debug || ReadBoolOption(QStringLiteral("Debug"), false);
-    for (QAction *action : {actLoad, actShowConsole, actSkipMissingFiles})
+    for (QAction *action : { actLoad, actShowConsole, actSkipMissingFiles })
         action->setVisible(FDebug);
     const bool showConsole = FDebug
         && (options.Debug || ReadBoolOption(QStringLiteral("ShowConsoleOnStartup"), false));
@@ -125,9 +125,8 @@ void TForm_Main::BuildActions()
     actSkipMissingFiles->setChecked(true);
     actFullscreen = new QAction(QStringLiteral("Fullscreen"), this);
     actFullscreen->setCheckable(true);
-    connect(actFullscreen, &QAction::triggered, this, [this](bool checked) {
-        SetFullscreen(checked);
-    });
+    connect(
+        actFullscreen, &QAction::triggered, this, [this](bool checked) { SetFullscreen(checked); });
 }
 
 void TForm_Main::BuildWindow()

@@ -2,6 +2,13 @@
 // program's own main loop and routes keys and pointer events into the story.
 #pragma once
 
+#include <functional>
+#include <memory>
+
+#include <QImage>
+#include <QMainWindow>
+#include <QStringList>
+
 #include "AppOptions.h"
 #include "CharManager.h"
 #include "Clock.h"
@@ -11,13 +18,6 @@
 #include "ScreenControls.h"
 #include "SoundPlayer.h"
 #include "TextboxControl.h"
-
-#include <QImage>
-#include <QMainWindow>
-#include <QStringList>
-
-#include <functional>
-#include <memory>
 
 class QAction;
 class QPlainTextEdit;
@@ -43,8 +43,8 @@ public:
     // keeps the window alive; the next pass goes on from the cursor.
     static constexpr int MaxLinesPerPass = 100000;
 
-    explicit TForm_Main(const TAppOptions &options, TClock *clock = nullptr,
-        QWidget *parent = nullptr);
+    explicit TForm_Main(
+        const TAppOptions &options, TClock *clock = nullptr, QWidget *parent = nullptr);
     ~TForm_Main() override;
 
     // The start-up block: open the script and jump to the label; a failure is reported.
@@ -71,18 +71,23 @@ public:
     void CloseMenu();
 
     void Log(const QString &text);
+
     template <typename... Args> void LogFmt(const QString &format, const Args &...args)
     {
         Log(format.arg(args...));
     }
+
     void MissingFile(const QString &tag, const QString &name);
     bool ReadBoolOption(const QString &key, bool defaultValue);
 
     // Queues a failure; the main loop shows it after the pass.
     void ReportError(const QString &message);
     void ShowQueuedErrors();
+
     void SetErrorBox(TErrorBox box) { FErrorBox = std::move(box); }
+
     const QString &Title() const { return FTitle; }
+
     QString ConsoleText() const;
 
     // Frame composition.

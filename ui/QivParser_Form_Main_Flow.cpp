@@ -1,26 +1,28 @@
 // The interpreter: the command table, the step that executes script lines, the waits,
 // jumps, clicks and keys that end a wait, and the story resets.
+#include <QCoreApplication>
+#include <QFileInfo>
+
 #include "FilenameUtils.h"
 #include "QivErrors.h"
 #include "QivParser_Form_Main.h"
 #include "TypeUtils.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
-
 void TForm_Main::RegisterCommands()
 {
     using Handler = int (TForm_Main::*)(const TCmdData &);
+
     struct Entry
     {
         const char *Name;
         Handler Method;
     };
+
     // The order is the command table's; a name shared by two spellings is registered twice.
     static const Entry table[] = {
-        {"exit", &TForm_Main::CmdExit},
-        {"wait", &TForm_Main::CmdWait},
-        {"waitclk", &TForm_Main::CmdWaitClk},
+        { "exit", &TForm_Main::CmdExit },
+        { "wait", &TForm_Main::CmdWait },
+        { "waitclk", &TForm_Main::CmdWaitClk },
     };
     FCommands->SetDefaultHandler([this](const TCmdData &cmd) { return UnknownCommand(cmd); });
     for (const Entry &entry : table) {
@@ -43,12 +45,14 @@ void TForm_Main::Step()
         return;
     TQivParser &doc = *FParser;
     doc.BeginUpdate();
+
     // The batch closes however the pass ends, a failure included.
     struct UpdateGuard
     {
         TQivParser &Doc;
+
         ~UpdateGuard() { Doc.EndUpdate(); }
-    } guard{doc};
+    } guard { doc };
 
     int executed = 0;
     while (doc.FCurrentLine < doc.LineCount()) {
@@ -188,7 +192,8 @@ void TForm_Main::ShowPose(const TCharRef &character, const TCharPose &pose)
     QImage picture = LoadPicture(path);
     FCurrentChar = character;
     FPosePicture = std::move(picture);
-    const bool bitmap = QFileInfo(path).suffix().compare(QLatin1String("bmp"), Qt::CaseInsensitive) == 0;
+    const bool bitmap
+        = QFileInfo(path).suffix().compare(QLatin1String("bmp"), Qt::CaseInsensitive) == 0;
     FPoseTransparentColor = bitmap ? pose.TransparentColor : clNone;
     Invalidate();
 }
@@ -323,7 +328,7 @@ void TForm_Main::ResetScene()
     FTextFont = DefaultFont();
     FCharFont = DefaultFont();
     FCharFont.Color = 0xFFFF00;
-    FTextBox->SetBoxRect(TRect{10, 585, 1014, 763});
+    FTextBox->SetBoxRect(TRect { 10, 585, 1014, 763 });
     FTextBox->FScroller.SetFont(DefaultFont());
     FTextBox->FScroller.FMsPerChar = 8;
     FTextBox->SetText(QString());

@@ -2,10 +2,10 @@
 // screen and the console's command entry. Both only forward their events to the host.
 #pragma once
 
+#include <functional>
+
 #include <QLineEdit>
 #include <QWidget>
-
-#include <functional>
 
 class TViewportBox : public QWidget
 {

@@ -1,11 +1,11 @@
 // The program entry: the command line, the main window, the start-up block and the
 // program's own main loop.
-#include "AppOptions.h"
-#include "QivParser_Form_Main.h"
+#include <cstdio>
 
 #include <QApplication>
 
-#include <cstdio>
+#include "AppOptions.h"
+#include "QivParser_Form_Main.h"
 
 int main(int argc, char *argv[])
 {

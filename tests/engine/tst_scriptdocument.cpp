@@ -1,9 +1,362 @@
+// Loading scripts: encodings, line breaks, includes, labels, the call stack, cursor
+// notifications and resource lookup.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
-class Ttst_scriptdocument : public QObject
+#include "FilenameUtils.h"
+#include "QivEngine.h"
+#include "QivErrors.h"
+#include "TextFiles.h"
+
+namespace {
+
+void WriteBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray Utf16(const QString &text, bool bigEndian)
+{
+    QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
+    for (const QChar c : text) {
+        const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+        bytes += bigEndian ? QByteArray { &hi, 1 } + QByteArray { &lo, 1 }
+                           : QByteArray { &lo, 1 } + QByteArray { &hi, 1 };
+    }
+    return bytes;
+}
+
+} // namespace
+
+class TstScriptDocument : public QObject
 {
     Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void encodings_data();
+    void encodings();
+    void lineBreaks_data();
+    void lineBreaks();
+    void scriptFolder();
+    void includes();
+    void includeErrors_data();
+    void includeErrors();
+    void includeCycles_data();
+    void includeCycles();
+    void labels_data();
+    void labels();
+    void callStack();
+    void cursorBatches();
+    void findFileExt();
+    void caseInsensitiveLookup();
+    void appDataFolder();
+
+private:
+    QString Path(const QString &name) const { return FDir->filePath(name); }
+
+    std::unique_ptr<QTemporaryDir> FDir;
 };
 
-QTEST_GUILESS_MAIN(Ttst_scriptdocument)
+void TstScriptDocument::init()
+{
+    FDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(FDir->isValid());
+}
+
+void TstScriptDocument::encodings_data()
+{
+    const QString text = QString::fromUtf8("Anna: Grüße, “hi” €");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("expected");
+    const QString lines = text + "\r\n#end";
+    QTest::addRow("utf-8") << lines.toUtf8() << text;
+    QTest::addRow("utf-8 with mark") << QByteArray("\xEF\xBB\xBF") + lines.toUtf8() << text;
+    QTest::addRow("utf-16 le") << Utf16(lines, false) << text;
+    QTest::addRow("utf-16 be") << Utf16(lines, true) << text;
+    // 0x80 is the euro sign and 0x93/0x94 curly quotes in Windows-1252.
+    QTest::addRow("windows-1252") << QByteArray("Anna: Gr\xFC\xDF"
+                                                "e, \x93hi\x94 \x80\r\n#end")
+                                  << text;
+}
+
+void TstScriptDocument::encodings()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, expected);
+    WriteBytes(Path("enc.qiv"), bytes);
+    TQivParser doc;
+    doc.LoadScript(Path("enc.qiv"));
+    QCOMPARE(doc.Lines(), (QStringList { expected, "#end" }));
+}
+
+void TstScriptDocument::lineBreaks_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addRow("lf") << QByteArray("a\nb\n") << QStringList { "a", "b" };
+    QTest::addRow("cr") << QByteArray("a\rb") << QStringList { "a", "b" };
+    QTest::addRow("cr lf") << QByteArray("a\r\nb\r\n") << QStringList { "a", "b" };
+    QTest::addRow("mixed with empty lines")
+        << QByteArray("a\r\n\r\n\nb\r\r") << QStringList { "a", "", "", "b", "" };
+    QTest::addRow("nothing trimmed") << QByteArray("  a \t\n") << QStringList { "  a \t" };
+    QTest::addRow("empty file") << QByteArray() << QStringList {};
+}
+
+void TstScriptDocument::lineBreaks()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, lines);
+    WriteBytes(Path("lines.qiv"), bytes);
+    TQivParser doc;
+    doc.LoadScript(Path("lines.qiv"));
+    QCOMPARE(doc.Lines(), lines);
+}
+
+void TstScriptDocument::scriptFolder()
+{
+    WriteBytes(Path("sub/story.qiv"), "#start\n");
+    TQivParser doc;
+    QVERIFY(doc.ScriptFolder().isEmpty());
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(Path("sub"));
+    doc.LoadScript("story.qiv");
+    QDir::setCurrent(previous);
+    const QString folder = QFileInfo(Path("sub")).canonicalFilePath() + "/";
+    QCOMPARE(QFileInfo(doc.ScriptFolder()).canonicalFilePath() + "/", folder);
+    QVERIFY(doc.ScriptFolder().endsWith("sub/"));
+    QCOMPARE(doc.ImagesFolder(), doc.ScriptFolder() + "images/");
+    QCOMPARE(doc.FontsFolder(), doc.ScriptFolder() + "fonts/");
+    // Loading never changes the process's folder.
+    QCOMPARE(QDir::currentPath(), previous);
+}
+
+void TstScriptDocument::includes()
+{
+    // parts.qiv begins with a directive of its own and lives in a subfolder named with
+    // a backslash, as stories written on Windows do; empty.qiv just vanishes.
+    WriteBytes(Path("story.qiv"),
+        "#start\n@INCLUDE parts\\one.qiv\nmiddle\n@include empty.qiv, ignored.qiv\nend\n");
+    WriteBytes(Path("parts/one.qiv"), "@include two.qiv\none\n");
+    WriteBytes(Path("two.qiv"), "two\n@Include three.qiv\n");
+    WriteBytes(Path("three.qiv"), "three");
+    WriteBytes(Path("empty.qiv"), "");
+    WriteBytes(Path("twice.qiv"), "@include three.qiv\n@include three.qiv\n");
+
+    TQivParser doc;
+    int loaded = 0;
+    doc.FOnLoaded = [&](TQivParser *) { ++loaded; };
+    doc.LoadScript(Path("story.qiv"));
+    QCOMPARE(doc.Lines(), (QStringList { "#start", "two", "three", "one", "middle", "end" }));
+    QCOMPARE(loaded, 1);
+
+    // The same file twice side by side is not a cycle.
+    doc.LoadScript(Path("twice.qiv"));
+    QCOMPARE(doc.Lines(), (QStringList { "three", "three" }));
+}
+
+void TstScriptDocument::includeErrors_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("message");
+    QTest::addRow("no file") << QByteArray("a\n@include\n")
+                             << "Invalid include directive - no file specified.";
+    QTest::addRow("missing file")
+        << QByteArray("@include nowhere.qiv\n")
+        << "Cannot open file \"%1/nowhere.qiv\". No such file or directory";
+}
+
+void TstScriptDocument::includeErrors()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, message);
+    WriteBytes(Path("story.qiv"), script);
+    TQivParser doc;
+    bool loaded = false;
+    doc.FOnLoaded = [&](TQivParser *) { loaded = true; };
+    try {
+        doc.LoadScript(Path("story.qiv"));
+        QFAIL("the load succeeded");
+    } catch (const EQivError &e) {
+        if (message.contains("%1"))
+            message = message.arg(FDir->path());
+        if (message.startsWith("Invalid"))
+            QCOMPARE(e.Message(), message);
+        else
+            QCOMPARE(e.Message().section('/', -1), message.section('/', -1));
+    }
+    QVERIFY(!loaded);
+    QCOMPARE(doc.FCurrentLine, 0);
+}
+
+void TstScriptDocument::includeCycles_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<QString>("culprit");
+    QTest::addRow("itself") << 0 << "story.qiv";
+    QTest::addRow("through another") << 1 << "story.qiv";
+    QTest::addRow("too deep") << 40 << "n33.qiv";
+}
+
+void TstScriptDocument::includeCycles()
+{
+    QFETCH(int, depth);
+    QFETCH(QString, culprit);
+    if (depth == 40) {
+        // A chain n1 -> n2 -> ... without a cycle, deeper than includes may nest.
+        WriteBytes(Path("story.qiv"), "@include n1.qiv\n");
+        for (int i = 1; i <= depth; ++i)
+            WriteBytes(
+                Path(QString("n%1.qiv").arg(i)), QString("@include n%1.qiv\n").arg(i + 1).toUtf8());
+    } else if (depth == 1) {
+        WriteBytes(Path("story.qiv"), "@include other.qiv\n");
+        WriteBytes(Path("other.qiv"), "@include story.qiv\n");
+    } else {
+        WriteBytes(Path("story.qiv"), "line\n@include story.qiv\n");
+    }
+    TQivParser doc;
+    QVERIFY_THROWS_EXCEPTION(EQivError, doc.LoadScript(Path("story.qiv")));
+    try {
+        doc.LoadScript(Path("story.qiv"));
+    } catch (const EQivError &e) {
+        QCOMPARE(e.Message(), QString("Recursive include: \"%1\".").arg(culprit));
+    }
+}
+
+void TstScriptDocument::labels_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("line");
+    QTest::addRow("other case") << "Start" << 1;
+    QTest::addRow("first of two") << "twice" << 3;
+    QTest::addRow("empty name") << "" << 5;
+    QTest::addRow("trailing blank is part of the name") << "start " << 2;
+    QTest::addRow("missing") << "nowhere" << -1;
+    QTest::addRow("not a label line") << "middle" << -1;
+    QTest::addRow("non-ascii case") << "ÉTÉ" << 6;
+}
+
+void TstScriptDocument::labels()
+{
+    QFETCH(QString, name);
+    QFETCH(int, line);
+    TQivParser doc;
+    doc.SetLines({ "text #middle", "#start", "#Start ", "#twice", "#TWICE", "#", "#été" });
+    QCOMPARE(doc.FindLabel(name), line);
+}
+
+void TstScriptDocument::callStack()
+{
+    TQivParser doc;
+    doc.SetLines({ "a", "b", "c", "d", "e", "f" });
+    int stackEvents = 0, cursorEvents = 0;
+    doc.FOnStackChanged = [&](TQivParser *) { ++stackEvents; };
+    doc.FOnCursorChanged = [&](TQivParser *) { ++cursorEvents; };
+
+    try {
+        doc.Return();
+        QFAIL("return with an empty stack");
+    } catch (const EQivError &e) {
+        QCOMPARE(e.Message(), "At the top stack level, nowhere to return.");
+    }
+    QCOMPARE(stackEvents, 0);
+
+    // The step has moved past the calling line before the call.
+    doc.FCurrentLine = 2;
+    doc.Call(4);
+    QCOMPARE(doc.FCurrentLine, 4);
+    doc.FCurrentLine = 5;
+    doc.Call(0);
+    doc.Call(1);
+    QCOMPARE(doc.StackFrames(), (QList<int> { 0, 5, 2 }));
+    QCOMPARE(stackEvents, 3);
+    doc.Return();
+    QCOMPARE(doc.FCurrentLine, 0);
+    QCOMPARE(stackEvents, 4);
+
+    doc.Call(3);
+    QCOMPARE(doc.StackDepth(), 3);
+    stackEvents = 0;
+    doc.ClearStack();
+    QCOMPARE(doc.StackDepth(), 0);
+    QCOMPARE(doc.FCurrentLine, 0);
+    QCOMPARE(stackEvents, 1);
+    QCOMPARE(cursorEvents, 0);
+}
+
+void TstScriptDocument::cursorBatches()
+{
+    TQivParser doc;
+    doc.SetLines({ "a", "b", "c" });
+    int cursorEvents = 0;
+    doc.FOnCursorChanged = [&](TQivParser *) { ++cursorEvents; };
+    doc.NextLine();
+    QCOMPARE(cursorEvents, 1);
+
+    doc.BeginUpdate();
+    doc.BeginUpdate();
+    doc.NextLine();
+    doc.NextLine();
+    doc.EndUpdate();
+    QCOMPARE(cursorEvents, 1);
+    doc.EndUpdate();
+    QCOMPARE(cursorEvents, 2);
+    QCOMPARE(doc.FCurrentLine, 3);
+
+    // An empty batch still notifies once when it closes.
+    doc.BeginUpdate();
+    doc.EndUpdate();
+    QCOMPARE(cursorEvents, 3);
+}
+
+void TstScriptDocument::findFileExt()
+{
+    WriteBytes(Path("images/room.png"), "x");
+    WriteBytes(Path("images/room.bmp"), "x");
+    WriteBytes(Path("images/hall.jpg.png"), "x");
+    QDir().mkpath(Path("images/dir.jpg"));
+    const QString base = Path("images/");
+    QCOMPARE(FindFileExt(base + "room", ImageExts), Path("images/room.png"));
+    QCOMPARE(FindFileExt(base + "hall.jpg", ImageExts), Path("images/hall.jpg.png"));
+    QCOMPARE(FindFileExt(base + "hall", ImageExts), QString());
+    // A folder is not a file.
+    QCOMPARE(FindFileExt(base + "dir", ImageExts), QString());
+}
+
+void TstScriptDocument::caseInsensitiveLookup()
+{
+    WriteBytes(Path("Images/Room.JPG"), "x");
+    WriteBytes(Path("Images/room.jpg"), "x");
+    WriteBytes(Path("Images/Hall.Png"), "x");
+    WriteBytes(Path("Parts/Intro.QIV"), "intro");
+    ClearFolderCache();
+    // Exact matches win; otherwise the first match in sorted order.
+    QCOMPARE(FindFileExt(Path("images/room"), ImageExts), Path("Images/room.jpg"));
+    QCOMPARE(FindFileExt(Path("IMAGES/HALL"), ImageExts), Path("Images/Hall.Png"));
+    QCOMPARE(FindFileExt(Path("images\\hall"), ImageExts), Path("Images/Hall.Png"));
+    QCOMPARE(ResolveCase(Path("images/ROOM.JPG")), Path("Images/Room.JPG"));
+    QCOMPARE(ResolveCase(Path("images/none.jpg")), QString());
+
+    WriteBytes(Path("story.qiv"), "@include parts/intro.qiv\n");
+    TQivParser doc;
+    doc.LoadScript(Path("story.qiv"));
+    QCOMPARE(doc.Lines(), QStringList { "intro" });
+}
+
+void TstScriptDocument::appDataFolder()
+{
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", Path("data/home").toUtf8());
+    const QString folder = AppDataFolder();
+    QCOMPARE(folder, Path("data/home"));
+    QVERIFY(QFileInfo(folder).isDir());
+    qputenv("XDG_DATA_HOME", saved);
+}
+
+QTEST_GUILESS_MAIN(TstScriptDocument)
 #include "tst_scriptdocument.moc"

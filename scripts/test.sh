@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds and runs the whole test suite headless, and fails on unformatted sources.
+#   scripts/test.sh              strict build (-Werror, library and Qt assertions) in build-check/
+#   scripts/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build-sanitize/
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$root/scripts/setup.sh" --deps-only
+
+export QT_QPA_PLATFORM=offscreen
+export SDL_AUDIODRIVER=dummy
+XDG_DATA_HOME="$(mktemp -d)"
+export XDG_DATA_HOME
+trap 'rm -rf "$XDG_DATA_HOME"' EXIT
+
+"$root/scripts/lint.sh" --check
+
+if [[ "${1:-}" == "--sanitize" ]]; then
+  dir="$root/build-sanitize"
+  flags=(-DCMAKE_BUILD_TYPE=Debug -DQIV_SANITIZE=ON -DQIV_BUILD_BENCH=OFF)
+  export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+else
+  dir="$root/build-check"
+  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQIV_STRICT=ON)
+fi
+
+cmake -S "$root" -B "$dir" -G Ninja "${flags[@]}"
+cmake --build "$dir" -j2
+ctest --test-dir "$dir" --output-on-failure -j2
