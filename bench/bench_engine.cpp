@@ -1,2 +1,135 @@
+// Engine speed: splitting command lines, loading large scripts with includes, and jumping
+// to labels in them.
 #include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "QivEngine.h"
+
+namespace {
+
+const QStringList TypicalLines = {
+    QStringLiteral("@wait 500"),
+    QStringLiteral("@bgpic room, 1500"),
+    QStringLiteral("@set score, 10"),
+    QStringLiteral("@if score > 5, goto good_end"),
+    QStringLiteral("@item \"Go left, then up\", left_path"),
+    QStringLiteral("@button next, next_btn, 800, 600, 100, 50, $FF00FF"),
+    QStringLiteral("@bgtint black, 128, 2000"),
+    QStringLiteral("@exit"),
+};
+
+void BM_ParseCommand(benchmark::State &state)
+{
+    TCmdData cmd;
+    int64_t lines = 0;
+    for (auto _ : state) {
+        for (const QString &line : TypicalLines) {
+            ParseCommand(line, cmd);
+            benchmark::DoNotOptimize(cmd.Params.size());
+        }
+        lines += TypicalLines.size();
+    }
+    state.SetItemsProcessed(lines);
+}
+
+BENCHMARK(BM_ParseCommand);
+
+// A story of 1,000,000 lines: a main script including 100 files of 10,000 lines each,
+// mixing commands, text, labels and comments.
+class TLargeStory
+{
+public:
+    static constexpr int Files = 100;
+    static constexpr int LinesPerFile = 10000;
+
+    TLargeStory()
+    {
+        QByteArray main;
+        for (int f = 0; f < Files; ++f) {
+            QByteArray part;
+            part.reserve(LinesPerFile * 24);
+            for (int i = 0; i < LinesPerFile; ++i) {
+                switch (i % 5) {
+                case 0:
+                    part
+                        += "#label_" + QByteArray::number(f) + "_" + QByteArray::number(i) + "\r\n";
+                    break;
+                case 1:
+                    part += "@set counter, " + QByteArray::number(i) + "\r\n";
+                    break;
+                case 2:
+                    part += "Anna(happy): Line number " + QByteArray::number(i) + "\r\n";
+                    break;
+                case 3:
+                    part += "// comment\r\n";
+                    break;
+                default:
+                    part += "@wait 10\r\n";
+                    break;
+                }
+            }
+            const QString name = QStringLiteral("part%1.qiv").arg(f);
+            QFile file(FDir.filePath(name));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(part);
+            main += "@include " + name.toUtf8() + "\r\n";
+        }
+        QFile file(Script());
+        if (file.open(QIODevice::WriteOnly))
+            file.write(main);
+    }
+
+    QString Script() const { return FDir.filePath(QStringLiteral("story.qiv")); }
+
+private:
+    QTemporaryDir FDir;
+};
+
+const TLargeStory &LargeStory()
+{
+    static const TLargeStory story;
+    return story;
+}
+
+void BM_LoadLargeScript(benchmark::State &state)
+{
+    const QString script = LargeStory().Script();
+    for (auto _ : state) {
+        TQivParser doc;
+        doc.LoadScript(script);
+        benchmark::DoNotOptimize(doc.LineCount());
+        if (doc.LineCount() != TLargeStory::Files * TLargeStory::LinesPerFile)
+            state.SkipWithError("wrong line count");
+    }
+}
+
+BENCHMARK(BM_LoadLargeScript)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_JumpToLabel(benchmark::State &state)
+{
+    TQivParser doc;
+    doc.LoadScript(LargeStory().Script());
+    // Labels near the end, written in another case than in the script.
+    const QStringList targets = { QStringLiteral("LABEL_99_9995"), QStringLiteral("Label_50_5000"),
+        QStringLiteral("label_0_0") };
+    int64_t jumps = 0;
+    for (auto _ : state) {
+        for (const QString &target : targets) {
+            doc.FCurrentLine = doc.FindLabel(target);
+            benchmark::DoNotOptimize(doc.FCurrentLine);
+        }
+        jumps += targets.size();
+    }
+    if (doc.FindLabel(targets.first()) != 99 * TLargeStory::LinesPerFile + 9995)
+        state.SkipWithError("label not found where expected");
+    state.SetItemsProcessed(jumps);
+}
+
+BENCHMARK(BM_JumpToLabel);
+
+} // namespace
+
 BENCHMARK_MAIN();
