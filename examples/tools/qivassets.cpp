@@ -1,4 +1,270 @@
-int main()
+// qivassets: makes the pictures and sounds of the example story, so that everything under
+// examples/ is made by the project itself. One command a picture, strip or sound, and "all"
+// for every asset the story uses; "qivassets help" lists the options.
+
+#include <cstdio>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+
+#include "AssetArgs.h"
+#include "AssetPictures.h"
+#include "AssetSounds.h"
+#include "StoryAssets.h"
+
+namespace {
+
+const char Usage[] = R"(Usage: qivassets COMMAND ...
+
+  picture OUT.(png|jpg|bmp) [options]
+      --size WxH              picture size (default 1024x768)
+      --gradient C1[,C2...]   ground colours, evenly spaced from top to bottom
+      --horizontal            run the gradient from left to right
+      --alpha                 keep transparency (PNG only); a clear ground stays clear
+      --circle X,Y,R,COLOR    a filled circle; may be given several times
+      --text CAPTION          centred caption, wrapped to the width
+      --font FAMILY           caption font (default sans-serif)
+      --text-size PX          caption size in pixels (default: a tenth of the height)
+      --text-color COLOR      caption colour (default white)
+      --quality N             JPEG quality 1..100 (default 90)
+
+  strip OUT.png --frames N --size WxH [picture options] [--bounce PX] [--pulse]
+      N frames of WxH side by side; over the strip the shapes and caption move up and
+      down by PX (--bounce) and the circles shrink and grow (--pulse), one cycle in all.
+
+  tone OUT.(wav|ogg|flac|aif|mp3) --freq HZ[,HZ...] --ms N [options]
+      --freq HZ[,HZ...]       notes played one after another, each N milliseconds
+      --volume V              level 0..1 of full scale (default 0.5)
+      --rate HZ               sample rate (default 44100)
+      --channels 1|2          (default 1)
+      --wave sine|square|triangle   (default sine)
+      --fade MS               fade in and out of each note (default 10)
+      --decay                 notes die away like a bell
+
+  all OUTDIR      writes every asset of the example story below OUTDIR
+                  (OUTDIR/images, OUTDIR/music, OUTDIR/sound)
+  help            this text
+
+COLOR is a name (white, navy, ...), #RRGGBB or #AARRGGBB.
+)";
+
+void Print(FILE *stream, const QString &text)
 {
-    return 0;
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+// Output folders are created as needed, so "all" can fill an empty story folder.
+void PrepareOutput(const QString &path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        throw TAssetError(QStringLiteral("cannot create folder \"%1\"").arg(folder));
+    }
+}
+
+void ReportWritten(const QString &path)
+{
+    Print(stdout, QStringLiteral("wrote %1 (%2 bytes)\n").arg(path).arg(QFileInfo(path).size()));
+}
+
+TCircle ReadCircle(const TArgs &args, const QString &text)
+{
+    const QStringList parts = SplitList(text);
+    if (parts.size() != 4) {
+        throw args.Error(QStringLiteral("--circle \"%1\" must be X,Y,R,COLOR").arg(text));
+    }
+    try {
+        const double x = ParseReal(parts.at(0), -1e5, 1e5, QStringLiteral("X"));
+        const double y = ParseReal(parts.at(1), -1e5, 1e5, QStringLiteral("Y"));
+        const double r = ParseReal(parts.at(2), 0, 1e5, QStringLiteral("R"));
+        return { { x, y }, r, ParseColor(parts.at(3)) };
+    } catch (const TAssetError &e) {
+        throw args.Error(QStringLiteral("--circle: %1").arg(e.Message()));
+    }
+}
+
+// The options picture and strip share.
+TPictureSpec ReadPictureSpec(const TArgs &args, std::optional<QSize> defaultSize)
+{
+    TPictureSpec spec;
+    spec.Size = args.Size("size", defaultSize);
+    if (const auto gradient = args.Value("gradient")) {
+        for (const QString &item : SplitList(*gradient)) {
+            try {
+                spec.Gradient.append(ParseColor(item));
+            } catch (const TAssetError &e) {
+                throw args.Error(QStringLiteral("--gradient: %1").arg(e.Message()));
+            }
+        }
+    }
+    spec.Horizontal = args.Has("horizontal");
+    spec.Alpha = args.Has("alpha");
+    for (const QString &circle : args.Values("circle")) {
+        spec.Circles.append(ReadCircle(args, circle));
+    }
+    spec.Caption = args.Value("text").value_or(QString());
+    spec.FontFamily = args.Value("font").value_or(spec.FontFamily);
+    spec.CaptionPx = args.Int("text-size", 0, 1, 2000);
+    spec.CaptionColor = args.Color("text-color", spec.CaptionColor);
+    return spec;
+}
+
+const std::vector<TOptionSpec> PictureOptions
+    = { { "size" }, { "gradient" }, { "horizontal", false }, { "alpha", false },
+          { "circle", true, true }, { "text" }, { "font" }, { "text-size" }, { "text-color" } };
+
+std::vector<TOptionSpec> PictureOptionsAnd(std::vector<TOptionSpec> more)
+{
+    more.insert(more.begin(), PictureOptions.begin(), PictureOptions.end());
+    return more;
+}
+
+void RunPicture(const QStringList &words)
+{
+    const TArgs args(QStringLiteral("picture"), words, PictureOptionsAnd({ { "quality" } }));
+    args.ExpectPositionals(1, "output file OUT.(png|jpg|bmp)");
+    const QString out = args.Positional(0);
+    if (const QString error = PictureFormatError(out, args.Has("alpha")); !error.isEmpty()) {
+        throw args.Error(error);
+    }
+    const TPictureSpec spec = ReadPictureSpec(args, QSize(1024, 768));
+    const int quality = args.Int("quality", 90, 1, 100);
+    PrepareOutput(out);
+    SavePicture(DrawPicture(spec), out, quality);
+    ReportWritten(out);
+}
+
+void RunStrip(const QStringList &words)
+{
+    const TArgs args(QStringLiteral("strip"), words,
+        PictureOptionsAnd({ { "frames" }, { "bounce" }, { "pulse", false } }));
+    args.ExpectPositionals(1, "output file OUT.png");
+    const QString out = args.Positional(0);
+    if (!out.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+        throw args.Error(QStringLiteral("\"%1\" must end in .png").arg(out));
+    }
+    if (!args.Has("frames")) {
+        throw args.Error(QStringLiteral("option --frames is required"));
+    }
+    const int frames = args.Int("frames", 1, 1, 256);
+    TPictureSpec spec = ReadPictureSpec(args, std::nullopt);
+    spec.BouncePx = args.Real("bounce", 0, -1e4, 1e4);
+    spec.Pulse = args.Has("pulse");
+    if (qint64(spec.Size.width()) * frames > 32767) {
+        throw args.Error(QStringLiteral("a strip may be at most 32767 pixels wide"));
+    }
+    PrepareOutput(out);
+    SavePicture(DrawStrip(spec, frames), out, -1);
+    ReportWritten(out);
+}
+
+TWave ReadWave(const TArgs &args)
+{
+    const QString name = args.Value("wave").value_or(QStringLiteral("sine"));
+    if (name == QLatin1String("sine")) {
+        return TWave::Sine;
+    }
+    if (name == QLatin1String("square")) {
+        return TWave::Square;
+    }
+    if (name == QLatin1String("triangle")) {
+        return TWave::Triangle;
+    }
+    throw args.Error(
+        QStringLiteral("--wave must be sine, square or triangle, not \"%1\"").arg(name));
+}
+
+void RunTone(const QStringList &words)
+{
+    const TArgs args(QStringLiteral("tone"), words,
+        { { "freq" }, { "ms" }, { "volume" }, { "rate" }, { "channels" }, { "wave" }, { "fade" },
+            { "decay", false } });
+    args.ExpectPositionals(1, "output file OUT.(wav|ogg|flac|aif|mp3)");
+    const QString out = args.Positional(0);
+    if (const QString error = SoundFormatError(out); !error.isEmpty()) {
+        throw args.Error(error);
+    }
+    if (!args.Has("freq") || !args.Has("ms")) {
+        throw args.Error(QStringLiteral("options --freq and --ms are required"));
+    }
+    TToneSpec spec;
+    spec.Rate = args.Int("rate", spec.Rate, 8000, 192000);
+    spec.Ms = args.Int("ms", 0, 1, 600000);
+    spec.Volume = args.Real("volume", spec.Volume, 0, 1);
+    spec.Channels = args.Int("channels", spec.Channels, 1, 2);
+    spec.Wave = ReadWave(args);
+    spec.FadeMs = args.Int("fade", spec.FadeMs, 0, 600000);
+    spec.Decay = args.Has("decay");
+    for (const QString &item : SplitList(*args.Value("freq"))) {
+        try {
+            // Above half the sample rate a tone folds back into a different, lower one.
+            spec.Freqs.append(ParseReal(item, 1, spec.Rate / 2.0, QStringLiteral("frequency")));
+        } catch (const TAssetError &e) {
+            throw args.Error(QStringLiteral("--freq: %1").arg(e.Message()));
+        }
+    }
+    PrepareOutput(out);
+    WriteTone(spec, out);
+    ReportWritten(out);
+}
+
+void Run(const QStringList &words);
+
+void RunAll(const QStringList &words)
+{
+    const TArgs args(QStringLiteral("all"), words, {});
+    args.ExpectPositionals(1, "output folder OUTDIR");
+    const QString folder = args.Positional(0);
+    for (const QString &line : StoryAssetCommands()) {
+        QStringList command = QProcess::splitCommand(line);
+        Q_ASSERT(command.size() >= 2);
+        command[1] = QDir(folder).filePath(command.at(1));
+        Run(command);
+    }
+}
+
+void Run(const QStringList &words)
+{
+    const QString command = words.value(0);
+    const QStringList rest = words.mid(1);
+    if (command == QLatin1String("picture")) {
+        RunPicture(rest);
+    } else if (command == QLatin1String("strip")) {
+        RunStrip(rest);
+    } else if (command == QLatin1String("tone")) {
+        RunTone(rest);
+    } else if (command == QLatin1String("all")) {
+        RunAll(rest);
+    } else if (command == QLatin1String("help") || command == QLatin1String("--help")) {
+        Print(stdout, QString::fromLatin1(Usage));
+    } else if (command.isEmpty()) {
+        throw TUsageError(QStringLiteral("no command given"));
+    } else {
+        throw TUsageError(QStringLiteral("unknown command \"%1\"").arg(command));
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // The tool never shows a window; without this it would need a display to start.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    const QGuiApplication app(argc, argv);
+    try {
+        Run(QGuiApplication::arguments().mid(1));
+        return 0;
+    } catch (const TUsageError &e) {
+        Print(stderr,
+            QStringLiteral("qivassets: %1\nRun \"qivassets help\" for the commands and options.\n")
+                .arg(e.Message()));
+        return 2;
+    } catch (const TAssetError &e) {
+        Print(stderr, QStringLiteral("qivassets: %1\n").arg(e.Message()));
+        return 1;
+    }
 }

@@ -41,6 +41,7 @@ private Q_SLOTS:
     void fullStop_data();
     void fullStop();
     void missingFile();
+    void exampleStoryPlaysThrough();
 
 private:
     // Writes the script, opens it and runs one pass.
@@ -572,6 +573,21 @@ void TstStep::missingFile()
     } catch (const EQivError &e) {
         QCOMPARE(e.Message(), "Sound file not found: \"bang\"");
     }
+}
+
+void TstStep::exampleStoryPlaysThrough()
+{
+    FForm->OpenScript(QStringLiteral(QIV_SOURCE_DIR "/examples/story/story.qiv"));
+    int clicks = 0;
+    for (; clicks < 1000 && !FForm->FClosing; ++clicks) {
+        FForm->RunPass();
+        FForm->ClickAdvance();
+        FForm->ClickAdvance();
+    }
+    QVERIFY2(FErrors.isEmpty(), qPrintable(FErrors.join('\n')));
+    QVERIFY(FForm->FClosing);
+    QVERIFY(clicks > 10);
+    QVERIFY2(!Log().contains("Unrecognized"), qPrintable(Log()));
 }
 
 QTEST_MAIN(TstStep)
