@@ -72,6 +72,15 @@ bool TTextBox::Update(int elapsed)
     return FVisibilityChanged || (FVisible && (FChanged || typed));
 }
 
+void TTextBox::Draw(QPainter &canvas)
+{
+    const bool visible = FVisible;
+    TScaledObject::Draw(canvas);
+    // The typed text is part of the window: drawing the window draws it.
+    if (visible)
+        FScroller.Draw(canvas);
+}
+
 void TTextBox::SetScale(const TScaleFactors &factors)
 {
     TScaledObject::SetScale(factors);

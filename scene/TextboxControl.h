@@ -50,6 +50,7 @@ public:
     bool HitTest(QPoint p) const { return FBoxRect.Contains(p); }
 
     bool Update(int elapsed) override;
+    void Draw(QPainter &canvas) override;
     void SetScale(const TScaleFactors &factors) override;
 
     const QString &Name() const { return FName; }

@@ -42,6 +42,7 @@ private Q_SLOTS:
     void fullStop();
     void missingFile();
     void exampleStoryPlaysThrough();
+    void idleStoryComposesNothing();
 
 private:
     // Writes the script, opens it and runs one pass.
@@ -588,6 +589,26 @@ void TstStep::exampleStoryPlaysThrough()
     QVERIFY(FForm->FClosing);
     QVERIFY(clicks > 10);
     QVERIFY2(!Log().contains("Unrecognized"), qPrintable(Log()));
+}
+
+void TstStep::idleStoryComposesNothing()
+{
+    FForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+    Open("Anna: short\n");
+    // Typing composes frames until the line is out; then a waiting story draws nothing.
+    for (int i = 0; i < 20; ++i) {
+        FClock->Advance(16);
+        FForm->RunPass();
+    }
+    QVERIFY(!FForm->FTextBox->IsTyping());
+    const int rendered = FForm->FRenderCount;
+    QVERIFY(rendered > 0);
+    for (int i = 0; i < 20; ++i) {
+        FClock->Advance(16);
+        FForm->RunPass();
+    }
+    QCOMPARE(FForm->FRenderCount, rendered);
 }
 
 QTEST_MAIN(TstStep)
