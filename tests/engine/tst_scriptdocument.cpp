@@ -44,6 +44,7 @@ private Q_SLOTS:
     void lineBreaks_data();
     void lineBreaks();
     void scriptFolder();
+    void oddFilesLoadAsText();
     void includes();
     void includeErrors_data();
     void includeErrors();
@@ -116,6 +117,31 @@ void TstScriptDocument::lineBreaks()
     TQivParser doc;
     doc.LoadScript(Path("lines.qiv"));
     QCOMPARE(doc.Lines(), lines);
+}
+
+void TstScriptDocument::oddFilesLoadAsText()
+{
+    // Every byte value, NUL included, in a file that is not valid UTF-8.
+    QByteArray binary;
+    for (int i = 0; i < 4096; ++i)
+        binary += char((i * 37) & 0xFF);
+    WriteBytes(Path("binary.qiv"), binary);
+    TQivParser doc;
+    doc.LoadScript(Path("binary.qiv"));
+    QVERIFY(doc.LineCount() > 10);
+    // Not UTF-8, so each byte is one Windows-1252 character: nothing is dropped.
+    QCOMPARE(DecodeText(binary).size(), binary.size());
+    QCOMPARE(DecodeText("\x80\x9F\xFF"), QString::fromUtf8("\u20AC\u0178\u00FF"));
+
+    const QByteArray longLine = "@cmd " + QByteArray(1 << 20, 'a') + ",b\n#after";
+    WriteBytes(Path("long.qiv"), longLine);
+    doc.LoadScript(Path("long.qiv"));
+    QCOMPARE(doc.LineCount(), 2);
+    TCmdData cmd;
+    ParseCommand(doc.Lines().first(), cmd);
+    QCOMPARE(cmd.Params.size(), 2);
+    QCOMPARE(cmd.Params.first().size(), 1 << 20);
+    QCOMPARE(doc.FindLabel("after"), 1);
 }
 
 void TstScriptDocument::scriptFolder()
