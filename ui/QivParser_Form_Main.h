@@ -161,6 +161,7 @@ private:
     void Guarded(const std::function<void()> &fn);
     // Executes the character line at the cursor; false when the step must stop.
     bool CharacterLine(const QString &line);
+    void WaitWhile(const std::function<bool()> &goOn);
     void ShowPose(const TCharRef &character, const TCharPose &pose);
     void ConfirmMenuSelection();
     void UpdateEditorArea();

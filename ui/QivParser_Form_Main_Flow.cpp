@@ -210,26 +210,20 @@ void TForm_Main::HideCharacter()
 
 void TForm_Main::WaitDelay()
 {
-    uint32_t start = FClock->Ticks();
-    while (FWaitMs != 0) {
-        UpdateFrame();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        FClock->Sleep(10);
-        const uint32_t now = FClock->Ticks();
-        const uint32_t elapsed = now - start;
-        if (elapsed < FWaitMs) {
-            FWaitMs -= elapsed;
-            start = now;
-        } else {
-            FWaitMs = 0;
-        }
-    }
+    WaitWhile([] { return true; });
 }
 
 void TForm_Main::WaitForSound()
 {
+    WaitWhile([this] { return FSoundPlayer->IsEffectPlaying(); });
+}
+
+// Counts FWaitMs down while the frame keeps animating and the window stays responsive;
+// closing the window sets FWaitMs to 0 and so ends the wait.
+void TForm_Main::WaitWhile(const std::function<bool()> &goOn)
+{
     uint32_t start = FClock->Ticks();
-    while (FWaitMs != 0 && FSoundPlayer->IsEffectPlaying()) {
+    while (FWaitMs != 0 && goOn()) {
         UpdateFrame();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         FClock->Sleep(10);
