@@ -199,22 +199,6 @@ int HexDigit(QChar c)
     return -1;
 }
 
-// Names ignore the case of ASCII letters only; no other character folds onto a letter.
-bool SameIdent(const QString &text, const char *name)
-{
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i, ++name) {
-        const char16_t a = text.at(i).unicode();
-        const char b = *name;
-        if (b == 0 || a > 0x7F)
-            return false;
-        const auto lower = [](char16_t c) { return (c >= u'A' && c <= u'Z') ? c + 32 : c; };
-        if (lower(a) != lower(static_cast<char16_t>(b)))
-            return false;
-    }
-    return *name == 0;
-}
-
 template <size_t N>
 bool LookupIdent(const TIdentMapEntry (&map)[N], const QString &text, int32_t &value)
 {
@@ -229,7 +213,22 @@ bool LookupIdent(const TIdentMapEntry (&map)[N], const QString &text, int32_t &v
 
 } // namespace
 
-bool TryStrToInt(const QString &text, int32_t &value)
+bool SameIdent(QStringView text, const char *name)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i, ++name) {
+        const char16_t a = text.at(i).unicode();
+        const char b = *name;
+        if (b == 0 || a > 0x7F)
+            return false;
+        const auto lower = [](char16_t c) { return (c >= u'A' && c <= u'Z') ? c + 32 : c; };
+        if (lower(a) != lower(static_cast<char16_t>(b)))
+            return false;
+    }
+    return *name == 0;
+}
+
+bool TryStrToInt(QStringView text, int32_t &value)
 {
     const qsizetype n = text.size();
     qsizetype i = 0;

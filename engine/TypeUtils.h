@@ -20,7 +20,9 @@ extern const TIdentMapEntry BasicColorMap[18];
 extern const TIdentMapEntry NamedColorMap[147];
 extern const TIdentMapEntry SizeMap[7];
 
-bool TryStrToInt(const QString &text, int32_t &value);
+// Equal to word without regard to the case of ASCII letters; no other character folds.
+bool SameIdent(QStringView text, const char *word);
+bool TryStrToInt(QStringView text, int32_t &value);
 bool TryStrToColor(const QString &text, TColor &color);
 TColor StrToColor(const QString &text);
 bool TryStrToSize(const QString &text, int32_t &size);

@@ -84,6 +84,7 @@ TForm_Main::TForm_Main(const TAppOptions &options, TClock *clock, QWidget *paren
     UpdateEditorArea();
 
     FParser = std::make_unique<TQivParser>();
+    FVars = std::make_unique<TQivVariables>();
     FCommands = std::make_unique<TCommandManager>();
     RegisterCommands();
     FSoundPlayer = std::make_unique<TSoundPlayer>();
@@ -105,6 +106,7 @@ TForm_Main::~TForm_Main()
     FTextBox.reset();
     FSoundPlayer.reset();
     FCommands.reset();
+    FVars.reset();
     FParser.reset();
 }
 
@@ -347,6 +349,12 @@ void TForm_Main::actLoadExecute()
 
 void TForm_Main::closeEvent(QCloseEvent *event)
 {
+    // The globals are saved before the window goes; a failure is shown at once, since
+    // the main loop ends with this window.
+    if (HasProduct()) {
+        Guarded([&] { SaveGlobals(); });
+        ShowQueuedErrors();
+    }
     FWaitMs = 0;
     FClosing = true;
     event->accept();

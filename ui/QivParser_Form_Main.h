@@ -15,6 +15,7 @@
 #include "CommandHandlers.h"
 #include "FontUtils.h"
 #include "QivEngine.h"
+#include "QivVariables.h"
 #include "ScreenControls.h"
 #include "SoundPlayer.h"
 #include "TextboxControl.h"
@@ -68,6 +69,16 @@ public:
     void ResetStory();
     void ResetAll();
     void HideCharacter();
+
+    // The product and its saved globals.
+    bool HasProduct() const { return !FProductName.isEmpty(); }
+    void LoadGlobals();
+    void SaveGlobals();
+    void SetProduct(const QString &company, const QString &name);
+    void OpenProductFolder();
+    void CloseProduct();
+    // Executes the parameters from index on as a command of their own.
+    int RunTail(const TCmdData &cmd, int index);
     void CloseMenu();
 
     void Log(const QString &text);
@@ -106,6 +117,7 @@ public:
 
     // Engine objects, created in this order and freed in reverse.
     std::unique_ptr<TQivParser> FParser;
+    std::unique_ptr<TQivVariables> FVars;
     std::unique_ptr<TCommandManager> FCommands;
     std::unique_ptr<TSoundPlayer> FSoundPlayer;
     std::unique_ptr<TTextBox> FTextBox;
@@ -124,6 +136,9 @@ public:
     QImage FPosePicture;
     TColor FPoseTransparentColor = clNone;
     QList<TItemPair> FMenuItems;
+    QString FProductCompany;
+    QString FProductName;
+    QString FProductFolder;
 
     // Frame state.
     QImage FBackBuffer;
@@ -174,6 +189,25 @@ private:
     int CmdExit(const TCmdData &cmd);
     int CmdWait(const TCmdData &cmd);
     int CmdWaitClk(const TCmdData &cmd);
+    int CmdSet(const TCmdData &cmd);
+    int CmdClear(const TCmdData &cmd);
+    int CmdInc(const TCmdData &cmd);
+    int CmdDec(const TCmdData &cmd);
+    int AddToVariable(const TCmdData &cmd, const char *name, int sign);
+    int CmdDefine(const TCmdData &cmd);
+    int CmdUndef(const TCmdData &cmd);
+    int CmdIfdef(const TCmdData &cmd);
+    int CmdIfndef(const TCmdData &cmd);
+    int CmdIf(const TCmdData &cmd);
+    int CmdGoto(const TCmdData &cmd);
+    int CmdGotoIf(const TCmdData &cmd);
+    int CmdCall(const TCmdData &cmd);
+    int CmdReturn(const TCmdData &cmd);
+    int CmdProduct(const TCmdData &cmd);
+    int CmdClearGlobals(const TCmdData &cmd);
+    int CmdClearLocals(const TCmdData &cmd);
+    int CmdSaveGlobals(const TCmdData &cmd);
+    int CmdLoadGlobals(const TCmdData &cmd);
 
     std::unique_ptr<TSystemClock> FOwnClock;
     TClock *FClock = nullptr;

@@ -333,12 +333,15 @@ void TForm_Main::ResetScene()
 void TForm_Main::ResetStory()
 {
     ResetScene();
+    FVars->ClearLocals();
     FCharManager->Clear();
 }
 
 void TForm_Main::ResetAll()
 {
     ResetStory();
+    CloseProduct();
+    FVars->ClearAll();
 }
 
 int TForm_Main::CmdExit(const TCmdData & /*cmd*/)

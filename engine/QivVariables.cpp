@@ -1,0 +1,327 @@
+#include "QivVariables.h"
+
+#include "QivErrors.h"
+#include "TextFiles.h"
+#include "TypeUtils.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+bool IsGlobalName(QStringView name)
+{
+    return !name.isEmpty() && (name.front() == QLatin1Char('g') || name.front() == QLatin1Char('G'));
+}
+
+void TQivVariables::CheckIndex(int index) const
+{
+    if (index < 0 || index >= Count())
+        throw EQivError(QStringLiteral("Variable index is out of bounds."));
+}
+
+const QString &TQivVariables::GetName(int index) const
+{
+    CheckIndex(index);
+    return FItems.at(index).Name;
+}
+
+int32_t TQivVariables::GetValue(int index) const
+{
+    CheckIndex(index);
+    return FItems.at(index).Value;
+}
+
+void TQivVariables::SetValue(int index, int32_t value)
+{
+    CheckIndex(index);
+    FItems[index].Value = value;
+    NotifyChange();
+}
+
+void TQivVariables::Delete(int index)
+{
+    CheckIndex(index);
+    FItems.removeAt(index);
+    NotifyChange();
+}
+
+int TQivVariables::IndexOf(QStringView name) const
+{
+    const int count = Count();
+    for (int i = 0; i < count; ++i) {
+        if (FItems.at(i).Name == name)
+            return i;
+    }
+    return -1;
+}
+
+int32_t TQivVariables::ValueOf(QStringView name) const
+{
+    const int index = IndexOf(name);
+    return index < 0 ? 0 : FItems.at(index).Value;
+}
+
+void TQivVariables::SetVar(const QString &name, int32_t value)
+{
+    const int index = IndexOf(name);
+    if (index >= 0)
+        FItems[index].Value = value;
+    else
+        FItems.append(TQivVariable{name, value});
+    NotifyChange();
+}
+
+void TQivVariables::Define(const QString &name)
+{
+    SetVar(name, 1);
+    NotifyChange();
+}
+
+void TQivVariables::Undefine(QStringView name)
+{
+    const int index = IndexOf(name);
+    if (index >= 0)
+        Delete(index);
+}
+
+void TQivVariables::ClearLocals()
+{
+    FItems.removeIf([](const TQivVariable &var) { return !IsGlobalName(var.Name); });
+    NotifyChange();
+}
+
+void TQivVariables::ClearAll()
+{
+    FItems.clear();
+    NotifyChange();
+}
+
+void TQivVariables::NotifyChange()
+{
+    if (FOnChange)
+        FOnChange(this);
+}
+
+QByteArray GlobalsFileBytes(const TQivVariables &vars)
+{
+    QString text;
+    for (int i = 0; i < vars.Count(); ++i) {
+        if (IsGlobalName(vars.GetName(i)))
+            text += vars.GetName(i) + QLatin1Char('=') + QString::number(vars.GetValue(i))
+                + QStringLiteral("\r\n");
+    }
+    QByteArray bytes;
+    bytes.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        bytes.append(static_cast<char>(c.unicode() & 0xFF));
+        bytes.append(static_cast<char>(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
+void TQivVariables::SaveToFile(const QString &path) const
+{
+    // Written beside the old file and renamed over it, so a failure or a crash never
+    // leaves a half-written file.
+    QSaveFile file(path);
+    const QByteArray bytes = GlobalsFileBytes(*this);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw EFCreateError(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
+}
+
+void TQivVariables::LoadFromFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFOpenError(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    ClearAll();
+
+    QString text;
+    // Every line of the file as written holds a NUL byte ("=" is 3D 00). A file without
+    // any is 8-bit text from an editor; reading it as UTF-16 would lose every variable.
+    if (!bytes.isEmpty() && !bytes.contains('\0')) {
+        text = DecodeText(bytes);
+    } else {
+        text.resize(bytes.size() / 2);
+        for (qsizetype i = 0; i < text.size(); ++i)
+            text[i] = QChar(static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i])
+                | (static_cast<unsigned char>(bytes[2 * i + 1]) << 8)));
+    }
+    for (const QString &line : SplitLines(text)) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        const QString name = eq < 0 ? QString() : line.left(eq);
+        if (name.isEmpty())
+            continue;
+        const QString valueText = line.mid(eq + 1);
+        int32_t value = 0;
+        if (!TryStrToInt(valueText, value))
+            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(valueText));
+        SetVar(name, value);
+    }
+}
+
+int32_t ParseValue(const QString &text)
+{
+    if (SameIdent(text, "true"))
+        return 1;
+    if (SameIdent(text, "false"))
+        return 0;
+    int32_t value = 0;
+    if (!TryStrToInt(text, value))
+        throw EQivError(QStringLiteral("Cannot interpret value: \"%1\".").arg(text));
+    return value;
+}
+
+int32_t ParseInteger(const QString &text)
+{
+    int32_t value = 0;
+    if (!TryStrToInt(text, value))
+        throw EQivError(QStringLiteral("Cannot interpret integer value: \"%1\".").arg(text));
+    return value;
+}
+
+int32_t EvalOperand(QStringView text, const TQivVariables &vars)
+{
+    if (SameIdent(text, "true"))
+        return 1;
+    if (SameIdent(text, "false"))
+        return 0;
+    int32_t value = 0;
+    if (TryStrToInt(text, value))
+        return value;
+    return vars.ValueOf(text);
+}
+
+namespace {
+
+enum class TCompare { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual };
+
+bool EndsWord(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('!') || c == QLatin1Char('<')
+        || c == QLatin1Char('>') || c == QLatin1Char('=');
+}
+
+bool IsOperatorChar(QChar c)
+{
+    return c == QLatin1Char('!') || c == QLatin1Char('<') || c == QLatin1Char('>')
+        || c == QLatin1Char('=');
+}
+
+} // namespace
+
+bool EvalCondition(const QString &condition, const TQivVariables &vars)
+{
+    if (condition.isEmpty())
+        throw EQivError(QStringLiteral("Illegal empty condition."));
+    auto syntax = [&condition](const QString &what) {
+        return EQivError(
+            QStringLiteral("Illegal syntax in expression \"%1\": %2").arg(condition, what));
+    };
+    auto illegalOperator = [&condition] {
+        return EQivError(
+            QStringLiteral("Illegal comparison operator in expression \"%1\".").arg(condition));
+    };
+
+    // The text ends at a NUL character, as a C string would.
+    qsizetype n = condition.indexOf(QChar(0));
+    if (n < 0)
+        n = condition.size();
+    const QStringView text = QStringView(condition).left(n);
+    qsizetype i = 0;
+    auto skipBlanks = [&] {
+        while (i < n && text[i] == QLatin1Char(' '))
+            ++i;
+    };
+    auto readWord = [&] {
+        const qsizetype start = i;
+        while (i < n && !EndsWord(text[i]))
+            ++i;
+        return text.mid(start, i - start);
+    };
+
+    bool negate = false;
+    QStringView first;
+    for (;;) {
+        while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('!'))) {
+            if (text[i] == QLatin1Char('!'))
+                negate = !negate;
+            ++i;
+        }
+        first = readWord();
+        // "not" is a prefix word that changes nothing; it must stand apart from what follows.
+        if (first != QLatin1String("not"))
+            break;
+        if (i >= n || (text[i] != QLatin1Char(' ') && text[i] != QLatin1Char('!')))
+            throw syntax(QStringLiteral("variable name/value expected at position 1."));
+    }
+    if (first.isEmpty())
+        throw syntax(QStringLiteral("variable name/value expected at position 1."));
+
+    skipBlanks();
+    if (i >= n)
+        return (EvalOperand(first, vars) > 0) != negate;
+
+    TCompare op = TCompare::Equal;
+    const QChar c = text[i];
+    const QChar next = i + 1 < n ? text[i + 1] : QChar();
+    if (c == QLatin1Char('=')) {
+        op = TCompare::Equal;
+        ++i;
+        // A quote right after "=" is passed over, as older stories write «a="1».
+        if (i < n && text[i] == QLatin1Char('"'))
+            ++i;
+    } else if (c == QLatin1Char('!')) {
+        if (next != QLatin1Char('='))
+            throw illegalOperator();
+        op = TCompare::NotEqual;
+        i += 2;
+    } else if (c == QLatin1Char('<')) {
+        op = next == QLatin1Char('=') ? TCompare::LessEqual
+            : next == QLatin1Char('>') ? TCompare::NotEqual
+                                       : TCompare::Less;
+        i += op == TCompare::Less ? 1 : 2;
+    } else if (c == QLatin1Char('>')) {
+        op = next == QLatin1Char('=') ? TCompare::GreaterEqual : TCompare::Greater;
+        i += op == TCompare::Greater ? 1 : 2;
+    } else {
+        throw syntax(QStringLiteral("comparison operator expected."));
+    }
+
+    skipBlanks();
+    if (i < n && IsOperatorChar(text[i]))
+        throw illegalOperator();
+    const QStringView second = readWord();
+    if (second.isEmpty())
+        throw syntax(QStringLiteral("variable name/value expected at position 2."));
+    skipBlanks();
+    if (i < n)
+        throw syntax(QStringLiteral("too many variable name/value or comparison positions."));
+
+    const int32_t a = EvalOperand(first, vars);
+    const int32_t b = EvalOperand(second, vars);
+    bool result = false;
+    switch (op) {
+    case TCompare::Equal:
+        result = a == b;
+        break;
+    case TCompare::NotEqual:
+        result = a != b;
+        break;
+    case TCompare::Less:
+        result = a < b;
+        break;
+    case TCompare::LessEqual:
+        result = a <= b;
+        break;
+    case TCompare::Greater:
+        result = a > b;
+        break;
+    case TCompare::GreaterEqual:
+        result = a >= b;
+        break;
+    }
+    return result != negate;
+}

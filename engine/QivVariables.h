@@ -1,0 +1,60 @@
+// The variables store: integer variables by name in insertion order. A name that begins
+// with "g" or "G" is global; globals outlive a story run and are kept in globals.dat.
+// Also the value routines that read parameter text as numbers, operands and conditions.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+struct TQivVariable
+{
+    QString Name;
+    int32_t Value = 0;
+};
+
+bool IsGlobalName(QStringView name);
+
+class TQivVariables
+{
+public:
+    int Count() const { return static_cast<int>(FItems.size()); }
+    const QString &GetName(int index) const;
+    int32_t GetValue(int index) const;
+    void SetValue(int index, int32_t value);
+    void Delete(int index);
+    int IndexOf(QStringView name) const;
+    int32_t ValueOf(QStringView name) const;
+    void SetVar(const QString &name, int32_t value);
+    bool IsDefined(QStringView name) const { return IndexOf(name) >= 0; }
+    void Define(const QString &name);
+    void Undefine(QStringView name);
+    void ClearLocals();
+    void ClearAll();
+    // Replaces every variable with the file's; stops at a bad value, keeping what was read.
+    void LoadFromFile(const QString &path);
+    // Writes the globals as UTF-16 LE lines "name=value" + CR LF, replacing the file whole.
+    void SaveToFile(const QString &path) const;
+    void NotifyChange();
+
+    std::function<void(TQivVariables *)> FOnChange;
+
+private:
+    void CheckIndex(int index) const;
+
+    QList<TQivVariable> FItems;
+};
+
+// The globals file's bytes for these variables (globals only).
+QByteArray GlobalsFileBytes(const TQivVariables &vars);
+
+// "true" is 1 and "false" 0 (any case), else an integer; fails on anything else.
+int32_t ParseValue(const QString &text);
+// An integer, or a failure.
+int32_t ParseInteger(const QString &text);
+// "true", "false", an integer, or else the variable of that name (0 when undefined).
+int32_t EvalOperand(QStringView text, const TQivVariables &vars);
+// «a», «!a», «a >= 2», «not a <> b»: one comparison, or one value tested for > 0.
+bool EvalCondition(const QString &condition, const TQivVariables &vars);
