@@ -8,11 +8,16 @@ void TCommandManager::RegisterHandler(const QString &name, TCommandHandler handl
     const QString key = name.toCaseFolded();
     if (!FIndex.contains(key))
         FIndex.insert(key, FCount);
+    if (!FExact.contains(name))
+        FExact.insert(name, FIndex.value(key));
     ++FCount;
 }
 
 int TCommandManager::Execute(const TCmdData &cmd) const
 {
+    const auto exact = FExact.constFind(cmd.Name);
+    if (exact != FExact.constEnd())
+        return FHandlers.at(*exact).Handler(cmd);
     const auto it = FIndex.constFind(cmd.Name.toCaseFolded());
     if (it != FIndex.constEnd())
         return FHandlers.at(*it).Handler(cmd);

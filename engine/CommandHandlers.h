@@ -40,4 +40,7 @@ private:
     TCommandHandler FDefaultHandler;
     // Case-folded name -> index of its first registration.
     QHash<QString, int> FIndex;
+    // Each registered spelling -> the same index; most scripts write names as registered,
+    // which spares the case folding.
+    QHash<QString, int> FExact;
 };

@@ -1,6 +1,15 @@
 #include "FilenameUtils.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QStandardPaths>
@@ -32,14 +41,18 @@ QHash<QString, QStringList> &FolderCache()
     return cache;
 }
 
+QStringList ListFolder(const QString &folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
 const QStringList &FolderEntries(const QString &folder)
 {
     auto &cache = FolderCache();
     auto it = cache.find(folder);
     if (it == cache.end()) {
-        QStringList entries = QDir(folder).entryList(
-            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-        it = cache.insert(folder, entries);
+        it = cache.insert(folder, ListFolder(folder));
     }
     return *it;
 }
@@ -51,7 +64,7 @@ void ClearFolderCache()
     FolderCache().clear();
 }
 
-QString ResolveCase(const QString &path)
+QString ResolveCase(const QString &path, bool useCache)
 {
     if (path.isEmpty())
         return QString();
@@ -68,7 +81,8 @@ QString ResolveCase(const QString &path)
             continue;
         }
         QString match;
-        for (const QString &entry : FolderEntries(current)) {
+        const QStringList entries = useCache ? FolderEntries(current) : ListFolder(current);
+        for (const QString &entry : entries) {
             if (entry.compare(part, Qt::CaseInsensitive) == 0) {
                 match = entry;
                 break;
@@ -100,4 +114,43 @@ QString AppDataFolder()
         throw EQivError(QStringLiteral("Cannot obtain special folder path."));
     QDir().mkpath(folder);
     return folder;
+}
+
+void WriteFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    // QSaveFile is not used: a write cut short by a full disk can still be committed.
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray temp = target + ".XXXXXX";
+    int error = 0;
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        error = errno;
+    } else {
+        const char *data = bytes.constData();
+        qsizetype left = bytes.size();
+        while (left > 0 && error == 0) {
+            const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                error = written < 0 ? errno : ENOSPC;
+            else {
+                data += written;
+                left -= written;
+            }
+        }
+        if (error == 0 && ::fchmod(fd, 0644) != 0)
+            error = errno;
+        if (error == 0 && ::fsync(fd) != 0)
+            error = errno;
+        if (::close(fd) != 0 && error == 0)
+            error = errno;
+        if (error == 0 && ::rename(temp.constData(), target.constData()) != 0)
+            error = errno;
+        if (error != 0)
+            ::unlink(temp.constData());
+    }
+    if (error != 0)
+        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2")
+                                .arg(path, QString::fromLocal8Bit(std::strerror(error))));
 }

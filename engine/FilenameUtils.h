@@ -13,12 +13,16 @@ bool FileExists(const QString &path);
 
 // The path of an existing entry that matches path, each component compared exactly first
 // and then without regard to case (first match in sorted order); empty when none matches.
-QString ResolveCase(const QString &path);
+QString ResolveCase(const QString &path, bool useCache = true);
 // Folder listings are kept until this is called (at every script load).
 void ClearFolderCache();
 
 // The first of base + "." + extension, in list order, that exists as a file; empty if none.
 QString FindFileExt(const QString &base, const QStringList &exts);
+
+// Replaces the file with bytes whole or not at all: written to a temporary file beside it,
+// flushed to the disk, then renamed over it. Fails with "Cannot create file ...".
+void WriteFileAtomically(const QString &path, const QByteArray &bytes);
 
 // The user's application-data folder, created when missing.
 QString AppDataFolder();

@@ -103,7 +103,7 @@ void TQivParser::LoadScript(const QString &path)
 {
     ClearStack();
     FLines.clear();
-    FLabels.clear();
+    IndexLabels();
     ClearFolderCache();
 
     const QString localPath = NormalizeSeparators(path);
@@ -169,8 +169,21 @@ void TQivParser::SetLines(const QStringList &lines)
     IndexLabels();
 }
 
+const TCmdData &TQivParser::Command(int index) const
+{
+    std::unique_ptr<TCmdData> &cached = FCommands.at(static_cast<size_t>(index));
+    if (!cached) {
+        auto cmd = std::make_unique<TCmdData>();
+        ParseCommand(FLines.at(index), *cmd);
+        cached = std::move(cmd);
+    }
+    return *cached;
+}
+
 void TQivParser::IndexLabels()
 {
+    FCommands.clear();
+    FCommands.resize(static_cast<size_t>(FLines.size()));
     FLabels.clear();
     // Walking backwards lets the first of several equal labels win.
     for (int i = LineCount() - 1; i >= 0; --i) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include <QHash>
 #include <QList>
@@ -79,6 +81,9 @@ public:
 
     const QStringList &Lines() const { return FLines; }
 
+    // The command line at index, split once and kept while the script stays loaded.
+    const TCmdData &Command(int index) const;
+
     int LineCount() const { return static_cast<int>(FLines.size()); }
 
     const QString &ScriptFolder() const { return FScriptFolder; }
@@ -97,6 +102,7 @@ public:
 
 private:
     void ExpandInto(QStringList &out, const QStringList &lines, QStringList &chain);
+    // Called whenever FLines changes: labels and split commands are built anew.
     void IndexLabels();
     void Fire(const TEvent &event);
 
@@ -106,4 +112,5 @@ private:
     int FUpdateCount = 0;
     // Case-folded label name -> first line that carries it.
     QHash<QString, int> FLabels;
+    mutable std::vector<std::unique_ptr<TCmdData>> FCommands;
 };

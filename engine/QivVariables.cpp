@@ -1,15 +1,16 @@
 #include "QivVariables.h"
 
+#include <QFile>
+
+#include "FilenameUtils.h"
 #include "QivErrors.h"
 #include "TextFiles.h"
 #include "TypeUtils.h"
 
-#include <QFile>
-#include <QSaveFile>
-
 bool IsGlobalName(QStringView name)
 {
-    return !name.isEmpty() && (name.front() == QLatin1Char('g') || name.front() == QLatin1Char('G'));
+    return !name.isEmpty()
+        && (name.front() == QLatin1Char('g') || name.front() == QLatin1Char('G'));
 }
 
 void TQivVariables::CheckIndex(int index) const
@@ -66,7 +67,7 @@ void TQivVariables::SetVar(const QString &name, int32_t value)
     if (index >= 0)
         FItems[index].Value = value;
     else
-        FItems.append(TQivVariable{name, value});
+        FItems.append(TQivVariable { name, value });
     NotifyChange();
 }
 
@@ -120,13 +121,7 @@ QByteArray GlobalsFileBytes(const TQivVariables &vars)
 
 void TQivVariables::SaveToFile(const QString &path) const
 {
-    // Written beside the old file and renamed over it, so a failure or a crash never
-    // leaves a half-written file.
-    QSaveFile file(path);
-    const QByteArray bytes = GlobalsFileBytes(*this);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EFCreateError(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
+    WriteFileAtomically(path, GlobalsFileBytes(*this));
 }
 
 void TQivVariables::LoadFromFile(const QString &path)
@@ -196,7 +191,15 @@ int32_t EvalOperand(QStringView text, const TQivVariables &vars)
 
 namespace {
 
-enum class TCompare { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual };
+enum class TCompare
+{
+    Equal,
+    NotEqual,
+    Less,
+    LessEqual,
+    Greater,
+    GreaterEqual
+};
 
 bool EndsWord(QChar c)
 {
@@ -279,7 +282,7 @@ bool EvalCondition(const QString &condition, const TQivVariables &vars)
         op = TCompare::NotEqual;
         i += 2;
     } else if (c == QLatin1Char('<')) {
-        op = next == QLatin1Char('=') ? TCompare::LessEqual
+        op = next == QLatin1Char('=')  ? TCompare::LessEqual
             : next == QLatin1Char('>') ? TCompare::NotEqual
                                        : TCompare::Less;
         i += op == TCompare::Less ? 1 : 2;

@@ -3,11 +3,11 @@
 // Also the value routines that read parameter text as numbers, operands and conditions.
 #pragma once
 
-#include <QList>
-#include <QString>
-
 #include <cstdint>
 #include <functional>
+
+#include <QList>
+#include <QString>
 
 struct TQivVariable
 {
@@ -21,6 +21,7 @@ class TQivVariables
 {
 public:
     int Count() const { return static_cast<int>(FItems.size()); }
+
     const QString &GetName(int index) const;
     int32_t GetValue(int index) const;
     void SetValue(int index, int32_t value);
@@ -28,7 +29,9 @@ public:
     int IndexOf(QStringView name) const;
     int32_t ValueOf(QStringView name) const;
     void SetVar(const QString &name, int32_t value);
+
     bool IsDefined(QStringView name) const { return IndexOf(name) >= 0; }
+
     void Define(const QString &name);
     void Undefine(QStringView name);
     void ClearLocals();

@@ -72,6 +72,7 @@ public:
 
     // The product and its saved globals.
     bool HasProduct() const { return !FProductName.isEmpty(); }
+
     void LoadGlobals();
     void SaveGlobals();
     void SetProduct(const QString &company, const QString &name);

@@ -23,6 +23,24 @@ void TForm_Main::RegisterCommands()
         { "exit", &TForm_Main::CmdExit },
         { "wait", &TForm_Main::CmdWait },
         { "waitclk", &TForm_Main::CmdWaitClk },
+        { "set", &TForm_Main::CmdSet },
+        { "clear", &TForm_Main::CmdClear },
+        { "inc", &TForm_Main::CmdInc },
+        { "dec", &TForm_Main::CmdDec },
+        { "define", &TForm_Main::CmdDefine },
+        { "undef", &TForm_Main::CmdUndef },
+        { "ifdef", &TForm_Main::CmdIfdef },
+        { "ifndef", &TForm_Main::CmdIfndef },
+        { "if", &TForm_Main::CmdIf },
+        { "goto", &TForm_Main::CmdGoto },
+        { "gotoif", &TForm_Main::CmdGotoIf },
+        { "call", &TForm_Main::CmdCall },
+        { "return", &TForm_Main::CmdReturn },
+        { "product", &TForm_Main::CmdProduct },
+        { "clearglobals", &TForm_Main::CmdClearGlobals },
+        { "clearlocals", &TForm_Main::CmdClearLocals },
+        { "saveglobals", &TForm_Main::CmdSaveGlobals },
+        { "loadglobals", &TForm_Main::CmdLoadGlobals },
     };
     FCommands->SetDefaultHandler([this](const TCmdData &cmd) { return UnknownCommand(cmd); });
     for (const Entry &entry : table) {
@@ -64,8 +82,8 @@ void TForm_Main::Step()
             || line.front() == QLatin1Char('#')) {
             doc.NextLine();
         } else if (line.front() == QLatin1Char('@')) {
-            TCmdData cmd;
-            ParseCommand(line, cmd);
+            // A copy, as the handler may load another script.
+            const TCmdData cmd = doc.Command(doc.FCurrentLine);
             doc.NextLine();
             FRunState = FCommands->Execute(cmd);
             if (FRunState == rsRunning)

@@ -1,19 +1,21 @@
 // Variables, the product and its saved globals, and the flow commands: jumps, calls,
 // conditions.
+#include <QDir>
+#include <QFileInfo>
+
 #include "FilenameUtils.h"
 #include "QivErrors.h"
 #include "QivParser_Form_Main.h"
 #include "QivVariables.h"
 #include "TypeUtils.h"
 
-#include <QDir>
-
 namespace {
 
 // "Illegal \"NAME\". TEXT"
 EQivError Illegal(const char *name, const char *text)
 {
-    return EQivError(QStringLiteral("Illegal \"%1\". %2").arg(QLatin1String(name), QLatin1String(text)));
+    return EQivError(
+        QStringLiteral("Illegal \"%1\". %2").arg(QLatin1String(name), QLatin1String(text)));
 }
 
 // Checks the count of a command's parameters: at least one, at most maxParams.
@@ -70,7 +72,13 @@ void TForm_Main::OpenProductFolder()
     QString folder = appData + QLatin1Char('/');
     if (!FProductCompany.isEmpty())
         folder += FProductCompany + QLatin1Char('/');
-    folder += FProductName + QLatin1Char('/');
+    folder += FProductName;
+    // A product is the same whatever the case of its names, so an existing folder that
+    // differs only in case is the product's folder.
+    const QString existing = ResolveCase(folder, false);
+    if (!existing.isEmpty() && QFileInfo(existing).isDir())
+        folder = existing;
+    folder += QLatin1Char('/');
     // A folder that cannot be made shows later, when the globals cannot be written.
     QDir().mkpath(folder);
     FProductFolder = folder;
@@ -94,7 +102,7 @@ int TForm_Main::CmdProduct(const TCmdData &cmd)
     const QString name = cmd.Params.size() > 1 ? cmd.Params.at(1) : cmd.Params.at(0);
     if (name.isEmpty())
         throw EQivError(QStringLiteral("Illegal empty product name in \"product\"."));
-    for (const QString &part : {company, name}) {
+    for (const QString &part : { company, name }) {
         if (!part.isEmpty() && !IsSafeFolderName(part))
             throw EQivError(
                 QStringLiteral("Illegal product name in \"product\": \"%1\".").arg(part));
@@ -151,7 +159,8 @@ int TForm_Main::AddToVariable(const TCmdData &cmd, const char *name, int sign)
     const int32_t value = FVars->ValueOf(var);
     const int32_t amount = cmd.Params.size() > 1 ? ParseInteger(cmd.Params.at(1)) : 1;
     // Wraps around in 32 bits.
-    const uint32_t delta = sign > 0 ? static_cast<uint32_t>(amount) : 0u - static_cast<uint32_t>(amount);
+    const uint32_t delta
+        = sign > 0 ? static_cast<uint32_t>(amount) : 0u - static_cast<uint32_t>(amount);
     FVars->SetVar(var, static_cast<int32_t>(static_cast<uint32_t>(value) + delta));
     return rsRunning;
 }

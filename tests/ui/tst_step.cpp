@@ -45,6 +45,7 @@ private Q_SLOTS:
     void idleStoryComposesNothing();
 
 private:
+    void MakeForm();
     // Writes the script, opens it and runs one pass.
     void Open(const QString &text);
 
@@ -59,8 +60,15 @@ private:
 void TstStep::init()
 {
     FDir = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_DATA_HOME", FDir->filePath("data").toUtf8());
     FClock = std::make_unique<TManualClock>();
     FClock->Set(1000);
+    MakeForm();
+}
+
+void TstStep::MakeForm()
+{
+    FForm.reset();
     TAppOptions options;
     options.SettingsPath = FDir->filePath("none.ini");
     FForm = std::make_unique<TForm_Main>(options, FClock.get());
@@ -578,17 +586,24 @@ void TstStep::missingFile()
 
 void TstStep::exampleStoryPlaysThrough()
 {
-    FForm->OpenScript(QStringLiteral(QIV_SOURCE_DIR "/examples/story/story.qiv"));
-    int clicks = 0;
-    for (; clicks < 1000 && !FForm->FClosing; ++clicks) {
-        FForm->RunPass();
-        FForm->ClickAdvance();
-        FForm->ClickAdvance();
+    // Played twice: the saved global counts the crossings.
+    for (int run = 1; run <= 2; ++run) {
+        if (run == 2)
+            MakeForm();
+        FForm->OpenScript(QStringLiteral(QIV_SOURCE_DIR "/examples/story/story.qiv"));
+        int clicks = 0;
+        for (; clicks < 1000 && !FForm->FClosing; ++clicks) {
+            FForm->RunPass();
+            FForm->ClickAdvance();
+            FForm->ClickAdvance();
+        }
+        QVERIFY2(FErrors.isEmpty(), qPrintable(FErrors.join('\n')));
+        QVERIFY(FForm->FClosing);
+        QVERIFY(clicks > 10);
+        QVERIFY2(!Log().contains("Unrecognized"), qPrintable(Log()));
+        QCOMPARE(FForm->FVars->ValueOf(u"gTimesPlayed"), run);
+        QCOMPARE(FForm->FVars->ValueOf(u"flashes"), 3);
     }
-    QVERIFY2(FErrors.isEmpty(), qPrintable(FErrors.join('\n')));
-    QVERIFY(FForm->FClosing);
-    QVERIFY(clicks > 10);
-    QVERIFY2(!Log().contains("Unrecognized"), qPrintable(Log()));
 }
 
 void TstStep::idleStoryComposesNothing()
