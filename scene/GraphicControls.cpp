@@ -1,8 +1,13 @@
 #include "GraphicControls.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QFile>
 #include <QImageReader>
+#include <QPainter>
 
+#include "Clock.h"
 #include "QivErrors.h"
 
 TScaleFactors MakeScaleFactors(double x, double y)
@@ -10,9 +15,333 @@ TScaleFactors MakeScaleFactors(double x, double y)
     return TScaleFactors { x, y };
 }
 
+TFloatPoint MakeFloatPoint(double x, double y)
+{
+    return TFloatPoint { x, y };
+}
+
+namespace {
+
+// Truncates toward zero, saturating instead of overflowing.
+int TruncInt(double v)
+{
+    if (!(v > -2147483648.0))
+        return v != v ? 0 : INT32_MIN;
+    if (v >= 2147483647.0)
+        return INT32_MAX;
+    return static_cast<int>(v);
+}
+
+} // namespace
+
+QPoint FloatToPoint(double x, double y)
+{
+    return QPoint(TruncInt(x), TruncInt(y));
+}
+
+QPoint TruncFloatPoint(const TFloatPoint &p)
+{
+    return FloatToPoint(p.X, p.Y);
+}
+
 TRect RectFromBounds(int left, int top, int width, int height)
 {
     return TRect { left, top, left + width, top + height };
+}
+
+TRect BitmapRect(const QImage &image)
+{
+    return TRect { 0, 0, image.width(), image.height() };
+}
+
+TRect ScaleRect(const TScaleFactors &f, const TRect &r)
+{
+    return TRect { TruncInt(r.Left * f.ScaleX), TruncInt(r.Top * f.ScaleY),
+        TruncInt(r.Right * f.ScaleX), TruncInt(r.Bottom * f.ScaleY) };
+}
+
+TRect UnscaleRect(const TScaleFactors &f, const TRect &r)
+{
+    return TRect { UnscaleX(f, r.Left), UnscaleY(f, r.Top), UnscaleX(f, r.Right),
+        UnscaleY(f, r.Bottom) };
+}
+
+int ScaleLength(const TScaleFactors &f, int n)
+{
+    return TruncInt(n * std::min(f.ScaleX, f.ScaleY));
+}
+
+int UnscaleX(const TScaleFactors &f, int n)
+{
+    return f.ScaleX == 0 ? 0 : TruncInt(n / f.ScaleX);
+}
+
+int UnscaleY(const TScaleFactors &f, int n)
+{
+    return f.ScaleY == 0 ? 0 : TruncInt(n / f.ScaleY);
+}
+
+QColor ToQColor(TColor color, int alpha)
+{
+    return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF, alpha);
+}
+
+void StretchCopy(const QImage &src, QPainter &canvas, const TRect &srcRect, const TRect &dstRect)
+{
+    canvas.drawImage(dstRect.ToQRect(), src, srcRect.ToQRect());
+}
+
+void AlphaCopy(
+    const QImage &src, QPainter &canvas, const TRect &srcRect, int alpha, const TRect &dstRect)
+{
+    const qreal old = canvas.opacity();
+    canvas.setOpacity(alpha / 255.0);
+    // The blend ignores the source's own alpha, as a constant-alpha copy does.
+    if (src.hasAlphaChannel())
+        canvas.drawImage(
+            dstRect.ToQRect(), src.convertToFormat(QImage::Format_RGB32), srcRect.ToQRect());
+    else
+        canvas.drawImage(dstRect.ToQRect(), src, srcRect.ToQRect());
+    canvas.setOpacity(old);
+}
+
+QImage KeyedCopy(const QImage &image, TColor key)
+{
+    QImage keyed = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb keyRgb = ToQColor(key).rgb() & 0xFFFFFF;
+    for (int y = 0; y < keyed.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(keyed.scanLine(y));
+        for (int x = 0; x < keyed.width(); ++x) {
+            if ((line[x] & 0xFFFFFF) == keyRgb)
+                line[x] = 0;
+        }
+    }
+    return keyed;
+}
+
+void TransparentCopy(
+    const QImage &src, QPainter &canvas, const TRect &srcRect, TColor key, const TRect &dstRect)
+{
+    canvas.drawImage(dstRect.ToQRect(), KeyedCopy(src.copy(srcRect.ToQRect()), key));
+}
+
+QImage LoadPicture(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFOpenError(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+    QImageReader reader(&file);
+    QImage picture = reader.read();
+    if (picture.isNull())
+        throw EQivError(
+            QStringLiteral("Cannot load picture \"%1\". %2").arg(path, reader.errorString()));
+    return picture;
+}
+
+void TScaledPicture::Draw(
+    QPainter &canvas, const QImage &picture, const TRect64 &dst, const QRect &screen, bool cache)
+{
+    const int64_t dstWidth = dst.Right - dst.Left;
+    const int64_t dstHeight = dst.Bottom - dst.Top;
+    if (picture.isNull() || dstWidth <= 0 || dstHeight <= 0 || screen.isEmpty())
+        return;
+    // Only the part on the screen is drawn; nothing off screen is scaled.
+    const int64_t left = std::max<int64_t>(dst.Left, screen.left());
+    const int64_t top = std::max<int64_t>(dst.Top, screen.top());
+    const int64_t right = std::min<int64_t>(dst.Right, int64_t(screen.right()) + 1);
+    const int64_t bottom = std::min<int64_t>(dst.Bottom, int64_t(screen.bottom()) + 1);
+    if (right <= left || bottom <= top)
+        return;
+    const QRect visible(int(left), int(top), int(right - left), int(bottom - top));
+    const double kx = double(picture.width()) / double(dstWidth);
+    const double ky = double(picture.height()) / double(dstHeight);
+    const QRectF source(
+        (left - dst.Left) * kx, (top - dst.Top) * ky, visible.width() * kx, visible.height() * ky);
+
+    if (dstWidth == picture.width() && dstHeight == picture.height()) {
+        canvas.drawImage(visible.topLeft(), picture, source.toRect());
+        return;
+    }
+    if (!cache) {
+        const bool smooth = canvas.testRenderHint(QPainter::SmoothPixmapTransform);
+        canvas.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        canvas.drawImage(QRectF(visible), picture, source);
+        canvas.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+        FScaled = QImage();
+        return;
+    }
+    if (FScaled.isNull() || FPictureKey != picture.cacheKey() || !(FDst == dst)
+        || FVisible != visible) {
+        FScaled = QImage(visible.size(),
+            picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        FScaled.fill(Qt::transparent);
+        QPainter scaler(&FScaled);
+        scaler.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        scaler.drawImage(QRectF(0, 0, visible.width(), visible.height()), picture, source);
+        FPictureKey = picture.cacheKey();
+        FDst = dst;
+        FVisible = visible;
+    }
+    canvas.drawImage(visible.topLeft(), FScaled);
+}
+
+void PaintFramedBox(QPainter &canvas, const QRect &r, TColor color, int inset)
+{
+    canvas.fillRect(r, ToQColor(color));
+    const QRect frame = r.adjusted(inset, inset, -inset, -inset);
+    if (frame.width() <= 0 || frame.height() <= 0)
+        return;
+    // A one-pixel outline along the frame's edges, its inside left as filled.
+    canvas.fillRect(QRect(frame.left(), frame.top(), frame.width(), 1), Qt::black);
+    canvas.fillRect(QRect(frame.left(), frame.bottom(), frame.width(), 1), Qt::black);
+    canvas.fillRect(QRect(frame.left(), frame.top(), 1, frame.height()), Qt::black);
+    canvas.fillRect(QRect(frame.right(), frame.top(), 1, frame.height()), Qt::black);
+}
+
+TTransparentBox::TTransparentBox(int width, int height, int inset)
+    : FImage(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32)
+    , FBorderInset(inset)
+{ }
+
+void TTransparentBox::SetAlpha(int alpha)
+{
+    FAlpha = alpha;
+    FDirty = true;
+}
+
+void TTransparentBox::SetColor(TColor color)
+{
+    FColor = color;
+    MarkForRender();
+}
+
+void TTransparentBox::SetBorderInset(int inset)
+{
+    FBorderInset = inset;
+    MarkForRender();
+}
+
+void TTransparentBox::MarkForRender()
+{
+    FNeedsRender = true;
+    FDirty = true;
+}
+
+void TTransparentBox::Changed()
+{
+    FNeedsRender = false;
+    FDirty = true;
+    FScaled.Reset();
+}
+
+void TTransparentBox::LoadFromFile(const QString &path)
+{
+    FImage = LoadPicture(path);
+    FPicture = true;
+    Changed();
+}
+
+void TTransparentBox::RenderBox()
+{
+    if (FImage.format() != QImage::Format_RGB32)
+        FImage = QImage(FImage.size(), QImage::Format_RGB32);
+    {
+        QPainter canvas(&FImage);
+        PaintFramedBox(canvas, FImage.rect(), FColor, FBorderInset);
+    }
+    FPicture = false;
+    Changed();
+}
+
+void TTransparentBox::DrawTo(QPainter &canvas, const TRect &dest)
+{
+    if (FNeedsRender) {
+        RenderBox();
+        FNeedsRender = false;
+    }
+    FDirty = false;
+    if (FAlpha <= 0 || RectWidth(dest) <= 0 || RectHeight(dest) <= 0)
+        return;
+    const qreal old = canvas.opacity();
+    canvas.setOpacity(std::min(FAlpha, 255) / 255.0);
+    // The painted panel is stretched without smoothing so its outline stays a crisp
+    // line; a loaded picture is scaled smoothly.
+    if (FPicture) {
+        const TRect64 dst { dest.Left, dest.Top, dest.Right, dest.Bottom };
+        FScaled.Draw(canvas, FImage, dst,
+            canvas.device() ? QRect(0, 0, canvas.device()->width(), canvas.device()->height())
+                            : dest.ToQRect());
+    } else {
+        canvas.drawImage(dest.ToQRect(), FImage);
+    }
+    canvas.setOpacity(old);
+}
+
+TAniBitmap::TAniBitmap(TClock *clock)
+{
+    SetClock(clock);
+}
+
+void TAniBitmap::SetClock(TClock *clock)
+{
+    static TSystemClock systemClock;
+    FClock = clock ? clock : &systemClock;
+}
+
+void TAniBitmap::SetImage(const QImage &image)
+{
+    FImage = image;
+    FKeyed = QImage();
+    Recount();
+}
+
+void TAniBitmap::LoadFromFile(const QString &path)
+{
+    SetImage(LoadPicture(path));
+}
+
+void TAniBitmap::SetFrameSize(int width, int height)
+{
+    FFrameWidth = width;
+    FFrameHeight = height;
+    Recount();
+}
+
+void TAniBitmap::Recount()
+{
+    // A strip too narrow for one frame, or frames of no width, has no frames at all.
+    FFrameCount = FFrameWidth > 0 ? FImage.width() / FFrameWidth : 0;
+    FFrame = 0;
+}
+
+bool TAniBitmap::Animate()
+{
+    if (FFrameCount <= 0)
+        return false;
+    const uint32_t now = FClock->Ticks();
+    if (now - FLastTick < FInterval)
+        return false;
+    FFrame = FFrame + 1 >= FFrameCount ? 0 : FFrame + 1;
+    FLastTick = now;
+    return true;
+}
+
+TRect TAniBitmap::FrameRect() const
+{
+    const int left = FFrameWidth * FFrame;
+    return TRect { left, 0, left + FFrameWidth, FFrameHeight };
+}
+
+void TAniBitmap::DrawFrame(QPainter &canvas, const TRect &dest, TColor key)
+{
+    if (FFrameCount <= 0 || FImage.isNull())
+        return;
+    if (FKeyed.isNull() || FKeyedColor != key) {
+        FKeyed = KeyedCopy(FImage, key);
+        FKeyedColor = key;
+    }
+    canvas.drawImage(dest.ToQRect(), FKeyed, FrameRect().ToQRect());
 }
 
 void TGraphicObject::Changed()
@@ -45,76 +374,4 @@ void TScaledObject::SetScale(const TScaleFactors &factors)
 {
     FScale = factors;
     Changed();
-}
-
-void TSelectionBox::AddItem(const QString &caption)
-{
-    FItems.append(caption);
-    InvalidateLayout();
-}
-
-void TSelectionBox::Clear()
-{
-    FItems.clear();
-    FSelected = -1;
-    InvalidateLayout();
-}
-
-void TSelectionBox::SetSelected(int index)
-{
-    if (index == FSelected)
-        return;
-    FSelected = index;
-    FSelectionChanged = true;
-}
-
-void TSelectionBox::SelectPrevious()
-{
-    if (FSelected <= 0)
-        SetSelected(ItemCount() - 1);
-    else
-        SetSelected(FSelected - 1);
-}
-
-void TSelectionBox::SelectNext()
-{
-    if (FSelected < ItemCount() - 1)
-        SetSelected(FSelected + 1);
-    else
-        SetSelected(0);
-}
-
-void TSelectionBox::SetVisible(bool value)
-{
-    FVisible = value;
-    InvalidateLayout();
-}
-
-void TSelectionBox::InvalidateLayout()
-{
-    FItemRects.clear();
-    FLayoutDirty = true;
-}
-
-int TSelectionBox::HitTest(QPoint p) const
-{
-    for (int i = 0; i < FItemRects.size(); ++i) {
-        if (FItemRects.at(i).Contains(p))
-            return i;
-    }
-    return -1;
-}
-
-QImage LoadPicture(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
-    QImageReader reader(&file);
-    QImage picture = reader.read();
-    if (picture.isNull())
-        throw EQivError(
-            QStringLiteral("Cannot load picture \"%1\". %2").arg(path, reader.errorString()));
-    return picture;
 }

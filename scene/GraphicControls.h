@@ -1,14 +1,19 @@
 // The drawable-layer protocol shared by every layer of the frame (change flags, visibility,
-// Update and Draw), the virtual-screen geometry helpers, and the choice-menu box.
+// Update and Draw), the virtual-screen geometry helpers, the copies that layers draw with,
+// and the two small overlay primitives: the framed translucent box and the frame strip.
 #pragma once
 
 #include <cstdint>
 
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QStringList>
 
+#include "TypeUtils.h"
+
 class QPainter;
+class TClock;
 
 constexpr int VirtualWidth = 1024;
 constexpr int VirtualHeight = 768;
@@ -18,6 +23,12 @@ struct TScaleFactors
 {
     double ScaleX = 0;
     double ScaleY = 0;
+};
+
+struct TFloatPoint
+{
+    double X = 0;
+    double Y = 0;
 };
 
 // Left, top, right, bottom; right and bottom are exclusive.
@@ -33,11 +44,33 @@ struct TRect
         return p.x() >= Left && p.x() < Right && p.y() >= Top && p.y() < Bottom;
     }
 
+    QRect ToQRect() const { return QRect(Left, Top, Right - Left, Bottom - Top); }
+
     friend bool operator==(const TRect &, const TRect &) = default;
 };
 
+// A rectangle whose edges may lie far outside any screen (huge zooms and positions).
+struct TRect64
+{
+    int64_t Left = 0;
+    int64_t Top = 0;
+    int64_t Right = 0;
+    int64_t Bottom = 0;
+
+    friend bool operator==(const TRect64 &, const TRect64 &) = default;
+};
+
 TScaleFactors MakeScaleFactors(double x, double y);
+TFloatPoint MakeFloatPoint(double x, double y);
+QPoint FloatToPoint(double x, double y);
+QPoint TruncFloatPoint(const TFloatPoint &p);
 TRect RectFromBounds(int left, int top, int width, int height);
+TRect BitmapRect(const QImage &image);
+TRect ScaleRect(const TScaleFactors &f, const TRect &r);
+TRect UnscaleRect(const TScaleFactors &f, const TRect &r);
+int ScaleLength(const TScaleFactors &f, int n);
+int UnscaleX(const TScaleFactors &f, int n);
+int UnscaleY(const TScaleFactors &f, int n);
 
 inline int RectWidth(const TRect &r)
 {
@@ -48,6 +81,126 @@ inline int RectHeight(const TRect &r)
 {
     return r.Bottom - r.Top;
 }
+
+// A colour number's low 24 bits as a colour; the bits above are ignored.
+QColor ToQColor(TColor color, int alpha = 255);
+
+// Opaque stretched copy of a part of src.
+void StretchCopy(const QImage &src, QPainter &canvas, const TRect &srcRect, const TRect &dstRect);
+// Stretched copy blended with one constant alpha (0..255) and no per-pixel alpha.
+void AlphaCopy(
+    const QImage &src, QPainter &canvas, const TRect &srcRect, int alpha, const TRect &dstRect);
+// Stretched copy that leaves the destination alone wherever the source has the key colour.
+void TransparentCopy(
+    const QImage &src, QPainter &canvas, const TRect &srcRect, TColor key, const TRect &dstRect);
+// An ARGB copy of image whose pixels of the key colour are transparent.
+QImage KeyedCopy(const QImage &image, TColor key);
+
+// Decodes a picture file into a new image; fails with the reader's reason, so a picture
+// that cannot be read never replaces the one shown.
+QImage LoadPicture(const QString &path);
+
+// Draws a picture stretched into a destination rectangle, scaled smoothly. The scaled copy
+// is kept while the picture, the rectangle and the screen stay the same, so an unchanged
+// layer is not scaled again; only the part that lies on the screen is ever scaled.
+class TScaledPicture
+{
+public:
+    // cache: false while the rectangle changes every frame (a running zoom or pan).
+    void Draw(QPainter &canvas, const QImage &picture, const TRect64 &dst, const QRect &screen,
+        bool cache = true);
+
+    void Reset() { FScaled = QImage(); }
+
+private:
+    QImage FScaled;
+    qint64 FPictureKey = 0;
+    TRect64 FDst;
+    QRect FVisible;
+};
+
+// Fill R with colour and draw a one-pixel black outline inset from its edges.
+void PaintFramedBox(QPainter &canvas, const QRect &r, TColor color, int inset);
+
+// A box drawn translucently over the scene: a painted panel with a thin outline, or a
+// picture loaded into it.
+class TTransparentBox
+{
+public:
+    TTransparentBox(int width, int height, int inset);
+
+    void SetAlpha(int alpha);
+    void SetColor(TColor color);
+    void SetBorderInset(int inset);
+    void MarkForRender();
+    // Loads a picture into the box; it stays until the colour or the inset changes.
+    void LoadFromFile(const QString &path);
+    void RenderBox();
+    void DrawTo(QPainter &canvas, const TRect &dest);
+
+    const QImage &Image() const { return FImage; }
+
+    int Alpha() const { return FAlpha; }
+
+    TColor Color() const { return FColor; }
+
+    bool FDirty = true;
+
+private:
+    void Changed();
+
+    QImage FImage;
+    int FAlpha = 200;
+    bool FNeedsRender = true;
+    TColor FColor = 0xFFFFFF;
+    int FBorderInset = 0;
+    bool FPicture = false;
+    TScaledPicture FScaled;
+};
+
+// A horizontal strip of equally sized frames that advances with the clock.
+class TAniBitmap
+{
+public:
+    explicit TAniBitmap(TClock *clock = nullptr);
+
+    void SetClock(TClock *clock);
+    void SetImage(const QImage &image);
+    void LoadFromFile(const QString &path);
+    void SetFrameSize(int width, int height);
+
+    void SetInterval(uint32_t ms) { FInterval = ms; }
+
+    // Advances at most one frame when the interval has passed; true when it did.
+    bool Animate();
+    TRect FrameRect() const;
+    void DrawFrame(QPainter &canvas, const TRect &dest, TColor key);
+
+    const QImage &Image() const { return FImage; }
+
+    int FrameCount() const { return FFrameCount; }
+
+    int Frame() const { return FFrame; }
+
+    int FrameWidth() const { return FFrameWidth; }
+
+    int FrameHeight() const { return FFrameHeight; }
+
+private:
+    void Recount();
+
+    QImage FImage;
+    TClock *FClock = nullptr;
+    int FFrameCount = 0;
+    int FFrameWidth = 0;
+    int FFrameHeight = 0;
+    uint32_t FInterval = 0;
+    int FFrame = 0;
+    uint32_t FLastTick = 0;
+    // The strip with the key colour made transparent, prepared once per strip and key.
+    QImage FKeyed;
+    TColor FKeyedColor = clNone;
+};
 
 class TGraphicObject
 {
@@ -84,37 +237,3 @@ public:
 protected:
     TScaleFactors FScale;
 };
-
-// The choice-menu box: captions stacked and centred, one of them highlighted.
-class TSelectionBox
-{
-public:
-    void AddItem(const QString &caption);
-    void Clear();
-    void SetSelected(int index);
-    void SelectPrevious();
-    void SelectNext();
-    void SetVisible(bool value);
-    void InvalidateLayout();
-
-    bool NeedsRepaint() const { return FSelectionChanged || FLayoutDirty; }
-
-    // Index of the item at a virtual point, or -1.
-    int HitTest(QPoint p) const;
-
-    bool Visible() const { return FVisible; }
-
-    int ItemCount() const { return static_cast<int>(FItems.size()); }
-
-    int FSelected = -1;
-
-protected:
-    QStringList FItems;
-    QList<TRect> FItemRects;
-    bool FVisible = false;
-    bool FLayoutDirty = false;
-    bool FSelectionChanged = false;
-};
-
-// Decodes a picture file; fails with the reader's reason and leaves nothing half loaded.
-QImage LoadPicture(const QString &path);

@@ -13,3 +13,11 @@ bool TScreenObjectMgr::MouseDown(QPoint p)
 void TScreenObjectMgr::MouseMove(QPoint /*p*/) { }
 
 void TScreenObjectMgr::MouseUp(QPoint /*p*/) { }
+
+void TScreenObjectMgr::Clear()
+{
+    if (FObjects.isEmpty())
+        return;
+    FObjects.clear();
+    Changed();
+}

@@ -34,6 +34,9 @@ public:
 
     int Count() const { return static_cast<int>(FObjects.size()); }
 
+    // Removes every image and button.
+    void Clear();
+
     std::function<void(TScreenButton *)> FOnButtonClick;
 
 private:

@@ -88,6 +88,8 @@ TForm_Main::TForm_Main(const TAppOptions &options, TClock *clock, QWidget *paren
     FCommands = std::make_unique<TCommandManager>();
     RegisterCommands();
     FSoundPlayer = std::make_unique<TSoundPlayer>();
+    FBgControl = std::make_unique<TBgControl>();
+    FBgControl->SetColor(0);
     FTextBox = std::make_unique<TTextBox>();
     FMenuBox = std::make_unique<TSelectionBox>();
     FScreenObjects = std::make_unique<TScreenObjectMgr>();
@@ -104,6 +106,7 @@ TForm_Main::~TForm_Main()
     FScreenObjects.reset();
     FMenuBox.reset();
     FTextBox.reset();
+    FBgControl.reset();
     FSoundPlayer.reset();
     FCommands.reset();
     FVars.reset();
@@ -433,10 +436,13 @@ void TForm_Main::CreateBackBuffer()
 {
     const QSize size = pbViewport->size();
     FBackBuffer = QImage(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    FBgControl->SetScreenSize(size);
     const TScaleFactors factors = MakeScaleFactors(
         size.width() / double(VirtualWidth), size.height() / double(VirtualHeight));
+    FBgControl->SetScale(factors);
     FScreenObjects->SetScale(factors);
     FTextBox->SetScale(factors);
+    FMenuBox->FScale = factors;
     FFrameValid = false;
 }
 
@@ -467,11 +473,20 @@ void TForm_Main::RepaintNow()
     pbViewport->repaint();
 }
 
+void TForm_Main::ResumeRepaint()
+{
+    if (!FRepaintSuspended)
+        return;
+    FRepaintSuspended = false;
+    RepaintNow();
+}
+
 void TForm_Main::UpdateFrame()
 {
     const uint32_t now = FClock->Ticks();
     const int elapsed = SaturatedElapsed(now - FLastTick);
-    bool changed = FScreenObjects->Update(static_cast<int>(now & 0x7FFFFFFF));
+    bool changed = FBgControl->Update(elapsed);
+    changed = FScreenObjects->Update(static_cast<int>(now & 0x7FFFFFFF)) || changed;
     changed = FTextBox->Update(elapsed) || changed;
     if (FMenuBox->Visible() && FMenuBox->NeedsRepaint())
         changed = true;
@@ -487,7 +502,14 @@ void TForm_Main::RenderFrame(QPainter &canvas)
     ++FRenderCount;
     if (!isVisible())
         return;
-    canvas.fillRect(FBackBuffer.rect(), Qt::black);
+    FBgControl->Draw(canvas);
+    if (FCurrentChar && !FPosePicture.isNull()) {
+        // Bottom-centred at the picture's own size, whatever the window's size.
+        const int w = FBackBuffer.width(), h = FBackBuffer.height();
+        const int pw = FPosePicture.width(), ph = FPosePicture.height();
+        const QRect target(w / 2 - pw / 2, h - ph, (w / 2 + pw / 2) - (w / 2 - pw / 2), ph);
+        canvas.drawImage(target, FPosePicture);
+    }
     FScreenObjects->Draw(canvas);
     FTextBox->Draw(canvas);
     if (FDebug) {

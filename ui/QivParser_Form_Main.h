@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include "AppOptions.h"
+#include "BgControl.h"
 #include "CharManager.h"
 #include "Clock.h"
 #include "CommandHandlers.h"
@@ -17,6 +18,7 @@
 #include "QivEngine.h"
 #include "QivVariables.h"
 #include "ScreenControls.h"
+#include "SelectionBox.h"
 #include "SoundPlayer.h"
 #include "TextboxControl.h"
 
@@ -108,6 +110,11 @@ public:
     void RecreateBackBuffer();
     void Invalidate();
     void RepaintNow();
+
+    void SuspendRepaint() { FRepaintSuspended = true; }
+
+    void ResumeRepaint();
+    void SetBackground(const QString &text);
     void UpdateFrame();
     void RenderFrame(QPainter &canvas);
     QPoint ViewportToVirtual(QPoint p) const;
@@ -121,6 +128,7 @@ public:
     std::unique_ptr<TQivVariables> FVars;
     std::unique_ptr<TCommandManager> FCommands;
     std::unique_ptr<TSoundPlayer> FSoundPlayer;
+    std::unique_ptr<TBgControl> FBgControl;
     std::unique_ptr<TTextBox> FTextBox;
     std::unique_ptr<TSelectionBox> FMenuBox;
     std::unique_ptr<TScreenObjectMgr> FScreenObjects;
@@ -190,6 +198,15 @@ private:
     int CmdExit(const TCmdData &cmd);
     int CmdWait(const TCmdData &cmd);
     int CmdWaitClk(const TCmdData &cmd);
+    int CmdRepaint(const TCmdData &cmd);
+    int CmdBg(const TCmdData &cmd);
+    int CmdBgPic(const TCmdData &cmd);
+    int CmdBgColor(const TCmdData &cmd);
+    int CmdBgFit(const TCmdData &cmd);
+    int CmdBgFree(const TCmdData &cmd);
+    int CmdBgPos(const TCmdData &cmd);
+    int CmdBgZoom(const TCmdData &cmd);
+    int CmdBgTint(const TCmdData &cmd);
     int CmdSet(const TCmdData &cmd);
     int CmdClear(const TCmdData &cmd);
     int CmdInc(const TCmdData &cmd);

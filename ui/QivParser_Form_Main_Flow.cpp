@@ -23,6 +23,15 @@ void TForm_Main::RegisterCommands()
         { "exit", &TForm_Main::CmdExit },
         { "wait", &TForm_Main::CmdWait },
         { "waitclk", &TForm_Main::CmdWaitClk },
+        { "repaint", &TForm_Main::CmdRepaint },
+        { "bg", &TForm_Main::CmdBg },
+        { "bgpic", &TForm_Main::CmdBgPic },
+        { "bgcolor", &TForm_Main::CmdBgColor },
+        { "bgfit", &TForm_Main::CmdBgFit },
+        { "bgfree", &TForm_Main::CmdBgFree },
+        { "bgpos", &TForm_Main::CmdBgPos },
+        { "bgzoom", &TForm_Main::CmdBgZoom },
+        { "bgtint", &TForm_Main::CmdBgTint },
         { "set", &TForm_Main::CmdSet },
         { "clear", &TForm_Main::CmdClear },
         { "inc", &TForm_Main::CmdInc },
@@ -209,10 +218,12 @@ void TForm_Main::ShowPose(const TCharRef &character, const TCharPose &pose)
     // Decoded into a temporary: a picture that fails leaves the shown one in place.
     QImage picture = LoadPicture(path);
     FCurrentChar = character;
-    FPosePicture = std::move(picture);
     const bool bitmap
         = QFileInfo(path).suffix().compare(QLatin1String("bmp"), Qt::CaseInsensitive) == 0;
     FPoseTransparentColor = bitmap ? pose.TransparentColor : clNone;
+    // A bitmap's key colour is made transparent once here, not on every frame.
+    FPosePicture = FPoseTransparentColor == clNone ? std::move(picture)
+                                                   : KeyedCopy(picture, FPoseTransparentColor);
     Invalidate();
 }
 
@@ -337,6 +348,12 @@ void TForm_Main::OpenScript(const QString &path)
 void TForm_Main::ResetScene()
 {
     FRunState = rsRunning;
+    SetBackground(QStringLiteral("none"));
+    // The tint is not part of the reset: it stays as it was.
+    FBgControl->SetColor(0);
+    FBgControl->SetFit(true);
+    FBgControl->SetPosition(VirtualWidth / 2, VirtualHeight / 2);
+    FBgControl->SetZoom(100);
     FTextFont = DefaultFont();
     FCharFont = DefaultFont();
     FCharFont.Color = 0xFFFF00;

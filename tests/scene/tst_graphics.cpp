@@ -1,0 +1,430 @@
+// Geometry, the overlay primitives and the background layer, checked as pixels drawn into
+// a back buffer of a chosen size.
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "BgControl.h"
+#include "Clock.h"
+#include "GraphicControls.h"
+
+namespace {
+
+// A picture of one colour with a 1-pixel border of another, so edges can be found.
+QImage Picture(int w, int h, QColor fill, bool alpha = false)
+{
+    QImage image(w, h, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    image.fill(fill);
+    return image;
+}
+
+QColor At(const QImage &image, int x, int y)
+{
+    return QColor(image.pixel(x, y));
+}
+
+bool Near(QColor a, QColor b, int tolerance = 2)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
+        && qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+// Finds the first and last column and row of the buffer that hold the colour.
+QRect Extent(const QImage &image, QColor color)
+{
+    int left = image.width(), top = image.height(), right = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (Near(At(image, x, y), color, 8)) {
+                left = qMin(left, x);
+                right = qMax(right, x);
+                top = qMin(top, y);
+                bottom = qMax(bottom, y);
+            }
+        }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+QImage Compose(TBgControl &bg, QSize size)
+{
+    QImage buffer(size, QImage::Format_RGB32);
+    buffer.fill(Qt::magenta);
+    bg.SetScreenSize(size);
+    bg.SetScale(MakeScaleFactors(size.width() / 1024.0, size.height() / 768.0));
+    QPainter canvas(&buffer);
+    bg.Draw(canvas);
+    return buffer;
+}
+
+} // namespace
+
+class TstGraphics : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void scaleRects_data();
+    void scaleRects();
+    void changeProtocol();
+    void transparentBox();
+    void transparentBoxPicture();
+    void aniBitmapFrames_data();
+    void aniBitmapFrames();
+    void aniBitmapInterval_data();
+    void aniBitmapInterval();
+    void placement_data();
+    void placement();
+    void glides();
+    void tint();
+    void extremeValues_data();
+    void extremeValues();
+    void emptyPicture();
+    void failedLoadKeepsPicture();
+};
+
+void TstGraphics::scaleRects_data()
+{
+    QTest::addColumn<QSize>("buffer");
+    QTest::addColumn<QRect>("virtualRect");
+    QTest::addColumn<QRect>("deviceRect");
+    // Rectangles as (left, top) - (right, bottom), right and bottom exclusive.
+    QTest::addRow("identity") << QSize(1024, 768) << QRect(QPoint(10, 585), QPoint(1014, 763))
+                              << QRect(QPoint(10, 585), QPoint(1014, 763));
+    QTest::addRow("788x617") << QSize(788, 617) << QRect(QPoint(10, 585), QPoint(1014, 763))
+                             << QRect(QPoint(7, 469), QPoint(780, 612));
+}
+
+void TstGraphics::scaleRects()
+{
+    QFETCH(QSize, buffer);
+    QFETCH(QRect, virtualRect);
+    QFETCH(QRect, deviceRect);
+    const TScaleFactors f = MakeScaleFactors(buffer.width() / 1024.0, buffer.height() / 768.0);
+    const TRect v { virtualRect.left(), virtualRect.top(), virtualRect.right(),
+        virtualRect.bottom() };
+    const TRect d = ScaleRect(f, v);
+    QCOMPARE(QRect(QPoint(d.Left, d.Top), QPoint(d.Right, d.Bottom)), deviceRect);
+    if (buffer.width() == 1024) {
+        QCOMPARE(UnscaleRect(f, d), v);
+        QCOMPARE(ScaleLength(f, 16), 16);
+    } else {
+        QCOMPARE(f.ScaleX, 0.76953125);
+        // Lengths that must not distort use the smaller factor.
+        QCOMPARE(ScaleLength(f, 100), 76);
+        QCOMPARE(UnscaleX(f, 787), 1022);
+    }
+}
+
+void TstGraphics::changeProtocol()
+{
+    TGraphicObject object;
+    QImage buffer(4, 4, QImage::Format_RGB32);
+    QPainter canvas(&buffer);
+    QVERIFY(object.Update(0));
+    object.Draw(canvas);
+    QVERIFY(!object.Update(0));
+    // Hidden: exactly one more frame; changes while hidden cause none until shown again.
+    object.SetVisible(false);
+    QVERIFY(object.Update(0));
+    object.Draw(canvas);
+    QVERIFY(!object.Update(0));
+    object.Changed();
+    QVERIFY(!object.Update(0));
+    object.SetVisible(true);
+    QVERIFY(object.Update(0));
+    object.Draw(canvas);
+    QVERIFY(!object.Update(0));
+}
+
+void TstGraphics::transparentBox()
+{
+    TTransparentBox box(500, 100, 3);
+    QImage buffer(1000, 200, QImage::Format_RGB32);
+    buffer.fill(Qt::black);
+    QPainter canvas(&buffer);
+    box.DrawTo(canvas, TRect { 0, 0, 1000, 200 });
+    QVERIFY(!box.FDirty);
+    // White at 200/255 over black; the outline, 3 box pixels in, is 6 device pixels in.
+    QVERIFY2(
+        Near(At(buffer, 500, 100), QColor(200, 200, 200)), qPrintable(At(buffer, 500, 100).name()));
+    QVERIFY(Near(At(buffer, 5, 100), QColor(200, 200, 200)));
+    QVERIFY(Near(At(buffer, 6, 100), Qt::black));
+    QVERIFY(Near(At(buffer, 7, 100), Qt::black));
+    QVERIFY(Near(At(buffer, 8, 100), QColor(200, 200, 200)));
+    QVERIFY(Near(At(buffer, 500, 6), Qt::black));
+    QVERIFY(Near(At(buffer, 500, 193), Qt::black));
+    QVERIFY(Near(At(buffer, 500, 194), QColor(200, 200, 200)));
+
+    buffer.fill(Qt::blue);
+    box.SetAlpha(0);
+    QVERIFY(box.FDirty);
+    box.DrawTo(canvas, TRect { 0, 0, 1000, 200 });
+    QCOMPARE(At(buffer, 500, 100), QColor(Qt::blue));
+    box.SetAlpha(255);
+    box.SetColor(0x0000FF);
+    box.DrawTo(canvas, TRect { 0, 0, 1000, 200 });
+    QCOMPARE(At(buffer, 500, 100), QColor(Qt::red));
+}
+
+void TstGraphics::transparentBoxPicture()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("panel.png");
+    QVERIFY(Picture(40, 20, Qt::green).save(path));
+    TTransparentBox box(500, 100, 3);
+    box.LoadFromFile(path);
+    box.SetAlpha(255);
+    QImage buffer(200, 100, QImage::Format_RGB32);
+    QPainter canvas(&buffer);
+    box.DrawTo(canvas, TRect { 0, 0, 200, 100 });
+    QCOMPARE(At(buffer, 100, 50), QColor(Qt::green));
+    QCOMPARE(At(buffer, 3, 3), QColor(Qt::green));
+    // A colour makes it a painted panel again, at the picture's size.
+    box.SetColor(0xFFFFFF);
+    box.DrawTo(canvas, TRect { 0, 0, 200, 100 });
+    QCOMPARE(box.Image().size(), QSize(40, 20));
+    QCOMPARE(At(buffer, 100, 50), QColor(Qt::white));
+}
+
+void TstGraphics::aniBitmapFrames_data()
+{
+    QTest::addColumn<int>("stripWidth");
+    QTest::addColumn<int>("frameWidth");
+    QTest::addColumn<int>("frames");
+    QTest::addRow("whole frames") << 160 << 32 << 5;
+    QTest::addRow("left-over pixels") << 160 << 50 << 3;
+    QTest::addRow("no frame size") << 160 << 0 << 0;
+    QTest::addRow("strip too narrow") << 20 << 32 << 0;
+}
+
+void TstGraphics::aniBitmapFrames()
+{
+    QFETCH(int, stripWidth);
+    QFETCH(int, frameWidth);
+    QFETCH(int, frames);
+    TManualClock clock;
+    TAniBitmap strip(&clock);
+    strip.SetImage(Picture(stripWidth, 32, Qt::red));
+    strip.SetFrameSize(frameWidth, 32);
+    QCOMPARE(strip.FrameCount(), frames);
+    clock.Advance(1000);
+    QCOMPARE(strip.Animate(), frames > 0);
+    QImage buffer(64, 64, QImage::Format_RGB32);
+    buffer.fill(Qt::black);
+    QPainter canvas(&buffer);
+    strip.DrawFrame(canvas, TRect { 0, 0, 32, 32 }, 0xFFFFFF);
+    QCOMPARE(At(buffer, 10, 10), frames > 0 ? QColor(Qt::red) : QColor(Qt::black));
+}
+
+void TstGraphics::aniBitmapInterval_data()
+{
+    QTest::addColumn<int>("updateEvery");
+    QTest::addColumn<int>("changeEvery");
+    QTest::addRow("frequent updates") << 2 << 50;
+    QTest::addRow("slow updates") << 100 << 100;
+}
+
+void TstGraphics::aniBitmapInterval()
+{
+    QFETCH(int, updateEvery);
+    QFETCH(int, changeEvery);
+    TManualClock clock;
+    clock.Set(5000);
+    TAniBitmap strip(&clock);
+    strip.SetImage(Picture(320, 32, Qt::red));
+    strip.SetFrameSize(32, 32);
+    strip.SetInterval(50);
+    // The first call always advances.
+    QVERIFY(strip.Animate());
+    QList<uint32_t> changes;
+    for (int t = 0; t < 1000; t += updateEvery) {
+        clock.Advance(updateEvery);
+        if (strip.Animate())
+            changes.append(clock.Ticks());
+    }
+    QVERIFY(changes.size() >= 2);
+    for (int i = 1; i < changes.size(); ++i)
+        QCOMPARE(int(changes[i] - changes[i - 1]), changeEvery);
+}
+
+void TstGraphics::placement_data()
+{
+    QTest::addColumn<QSize>("buffer");
+    QTest::addColumn<bool>("fit");
+    QTest::addColumn<QPoint>("position");
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<QRect>("expected");
+    // A 400x300 picture. Fit at its centre covers the screen whatever the size.
+    QTest::addRow("fit 1024") << QSize(1024, 768) << true << QPoint(200, 150) << 100
+                              << QRect(0, 0, 1024, 768);
+    // 617 rows: P.Y = Q.Y = 150 * 617 div 300 = 308 around row 308, so row 616 stays bare.
+    QTest::addRow("fit 788") << QSize(788, 617) << true << QPoint(200, 150) << 100
+                             << QRect(0, 0, 788, 616);
+    // Fit, off centre: P = (100*1024 div 400, 50*768 div 300) = (256, 128),
+    // Q = (300*1024 div 400, 250*768 div 300) = (768, 640).
+    QTest::addRow("fit off centre")
+        << QSize(1024, 768) << true << QPoint(100, 50) << 100
+        << QRect(QPoint(512 - 256, 384 - 128), QPoint(512 + 768, 384 + 640) - QPoint(1, 1));
+    // Free at scale 1: the picture at its own size around the centre.
+    QTest::addRow("free 1024") << QSize(1024, 768) << false << QPoint(200, 150) << 100
+                               << QRect(312, 234, 400, 300);
+    // Free at 788x617: P = (trunc(200*0.76953125), trunc(150*0.80339)) = (153, 120),
+    // Q the same; centre (394, 308).
+    QTest::addRow("free 788") << QSize(788, 617) << false << QPoint(200, 150) << 100
+                              << QRect(QPoint(394 - 153, 308 - 120),
+                                     QPoint(394 + 153 - 1, 308 + 120 - 1));
+    QTest::addRow("free zoom 200")
+        << QSize(1024, 768) << false << QPoint(200, 150) << 200 << QRect(112, 84, 800, 600);
+    QTest::addRow("free zoom 50") << QSize(1024, 768) << false << QPoint(200, 150) << 50
+                                  << QRect(412, 309, 200, 150);
+    QTest::addRow("fit zoom 50 at 788")
+        << QSize(788, 617) << true << QPoint(200, 150) << 50
+        << QRect(QPoint(394 - 197, 308 - 154), QPoint(394 + 197 - 1, 308 + 154 - 1));
+}
+
+void TstGraphics::placement()
+{
+    QFETCH(QSize, buffer);
+    QFETCH(bool, fit);
+    QFETCH(QPoint, position);
+    QFETCH(int, zoom);
+    QFETCH(QRect, expected);
+    TBgControl bg;
+    bg.SetColor(0x000000);
+    bg.SetFit(fit);
+    QTemporaryDir dir;
+    QVERIFY(Picture(400, 300, Qt::green).save(dir.filePath("p.png")));
+    bg.LoadPicture(dir.filePath("p.png"));
+    bg.SetPosition(position.x(), position.y());
+    bg.SetZoom(zoom);
+    const QImage frame = Compose(bg, buffer);
+    const TRect64 r = bg.PictureRect();
+    QCOMPARE(QRect(QPoint(int(r.Left), int(r.Top)), QPoint(int(r.Right - 1), int(r.Bottom - 1))),
+        expected);
+    QCOMPARE(Extent(frame, Qt::green), expected.intersected(QRect(QPoint(0, 0), buffer)));
+    // Around the picture the colour shows; nothing of the old buffer survives.
+    QCOMPARE(Extent(frame, Qt::magenta), QRect());
+}
+
+void TstGraphics::glides()
+{
+    TBgControl bg;
+    bg.SetPosition(0, 0);
+    bg.MoveTo(100, 50, 1000);
+    QList<double> xs;
+    for (int i = 0; i < 10; ++i) {
+        QVERIFY(bg.Update(100));
+        xs.append(bg.Position().X);
+    }
+    for (int i = 0; i < 10; ++i)
+        QVERIFY(qAbs(xs[i] - 10.0 * (i + 1)) < 1e-9);
+    QCOMPARE(bg.Position().Y, 50.0);
+    QImage buffer(8, 8, QImage::Format_RGB32);
+    QPainter canvas(&buffer);
+    bg.Draw(canvas);
+    QVERIFY(!bg.Update(100));
+
+    // A second glide starts from the point reached.
+    bg.MoveTo(0, 0, 1000);
+    bg.Update(500);
+    bg.MoveTo(200, 0, 500);
+    bg.Update(250);
+    QVERIFY(qAbs(bg.Position().X - 125.0) < 1e-9);
+    // An update longer than the rest lands exactly.
+    bg.Update(100000);
+    QCOMPARE(bg.Position().X, 200.0);
+
+    bg.SetZoom(100);
+    bg.ZoomTo(200, 500);
+    bg.Update(250);
+    QCOMPARE(bg.Zoom(), 150.0);
+    bg.SetZoom(120);
+    QCOMPARE(bg.Zoom(), 120.0);
+    QVERIFY(!bg.Moving());
+}
+
+void TstGraphics::tint()
+{
+    TBgControl bg;
+    bg.SetColor(0xFFFFFF);
+    bg.SetTintColor(0x000000);
+    bg.SetTintAlpha(128);
+    QImage frame = Compose(bg, QSize(64, 48));
+    // White under black at 128/255: (255 * 127) / 255.
+    QVERIFY2(Near(At(frame, 10, 10), QColor(127, 127, 127)), qPrintable(At(frame, 10, 10).name()));
+
+    bg.FadeTintTo(0, 2000);
+    bg.SetTintColor(0x0000FF);
+    bg.Update(1000);
+    QCOMPARE(bg.TintAlpha(), 64.0);
+    frame = Compose(bg, QSize(64, 48));
+    QVERIFY2(Near(At(frame, 10, 10), QColor(255, 191, 191)), qPrintable(At(frame, 10, 10).name()));
+    bg.Update(1000);
+    frame = Compose(bg, QSize(64, 48));
+    QCOMPARE(At(frame, 10, 10), QColor(Qt::white));
+}
+
+void TstGraphics::extremeValues_data()
+{
+    QTest::addColumn<bool>("fit");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("y");
+    QTest::addColumn<int>("zoom");
+    const int maxInt = 2147483647, minInt = -2147483647 - 1;
+    QTest::addRow("huge zoom") << true << 200 << 150 << maxInt;
+    QTest::addRow("huge zoom free") << false << 200 << 150 << maxInt;
+    QTest::addRow("far left") << false << minInt << minInt << 100;
+    QTest::addRow("far right, zoomed") << true << maxInt << maxInt << maxInt;
+    QTest::addRow("tiny zoom") << true << 200 << 150 << 1;
+}
+
+void TstGraphics::extremeValues()
+{
+    QFETCH(bool, fit);
+    QFETCH(int, x);
+    QFETCH(int, y);
+    QFETCH(int, zoom);
+    TBgControl bg;
+    bg.SetColor(0xFF0000);
+    bg.SetFit(fit);
+    QTemporaryDir dir;
+    QVERIFY(Picture(400, 300, Qt::green).save(dir.filePath("p.png")));
+    bg.LoadPicture(dir.filePath("p.png"));
+    bg.SetPosition(x, y);
+    bg.SetZoom(zoom);
+    // A sane frame: the screen is either picture or background, nothing left over.
+    const QImage frame = Compose(bg, QSize(320, 240));
+    for (const QPoint p : { QPoint(0, 0), QPoint(160, 120), QPoint(319, 239) }) {
+        const QColor c = At(frame, p.x(), p.y());
+        QVERIFY2(Near(c, Qt::green, 8) || Near(c, Qt::blue, 8), qPrintable(c.name()));
+    }
+}
+
+void TstGraphics::emptyPicture()
+{
+    TBgControl bg;
+    bg.SetColor(0x00FF00);
+    const QImage frame = Compose(bg, QSize(32, 32));
+    QCOMPARE(At(frame, 5, 5), QColor(Qt::green));
+}
+
+void TstGraphics::failedLoadKeepsPicture()
+{
+    QTemporaryDir dir;
+    QVERIFY(Picture(40, 30, Qt::green).save(dir.filePath("good.png")));
+    QFile bad(dir.filePath("bad.png"));
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write("not a picture at all");
+    bad.close();
+    TBgControl bg;
+    bg.LoadPicture(dir.filePath("good.png"));
+    try {
+        bg.LoadPicture(dir.filePath("bad.png"));
+        QFAIL("a file that is not a picture was loaded");
+    } catch (const std::exception &) { }
+    QCOMPARE(bg.Picture().size(), QSize(40, 30));
+}
+
+QTEST_MAIN(TstGraphics)
+#include "tst_graphics.moc"
