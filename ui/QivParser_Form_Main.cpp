@@ -82,6 +82,8 @@ TForm_Main::TForm_Main(const TAppOptions &options, TClock *clock, QWidget *paren
     actShowConsole->setChecked(showConsole);
     pcEditor->setTabVisible(0, showConsole);
     UpdateEditorArea();
+    if (showConsole)
+        resize(width(), height() + pcEditor->height() + 3);
 
     FParser = std::make_unique<TQivParser>();
     FVars = std::make_unique<TQivVariables>();
@@ -194,7 +196,8 @@ void TForm_Main::BuildWindow()
     layout->addWidget(pcEditor);
 
     setCentralWidget(pnlGame);
-    resize(1024, 808 + menuBar()->sizeHint().height());
+    // The viewport starts at the virtual screen's own size, so nothing is distorted.
+    resize(VirtualWidth, VirtualHeight + menuBar()->sizeHint().height());
 }
 
 void TForm_Main::ReadSettings(const QString &path)

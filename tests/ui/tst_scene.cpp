@@ -1,15 +1,15 @@
 // The background commands and the frame protocol, through the real window: pixels of the
 // back buffer, messages, and how often frames are composed.
-#include "QivErrors.h"
-#include "QivParser_Form_Main.h"
-#include "ViewportBox.h"
-
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "QivErrors.h"
+#include "QivParser_Form_Main.h"
+#include "ViewportBox.h"
 
 class TstScene : public QObject
 {
@@ -33,7 +33,9 @@ private Q_SLOTS:
 
 private:
     void Run(const QString &script);
+
     QColor Pixel(int x, int y) const { return QColor(FForm->FBackBuffer.pixel(x, y)); }
+
     void Frame();
 
     std::unique_ptr<QTemporaryDir> FDir;
@@ -63,7 +65,8 @@ void TstScene::init()
     options.SettingsPath = FDir->filePath("none.ini");
     FForm = std::make_unique<TForm_Main>(options, FClock.get());
     FErrors.clear();
-    FForm->SetErrorBox([this](const QString &, const QString &message) { FErrors.append(message); });
+    FForm->SetErrorBox(
+        [this](const QString &, const QString &message) { FErrors.append(message); });
     FForm->pbViewport->setFixedSize(1024, 768);
     FForm->show();
     QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
@@ -97,22 +100,38 @@ void TstScene::messages_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("error");
-    QTest::addRow("bg") << "@bg" << "Illegal \"bg\". No file specified.";
-    QTest::addRow("bgpic") << "@bgpic" << "Illegal \"bgpic\". No file specified.";
-    QTest::addRow("bgcolor") << "@bgcolor" << "Illegal \"bgcolor\". No color specified.";
-    QTest::addRow("bgcolor word") << "@bgcolor nothing" << "Invalid color in \"bgcolor\":nothing.";
-    QTest::addRow("bgpos one") << "@bgpos 100" << "Illegal \"bgpos\". No position specified.";
-    QTest::addRow("bgpos no comma") << "@bgpos 100 50" << "Illegal \"bgpos\". No position specified.";
-    QTest::addRow("bgpos word") << "@bgpos 1, y" << "Invalid position in \"bgpos\": 1, y.";
-    QTest::addRow("bgpos interval") << "@bgpos 1, 2, soon" << "Invalid interval in \"bgpos\": soon.";
-    QTest::addRow("bgzoom") << "@bgzoom" << "Illegal \"bgzoom\". No zoom specified.";
-    QTest::addRow("bgzoom word") << "@bgzoom big" << "Invalid zoom in \"bgzoom\": big.";
-    QTest::addRow("bgzoom interval") << "@bgzoom 2, x" << "Invalid interval in \"bgzoom\": x.";
-    QTest::addRow("bgtint") << "@bgtint black" << "Illegal \"bgtint\". No tint/alpha specified.";
-    QTest::addRow("bgtint colour") << "@bgtint dark, 5" << "Invalid color in \"bgting\": dark.";
-    QTest::addRow("bgtint alpha") << "@bgtint black, 256" << "Invalid alpha in \"bgtint\": 256.";
-    QTest::addRow("bgtint interval") << "@bgtint black, 5, x" << "Invalid interval in \"bgtint\": x.";
-    QTest::addRow("repaint") << "@repaint ON" << "Invalid setting in \"repaint\": ON.";
+    QTest::addRow("bg") << "@bg"
+                        << "Illegal \"bg\". No file specified.";
+    QTest::addRow("bgpic") << "@bgpic"
+                           << "Illegal \"bgpic\". No file specified.";
+    QTest::addRow("bgcolor") << "@bgcolor"
+                             << "Illegal \"bgcolor\". No color specified.";
+    QTest::addRow("bgcolor word") << "@bgcolor nothing"
+                                  << "Invalid color in \"bgcolor\":nothing.";
+    QTest::addRow("bgpos one") << "@bgpos 100"
+                               << "Illegal \"bgpos\". No position specified.";
+    QTest::addRow("bgpos no comma") << "@bgpos 100 50"
+                                    << "Illegal \"bgpos\". No position specified.";
+    QTest::addRow("bgpos word") << "@bgpos 1, y"
+                                << "Invalid position in \"bgpos\": 1, y.";
+    QTest::addRow("bgpos interval") << "@bgpos 1, 2, soon"
+                                    << "Invalid interval in \"bgpos\": soon.";
+    QTest::addRow("bgzoom") << "@bgzoom"
+                            << "Illegal \"bgzoom\". No zoom specified.";
+    QTest::addRow("bgzoom word") << "@bgzoom big"
+                                 << "Invalid zoom in \"bgzoom\": big.";
+    QTest::addRow("bgzoom interval") << "@bgzoom 2, x"
+                                     << "Invalid interval in \"bgzoom\": x.";
+    QTest::addRow("bgtint") << "@bgtint black"
+                            << "Illegal \"bgtint\". No tint/alpha specified.";
+    QTest::addRow("bgtint colour") << "@bgtint dark, 5"
+                                   << "Invalid color in \"bgting\": dark.";
+    QTest::addRow("bgtint alpha") << "@bgtint black, 256"
+                                  << "Invalid alpha in \"bgtint\": 256.";
+    QTest::addRow("bgtint interval") << "@bgtint black, 5, x"
+                                     << "Invalid interval in \"bgtint\": x.";
+    QTest::addRow("repaint") << "@repaint ON"
+                             << "Invalid setting in \"repaint\": ON.";
 }
 
 void TstScene::messages()
@@ -120,7 +139,7 @@ void TstScene::messages()
     QFETCH(QString, line);
     QFETCH(QString, error);
     Run("@bgcolor navy\n@bgpos 10, 20\n@bgzoom 150\n@bgtint red, 10\n" + line);
-    QCOMPARE(FErrors, QStringList{error});
+    QCOMPARE(FErrors, QStringList { error });
     // A failing command changes nothing.
     TBgControl &bg = *FForm->FBgControl;
     QCOMPARE(bg.Color(), 0x800000);
@@ -172,7 +191,7 @@ void TstScene::missingPicture()
 
     FForm->actSkipMissingFiles->setChecked(false);
     Run("@bg hall\n@bg nowhere\n@bgcolor lime");
-    QCOMPARE(FErrors, QStringList{"BG file not found: \"nowhere\""});
+    QCOMPARE(FErrors, QStringList { "BG file not found: \"nowhere\"" });
     // The failing command stops there: the picture stays, the next pass goes on.
     QCOMPARE(Pixel(512, 384), QColor(Qt::yellow));
     FForm->RunPass();
@@ -219,7 +238,8 @@ void TstScene::badPictures()
     Run("@bg hall\n@bgpic " + QFileInfo(file).completeBaseName() + "\n@set after");
     FForm->RunPass();
     QCOMPARE(FErrors.size(), 1);
-    QVERIFY2(FErrors.first().startsWith("Cannot load picture \"" + FDir->filePath("images/" + file)),
+    QVERIFY2(
+        FErrors.first().startsWith("Cannot load picture \"" + FDir->filePath("images/" + file)),
         qPrintable(FErrors.first()));
     // The previous picture stays and the story goes on.
     QCOMPARE(Pixel(512, 384), QColor(Qt::yellow));
@@ -241,7 +261,7 @@ void TstScene::positionsAndZooms()
     QCOMPARE(Pixel(512, 384), QColor(Qt::yellow));
     QCOMPARE(Pixel(511, 383), QColor(Qt::black));
 
-    for (const QString &interval : {QString("now"), QString("0"), QString("-3")}) {
+    for (const QString &interval : { QString("now"), QString("0"), QString("-3") }) {
         Run("@bgfree\n@bg hall\n@bgpos 0, 0, " + interval);
         QCOMPARE(FForm->FBgControl->Position().X, 0.0);
     }
