@@ -1,5 +1,9 @@
 #include "TextboxControl.h"
 
+#include <QPainter>
+
+#include "TextMarkup.h"
+
 void TTextScroller::Restart()
 {
     FShown = 0;
@@ -10,6 +14,7 @@ void TTextScroller::Restart()
 void TTextScroller::SetText(const QString &text)
 {
     FText = text;
+    FDrawLimit = -1;
     Restart();
 }
 
@@ -17,6 +22,12 @@ void TTextScroller::SetFont(const TFont &font)
 {
     FFont = font;
     FChanged = true;
+}
+
+TFont &TTextScroller::FontForChange()
+{
+    FChanged = true;
+    return FFont;
 }
 
 void TTextScroller::SetShown(int shown)
@@ -46,10 +57,67 @@ bool TTextScroller::Update(int elapsed)
     return result;
 }
 
+void TTextScroller::DrawInRect(QPainter &canvas, const TRect &rect, int &penX, int &penY)
+{
+    FVisibilityChanged = false;
+    TPainterCanvas textCanvas(canvas);
+    textCanvas.Font = FFont;
+    textCanvas.Font.Size = ScaleLength(FScale, FFont.Size);
+    const TRect device = ScaleRect(FScale, rect);
+    const QString shownText = FDrawLimit < 0 ? FText : FText.left(FDrawLimit);
+    bool ended = false;
+    try {
+        ended = DrawMarkupText(textCanvas, shownText, device, FShown, penX, penY);
+    } catch (const EMarkupError &e) {
+        // Reported once, outside painting; the text stays shown up to the faulty markup
+        // and typing counts as finished.
+        FMarkupError = e.Message();
+        FDrawLimit = e.Position();
+        textCanvas.Font = FFont;
+        textCanvas.Font.Size = ScaleLength(FScale, FFont.Size);
+        DrawMarkupText(textCanvas, FText.left(FDrawLimit), device, FShown, penX, penY);
+        ended = true;
+    }
+    if (ended)
+        FShown = static_cast<int>(FText.size()) + 1;
+    penX = UnscaleX(FScale, penX);
+    penY = UnscaleY(FScale, penY);
+    FChanged = false;
+}
+
+QString TTextScroller::TakeMarkupError()
+{
+    QString error;
+    error.swap(FMarkupError);
+    return error;
+}
+
+TTextBox::TTextBox(TClock *clock)
+    : FCursor(clock)
+{ }
+
 void TTextBox::SetBoxRect(const TRect &rect)
 {
     FBoxRect = rect;
     Changed();
+}
+
+void TTextBox::SetMargins(const TMargins &margins)
+{
+    FMargins = margins;
+    Changed();
+}
+
+void TTextBox::SetNameFont(const TFont &font)
+{
+    FNameFont = font;
+    Changed();
+}
+
+TFont &TTextBox::NameFontForChange()
+{
+    Changed();
+    return FNameFont;
 }
 
 void TTextBox::SetName(const QString &name)
@@ -66,19 +134,59 @@ void TTextBox::ClearName()
     Changed();
 }
 
+TRect TTextBox::TextRect() const
+{
+    return TRect { FBoxRect.Left + FMargins.Left, FBoxRect.Top + FMargins.Top,
+        FBoxRect.Right - FMargins.Right, FBoxRect.Bottom - FMargins.Bottom };
+}
+
+void TTextBox::DrawName(QPainter &canvas, TRect &r)
+{
+    TPainterCanvas nameCanvas(canvas);
+    nameCanvas.Font = FNameFont;
+    nameCanvas.Font.Size = ScaleLength(FScale, FNameFont.Size);
+    TRect device = ScaleRect(FScale, r);
+    const QRect measured = nameCanvas.MeasureText(FName, QPoint(device.Left, device.Top));
+    device.Bottom = device.Top + measured.height();
+    nameCanvas.DrawText(
+        FName, QRect(QPoint(device.Left, device.Top), QPoint(device.Right - 1, device.Bottom - 1)));
+    r = UnscaleRect(FScale, device);
+}
+
 bool TTextBox::Update(int elapsed)
 {
+    // Typing and the cursor go on while the window is hidden.
     const bool typed = FScroller.Update(elapsed);
-    return FVisibilityChanged || (FVisible && (FChanged || typed));
+    const bool animated = FCursor.Animate();
+    return FVisibilityChanged || (FVisible && (FChanged || FBox.FDirty || typed || animated));
 }
 
 void TTextBox::Draw(QPainter &canvas)
 {
-    const bool visible = FVisible;
-    TScaledObject::Draw(canvas);
-    // The typed text is part of the window: drawing the window draws it.
-    if (visible)
-        FScroller.Draw(canvas);
+    FVisibilityChanged = false;
+    if (!FVisible)
+        return;
+    FBox.DrawTo(canvas, ScaleRect(FScale, FBoxRect));
+    TRect text = TextRect();
+    if (FNameShown) {
+        TRect name { text.Left, text.Top, text.Right, text.Top };
+        DrawName(canvas, name);
+        text.Top = name.Bottom + 10;
+        text.Left += 5;
+    }
+    int penX = 0, penY = 0;
+    FScroller.DrawInRect(canvas, text, penX, penY);
+
+    // After the text; when it would cross the right edge, at the start of the next line.
+    const int w = FCursor.FrameWidth(), h = FCursor.FrameHeight();
+    TRect cursor { penX, penY, penX + w, penY + h };
+    if (cursor.Right > text.Right) {
+        const int fontHeight = PointsToPixels(FScroller.Font().Size);
+        cursor = TRect { text.Left, penY + fontHeight, text.Left + w, penY + fontHeight + h };
+    }
+    FCursorRect = cursor;
+    FCursor.DrawFrame(canvas, ScaleRect(FScale, cursor), 0xFFFFFF);
+    FChanged = false;
 }
 
 void TTextBox::SetScale(const TScaleFactors &factors)

@@ -1,11 +1,14 @@
-// The text window: a box near the bottom of the virtual screen in which narration and
-// speech are typed out, with the speaker's name above the text.
+// The text window: a translucent box near the bottom of the virtual screen in which
+// narration and speech are typed out, with the speaker's name above the text and an
+// animated cursor after it.
 #pragma once
 
 #include <QString>
 
 #include "FontUtils.h"
 #include "GraphicControls.h"
+
+class TClock;
 
 // The typing state: the text, how far it is typed and the typing clock.
 class TTextScroller : public TScaledObject
@@ -16,10 +19,18 @@ public:
     void SetFont(const TFont &font);
     void SetShown(int shown);
     bool Update(int elapsed) override;
+    // Draws the typed part into the text area (virtual pixels); the pen comes back in
+    // virtual pixels too. A markup failure is kept for TakeMarkupError and the text is
+    // shown up to the faulty markup from then on.
+    void DrawInRect(QPainter &canvas, const TRect &rect, int &penX, int &penY);
+    // The markup failure met while drawing, once; empty when there was none.
+    QString TakeMarkupError();
 
     const QString &Text() const { return FText; }
 
     const TFont &Font() const { return FFont; }
+
+    TFont &FontForChange();
 
     int Shown() const { return FShown; }
 
@@ -30,12 +41,28 @@ private:
     QString FText;
     int FShown = 0;
     int FElapsed = 0;
+    // How much of the text may be drawn: all of it, or up to a faulty markup.
+    qsizetype FDrawLimit = -1;
+    QString FMarkupError;
+};
+
+struct TMargins
+{
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
 };
 
 class TTextBox : public TScaledObject
 {
 public:
+    explicit TTextBox(TClock *clock = nullptr);
+
     void SetBoxRect(const TRect &rect);
+    void SetMargins(const TMargins &margins);
+    void SetNameFont(const TFont &font);
+    TFont &NameFontForChange();
 
     void SetText(const QString &text) { FScroller.SetText(text); }
 
@@ -45,10 +72,13 @@ public:
 
     void SetName(const QString &name);
     void ClearName();
+    TRect TextRect() const;
 
     // P lies in the window rectangle (virtual pixels); visibility is not tested.
     bool HitTest(QPoint p) const { return FBoxRect.Contains(p); }
 
+    // Draws the name line at the top-left of r; r.Bottom becomes the line's bottom.
+    void DrawName(QPainter &canvas, TRect &r);
     bool Update(int elapsed) override;
     void Draw(QPainter &canvas) override;
     void SetScale(const TScaleFactors &factors) override;
@@ -59,10 +89,22 @@ public:
 
     const TRect &BoxRect() const { return FBoxRect; }
 
+    const TMargins &Margins() const { return FMargins; }
+
+    const TFont &NameFont() const { return FNameFont; }
+
+    // Where the cursor was drawn last, in virtual pixels.
+    const TRect &CursorRect() const { return FCursorRect; }
+
+    TTransparentBox FBox { 500, 100, 3 };
     TTextScroller FScroller;
+    TAniBitmap FCursor;
 
 private:
     TRect FBoxRect;
+    TMargins FMargins;
     QString FName;
     bool FNameShown = false;
+    TFont FNameFont;
+    TRect FCursorRect;
 };

@@ -92,7 +92,7 @@ TForm_Main::TForm_Main(const TAppOptions &options, TClock *clock, QWidget *paren
     FSoundPlayer = std::make_unique<TSoundPlayer>();
     FBgControl = std::make_unique<TBgControl>();
     FBgControl->SetColor(0);
-    FTextBox = std::make_unique<TTextBox>();
+    FTextBox = std::make_unique<TTextBox>(FClock);
     FMenuBox = std::make_unique<TSelectionBox>();
     FScreenObjects = std::make_unique<TScreenObjectMgr>();
     FScreenObjects->FOnButtonClick = [this](TScreenButton *button) { ButtonClick(button); };
@@ -259,6 +259,7 @@ void TForm_Main::RunPass()
 {
     try {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+        ReportMarkupError();
         if (!FClosing) {
             FSoundPlayer->UpdateFades();
             Step();
@@ -289,6 +290,13 @@ void TForm_Main::Guarded(const std::function<void()> &fn)
 void TForm_Main::ReportError(const QString &message)
 {
     FPendingErrors.append(WithFullStop(message));
+}
+
+void TForm_Main::ReportMarkupError()
+{
+    const QString error = FTextBox->FScroller.TakeMarkupError();
+    if (!error.isEmpty())
+        ReportError(error);
 }
 
 void TForm_Main::ShowQueuedErrors()

@@ -97,6 +97,8 @@ public:
     // Queues a failure; the main loop shows it after the pass.
     void ReportError(const QString &message);
     void ShowQueuedErrors();
+    // Queues a markup failure met while the text window was drawn.
+    void ReportMarkupError();
 
     void SetErrorBox(TErrorBox box) { FErrorBox = std::move(box); }
 
@@ -207,6 +209,14 @@ private:
     int CmdBgPos(const TCmdData &cmd);
     int CmdBgZoom(const TCmdData &cmd);
     int CmdBgTint(const TCmdData &cmd);
+    int CmdShowTw(const TCmdData &cmd);
+    int CmdHideTw(const TCmdData &cmd);
+    int CmdTwColor(const TCmdData &cmd);
+    int CmdTwAlpha(const TCmdData &cmd);
+    int CmdTwPos(const TCmdData &cmd);
+    int CmdTwMargin(const TCmdData &cmd);
+    int CmdTwPic(const TCmdData &cmd);
+    int CmdCursor(const TCmdData &cmd);
     int CmdSet(const TCmdData &cmd);
     int CmdClear(const TCmdData &cmd);
     int CmdInc(const TCmdData &cmd);

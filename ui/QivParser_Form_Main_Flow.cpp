@@ -32,6 +32,18 @@ void TForm_Main::RegisterCommands()
         { "bgpos", &TForm_Main::CmdBgPos },
         { "bgzoom", &TForm_Main::CmdBgZoom },
         { "bgtint", &TForm_Main::CmdBgTint },
+        { "showtw", &TForm_Main::CmdShowTw },
+        { "hidetw", &TForm_Main::CmdHideTw },
+        { "twcolor", &TForm_Main::CmdTwColor },
+        { "settwcolor", &TForm_Main::CmdTwColor },
+        { "twalpha", &TForm_Main::CmdTwAlpha },
+        { "settwalpha", &TForm_Main::CmdTwAlpha },
+        { "twpos", &TForm_Main::CmdTwPos },
+        { "settwpos", &TForm_Main::CmdTwPos },
+        { "twmargin", &TForm_Main::CmdTwMargin },
+        { "twpic", &TForm_Main::CmdTwPic },
+        { "cursor", &TForm_Main::CmdCursor },
+        { "setcursor", &TForm_Main::CmdCursor },
         { "set", &TForm_Main::CmdSet },
         { "clear", &TForm_Main::CmdClear },
         { "inc", &TForm_Main::CmdInc },
@@ -255,6 +267,7 @@ void TForm_Main::WaitWhile(const std::function<bool()> &goOn)
     while (FWaitMs != 0 && goOn()) {
         UpdateFrame();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+        ReportMarkupError();
         FClock->Sleep(10);
         const uint32_t now = FClock->Ticks();
         const uint32_t elapsed = now - start;
@@ -357,9 +370,14 @@ void TForm_Main::ResetScene()
     FTextFont = DefaultFont();
     FCharFont = DefaultFont();
     FCharFont.Color = 0xFFFF00;
+    FTextBox->SetNameFont(DefaultFont());
     FTextBox->SetBoxRect(TRect { 10, 585, 1014, 763 });
+    FTextBox->SetMargins(TMargins { 20, 20, 20, 20 });
+    FTextBox->FBox.SetColor(0x808080);
+    FTextBox->FBox.SetAlpha(200);
     FTextBox->FScroller.SetFont(DefaultFont());
     FTextBox->FScroller.FMsPerChar = 8;
+    FTextBox->FCursor.SetInterval(50);
     FTextBox->SetText(QString());
     FTextBox->SetVisible(true);
     Invalidate();

@@ -1,0 +1,254 @@
+#include "TextMarkup.h"
+
+#include <algorithm>
+
+#include <QPainter>
+
+#include "TypeUtils.h"
+
+namespace {
+
+constexpr int TextFlags = Qt::TextSingleLine | Qt::TextShowMnemonic | Qt::AlignLeft | Qt::AlignTop;
+
+QFont ToQFont(const TFont &font)
+{
+    QFont result(font.Name);
+    result.setPixelSize(std::max(1, PointsToPixels(font.Size)));
+    result.setBold(font.Bold);
+    result.setItalic(font.Italic);
+    result.setUnderline(font.Underline);
+    result.setStrikeOut(font.StrikeOut);
+    return result;
+}
+
+} // namespace
+
+const QFontMetrics &TPainterCanvas::Metrics()
+{
+    if (!FMetricsFont || !(*FMetricsFont == Font)) {
+        FQFont = ToQFont(Font);
+        FMetrics.emplace(FQFont);
+        FMetricsFont = Font;
+    }
+    return *FMetrics;
+}
+
+QRect TPainterCanvas::MeasureText(QStringView text, QPoint at)
+{
+    const QRect r
+        = Metrics().boundingRect(QRect(at, QSize(1 << 24, 1 << 16)), TextFlags, text.toString());
+    return QRect(at, QSize(r.width(), r.height()));
+}
+
+void TPainterCanvas::DrawText(QStringView text, const QRect &clip)
+{
+    Metrics();
+    FPainter.save();
+    FPainter.setFont(FQFont);
+    FPainter.setPen(ToQColor(Font.Color));
+    FPainter.setClipRect(clip, Qt::IntersectClip);
+    FPainter.drawText(clip, TextFlags, text.toString());
+    FPainter.restore();
+}
+
+bool IsWordEnd(QStringView text, qsizetype index)
+{
+    if (index >= text.size())
+        return true;
+    const QChar c = text[index];
+    if (c == QLatin1Char(' ') || c == QLatin1Char('/') || c == QLatin1Char('_'))
+        return true;
+    const QChar next = index + 1 < text.size() ? text[index + 1] : QChar();
+    return (c == QLatin1Char('~') && next == QLatin1Char('~'))
+        || (c == QLatin1Char('*') && next == QLatin1Char('*'));
+}
+
+namespace {
+
+struct TMarkupState
+{
+    TTextCanvas &Canvas;
+    const QString &Whole;
+    QStringView Text;
+    TFont Entry;
+    int Z = 0;
+    bool FontChanged = false;
+};
+
+// Reads "/c:value:" or "/s:value:" at pos; returns the value and moves pos past it.
+QString MarkupValue(TMarkupState &s, qsizetype &pos, const char *message)
+{
+    const qsizetype n = s.Text.size();
+    const qsizetype start = pos;
+    if (pos + 2 >= n || s.Text[pos + 2] != QLatin1Char(':'))
+        throw EMarkupError(QString::fromLatin1(message).arg(s.Whole), start);
+    qsizetype i = pos + 3;
+    while (i < n && s.Text[i] == QLatin1Char(' '))
+        ++i;
+    const qsizetype close = s.Text.indexOf(QLatin1Char(':'), i);
+    if (close < 0)
+        throw EMarkupError(QString::fromLatin1(message).arg(s.Whole), start);
+    QStringView value = s.Text.mid(i, close - i);
+    while (!value.isEmpty() && value.back() == QLatin1Char(' '))
+        value.chop(1);
+    pos = close + 1;
+    return value.toString();
+}
+
+// Applies the markup token at pos, if there is one, and moves pos past it.
+bool ApplyMarkup(TMarkupState &s, qsizetype &pos)
+{
+    const QStringView t = s.Text;
+    const qsizetype n = t.size();
+    const QChar c = t[pos];
+    const QChar next = pos + 1 < n ? t[pos + 1] : QChar();
+    TFont &font = s.Canvas.Font;
+    if (c == QLatin1Char('_')) {
+        font.Underline = !font.Underline;
+        pos += next == QLatin1Char('_') ? 2 : 1;
+    } else if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
+        font.StrikeOut = !font.StrikeOut;
+        pos += 2;
+    } else if (c == QLatin1Char('*') && next == QLatin1Char('*')) {
+        font.Bold = !font.Bold;
+        pos += 2;
+    } else if (c == QLatin1Char('~') && next == QLatin1Char('~')) {
+        font.Italic = !font.Italic;
+        pos += 2;
+    } else if (c == QLatin1Char('/')) {
+        if (next == QLatin1Char('=')) {
+            font.Size = s.Entry.Size;
+            s.Z = font.Size;
+            pos += 2;
+            return true;
+        }
+        if (next == QLatin1Char('+') || next == QLatin1Char('-')) {
+            int steps = 0;
+            qsizetype i = pos + 1;
+            for (; i < n && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')); ++i)
+                steps += t[i] == QLatin1Char('+') ? 1 : -1;
+            pos = i;
+            if (steps == 0)
+                return true;
+            font.Size += 2 * steps;
+            s.Z = font.Size;
+        } else if (next == QLatin1Char('c')) {
+            const qsizetype start = pos;
+            const QString value = MarkupValue(s, pos, "Invalid color markup in \"%1\".");
+            try {
+                font.Color = value.isEmpty() ? s.Entry.Color : StrToColor(value);
+            } catch (const EQivError &e) {
+                throw EMarkupError(e.Message(), start);
+            }
+        } else if (next == QLatin1Char('s')) {
+            const qsizetype start = pos;
+            const QString value = MarkupValue(s, pos, "Invalid size markup in \"%1\".");
+            try {
+                font.Size = value.isEmpty() ? s.Entry.Size : StrToSize(value);
+            } catch (const EQivError &e) {
+                throw EMarkupError(e.Message(), start);
+            }
+            s.Z = font.Size;
+        } else {
+            // Any other "/" is dropped; the next character starts a new token.
+            pos += 1;
+            return true;
+        }
+    } else {
+        return false;
+    }
+    s.FontChanged = true;
+    return true;
+}
+
+} // namespace
+
+bool DrawMarkupText(
+    TTextCanvas &canvas, const QString &text, const TRect &rect, int maxChars, int &penX, int &penY)
+{
+    // The text ends at a NUL character, as a C string would.
+    const qsizetype nul = text.indexOf(QChar(0));
+    TMarkupState s { canvas, text, QStringView(text).left(nul < 0 ? text.size() : nul), canvas.Font,
+        canvas.Font.Size, false };
+    const QStringView t = s.Text;
+    const qsizetype n = t.size();
+
+    penX = rect.Left;
+    penY = rect.Top;
+    int lineHeight = 0;
+    int blanks = 0;
+    int visible = 0;
+    bool wrapPending = false;
+    bool result = false;
+    qsizetype pos = 0;
+    qsizetype typedEnd = 0;
+
+    for (;;) {
+        if (!wrapPending) {
+            while (pos < n && t[pos] == QLatin1Char(' ') && visible <= maxChars) {
+                ++pos;
+                ++visible;
+                ++blanks;
+            }
+            if (pos >= n || visible > maxChars) {
+                result = pos >= n;
+                break;
+            }
+            if (ApplyMarkup(s, pos))
+                continue;
+            typedEnd = pos;
+            while (typedEnd < n && !IsWordEnd(t, typedEnd) && visible <= maxChars) {
+                ++typedEnd;
+                ++visible;
+            }
+        }
+
+        // A partly typed word is measured whole, so it never changes lines while typed.
+        qsizetype measureEnd = typedEnd;
+        if (visible > maxChars) {
+            while (measureEnd < n && !IsWordEnd(t, measureEnd))
+                ++measureEnd;
+        }
+        const QRect measured = canvas.MeasureText(t.mid(pos, measureEnd - pos), QPoint(penX, penY));
+        TRect r { penX, penY, penX + measured.width(), penY + measured.height() };
+        // However many blanks came before the word, they make one gap.
+        if (blanks > 0)
+            r.Right += s.Z / 2;
+        if (r.Bottom > rect.Bottom) {
+            result = true;
+            break;
+        }
+        // A word wider than the whole rectangle stands alone on its line, clipped.
+        if (r.Right > rect.Right && !wrapPending) {
+            penX = rect.Left;
+            penY += lineHeight;
+            lineHeight = 0;
+            blanks = 0;
+            wrapPending = true;
+            continue;
+        }
+        if (blanks > 0)
+            r.Left += s.Z / 2;
+        const int clipRight = r.Right > rect.Right ? rect.Right : r.Right + s.Z / 4;
+        const QStringView typed = t.mid(pos, typedEnd - pos);
+        canvas.DrawText(typed, QRect(QPoint(r.Left, r.Top), QPoint(clipRight - 1, r.Bottom - 1)));
+        lineHeight = std::max(lineHeight, r.Bottom - r.Top);
+        if (visible > maxChars)
+            penX = r.Left + canvas.MeasureText(typed, QPoint(r.Left, r.Top)).width();
+        else
+            penX = r.Right;
+        pos = typedEnd;
+        blanks = 0;
+        wrapPending = false;
+    }
+
+    if (s.FontChanged) {
+        canvas.Font.Bold = s.Entry.Bold;
+        canvas.Font.Italic = s.Entry.Italic;
+        canvas.Font.Underline = s.Entry.Underline;
+        canvas.Font.StrikeOut = s.Entry.StrikeOut;
+        canvas.Font.Size = s.Entry.Size;
+        canvas.Font.Color = s.Entry.Color;
+    }
+    return result;
+}

@@ -1,0 +1,74 @@
+// The markup renderer of the text window: in one pass over a text it reads the inline
+// markup (bold, italic, underline, strikeout, colour, size), lays the words out in lines
+// inside a rectangle and draws as much of the text as typing has reached.
+#pragma once
+
+#include <optional>
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QRect>
+#include <QString>
+
+#include "FontUtils.h"
+#include "GraphicControls.h"
+#include "QivErrors.h"
+
+class QPainter;
+
+// Where the renderer draws: a current font (sizes in points), single-line measuring and
+// clipped single-line drawing, both with "&" handled as a mnemonic prefix.
+class TTextCanvas
+{
+public:
+    virtual ~TTextCanvas() = default;
+    // The rectangle the text takes when placed with its top-left corner at `at`.
+    virtual QRect MeasureText(QStringView text, QPoint at) = 0;
+    virtual void DrawText(QStringView text, const QRect &clip) = 0;
+
+    TFont Font;
+};
+
+// The canvas of a QPainter: fonts become pixel sizes, text is measured with the same
+// flags it is drawn with.
+class TPainterCanvas : public TTextCanvas
+{
+public:
+    explicit TPainterCanvas(QPainter &painter)
+        : FPainter(painter)
+    { }
+
+    QRect MeasureText(QStringView text, QPoint at) override;
+    void DrawText(QStringView text, const QRect &clip) override;
+
+private:
+    const QFontMetrics &Metrics();
+
+    QPainter &FPainter;
+    std::optional<TFont> FMetricsFont;
+    std::optional<QFontMetrics> FMetrics;
+    QFont FQFont;
+};
+
+// A markup failure, with the index of the markup that caused it.
+class EMarkupError : public EQivError
+{
+public:
+    EMarkupError(QString message, qsizetype position)
+        : EQivError(std::move(message))
+        , FPosition(position)
+    { }
+
+    qsizetype Position() const { return FPosition; }
+
+private:
+    qsizetype FPosition = 0;
+};
+
+bool IsWordEnd(QStringView text, qsizetype index);
+
+// Draws text into rect (device pixels) up to the visible index maxChars and returns true
+// when nothing more can appear (the end was reached or the room ran out). penX, penY end
+// at the right end and top of the last word drawn. Fails with EMarkupError.
+bool DrawMarkupText(TTextCanvas &canvas, const QString &text, const TRect &rect, int maxChars,
+    int &penX, int &penY);
