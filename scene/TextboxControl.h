@@ -34,6 +34,8 @@ public:
 
     int Shown() const { return FShown; }
 
+    int Elapsed() const { return FElapsed; }
+
     int FMsPerChar = 15;
 
 private:

@@ -197,6 +197,7 @@ private:
     void pbViewportMouseUp(QPoint pos);
     void actLoadExecute();
 
+    int CmdReset(const TCmdData &cmd);
     int CmdExit(const TCmdData &cmd);
     int CmdWait(const TCmdData &cmd);
     int CmdWaitClk(const TCmdData &cmd);

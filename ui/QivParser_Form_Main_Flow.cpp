@@ -20,6 +20,7 @@ void TForm_Main::RegisterCommands()
 
     // The order is the command table's; a name shared by two spellings is registered twice.
     static const Entry table[] = {
+        { "reset", &TForm_Main::CmdReset },
         { "exit", &TForm_Main::CmdExit },
         { "wait", &TForm_Main::CmdWait },
         { "waitclk", &TForm_Main::CmdWaitClk },
@@ -395,6 +396,12 @@ void TForm_Main::ResetAll()
     ResetStory();
     CloseProduct();
     FVars->ClearAll();
+}
+
+int TForm_Main::CmdReset(const TCmdData & /*cmd*/)
+{
+    ResetScene();
+    return rsRunning;
 }
 
 int TForm_Main::CmdExit(const TCmdData & /*cmd*/)
