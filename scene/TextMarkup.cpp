@@ -33,22 +33,58 @@ const QFontMetrics &TPainterCanvas::Metrics()
     return *FMetrics;
 }
 
+TTextCache::TEntry &TTextCache::Find(const TFont &font, QStringView text)
+{
+    // Bounded: a story shows a limited vocabulary, but nothing may grow without end.
+    if (FEntries.size() > 20000)
+        FEntries.clear();
+    QString key = font.Name;
+    key += QChar(static_cast<char16_t>(font.Size & 0xFFFF));
+    key += QChar(static_cast<char16_t>((font.Bold ? 1 : 0) | (font.Italic ? 2 : 0)
+        | (font.Underline ? 4 : 0) | (font.StrikeOut ? 8 : 0)));
+    key += QChar(0);
+    key += text;
+    return FEntries[key];
+}
+
 QRect TPainterCanvas::MeasureText(QStringView text, QPoint at)
 {
+    TTextCache::TEntry *entry = FCache ? &FCache->Find(Font, text) : nullptr;
+    if (entry && entry->Size.isValid())
+        return QRect(at, entry->Size);
     const QRect r
         = Metrics().boundingRect(QRect(at, QSize(1 << 24, 1 << 16)), TextFlags, text.toString());
-    return QRect(at, QSize(r.width(), r.height()));
+    if (entry)
+        entry->Size = r.size();
+    return QRect(at, r.size());
 }
 
 void TPainterCanvas::DrawText(QStringView text, const QRect &clip)
 {
     Metrics();
-    FPainter.save();
     FPainter.setFont(FQFont);
     FPainter.setPen(ToQColor(Font.Color));
+    const QRect oldClip = FPainter.clipBoundingRect().toAlignedRect();
+    const bool hadClip = FPainter.hasClipping();
     FPainter.setClipRect(clip, Qt::IntersectClip);
-    FPainter.drawText(clip, TextFlags, text.toString());
-    FPainter.restore();
+    // A word without "&" is drawn from its prepared layout; "&" needs the mnemonic rules.
+    if (FCache && !text.contains(QLatin1Char('&'))) {
+        TTextCache::TEntry &entry = FCache->Find(Font, text);
+        if (!entry.HasStatic) {
+            entry.Static = QStaticText(text.toString());
+            entry.Static.setTextFormat(Qt::PlainText);
+            entry.Static.setPerformanceHint(QStaticText::AggressiveCaching);
+            entry.Static.prepare(FPainter.transform(), FQFont);
+            entry.HasStatic = true;
+        }
+        FPainter.drawStaticText(clip.topLeft(), entry.Static);
+    } else {
+        FPainter.drawText(clip, TextFlags, text.toString());
+    }
+    if (hadClip)
+        FPainter.setClipRect(oldClip);
+    else
+        FPainter.setClipping(false);
 }
 
 bool IsWordEnd(QStringView text, qsizetype index)

@@ -7,7 +7,9 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
 #include <QRect>
+#include <QStaticText>
 #include <QString>
 
 #include "FontUtils.h"
@@ -29,13 +31,32 @@ public:
     TFont Font;
 };
 
+// Words measured and laid out before, by font and text. The text is laid out afresh
+// for every frame, so a word is measured and shaped once instead of on every frame.
+class TTextCache
+{
+public:
+    struct TEntry
+    {
+        QSize Size;
+        QStaticText Static;
+        bool HasStatic = false;
+    };
+
+    TEntry &Find(const TFont &font, QStringView text);
+
+private:
+    QHash<QString, TEntry> FEntries;
+};
+
 // The canvas of a QPainter: fonts become pixel sizes, text is measured with the same
 // flags it is drawn with.
 class TPainterCanvas : public TTextCanvas
 {
 public:
-    explicit TPainterCanvas(QPainter &painter)
+    explicit TPainterCanvas(QPainter &painter, TTextCache *cache = nullptr)
         : FPainter(painter)
+        , FCache(cache)
     { }
 
     QRect MeasureText(QStringView text, QPoint at) override;
@@ -45,6 +66,7 @@ private:
     const QFontMetrics &Metrics();
 
     QPainter &FPainter;
+    TTextCache *FCache = nullptr;
     std::optional<TFont> FMetricsFont;
     std::optional<QFontMetrics> FMetrics;
     QFont FQFont;

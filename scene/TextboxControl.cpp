@@ -2,8 +2,6 @@
 
 #include <QPainter>
 
-#include "TextMarkup.h"
-
 void TTextScroller::Restart()
 {
     FShown = 0;
@@ -60,7 +58,7 @@ bool TTextScroller::Update(int elapsed)
 void TTextScroller::DrawInRect(QPainter &canvas, const TRect &rect, int &penX, int &penY)
 {
     FVisibilityChanged = false;
-    TPainterCanvas textCanvas(canvas);
+    TPainterCanvas textCanvas(canvas, &FCache);
     textCanvas.Font = FFont;
     textCanvas.Font.Size = ScaleLength(FScale, FFont.Size);
     const TRect device = ScaleRect(FScale, rect);
@@ -142,7 +140,7 @@ TRect TTextBox::TextRect() const
 
 void TTextBox::DrawName(QPainter &canvas, TRect &r)
 {
-    TPainterCanvas nameCanvas(canvas);
+    TPainterCanvas nameCanvas(canvas, &FNameCache);
     nameCanvas.Font = FNameFont;
     nameCanvas.Font.Size = ScaleLength(FScale, FNameFont.Size);
     TRect device = ScaleRect(FScale, r);

@@ -7,6 +7,7 @@
 
 #include "FontUtils.h"
 #include "GraphicControls.h"
+#include "TextMarkup.h"
 
 class TClock;
 
@@ -46,6 +47,7 @@ private:
     // How much of the text may be drawn: all of it, or up to a faulty markup.
     qsizetype FDrawLimit = -1;
     QString FMarkupError;
+    TTextCache FCache;
 };
 
 struct TMargins
@@ -109,4 +111,5 @@ private:
     bool FNameShown = false;
     TFont FNameFont;
     TRect FCursorRect;
+    TTextCache FNameCache;
 };

@@ -501,8 +501,14 @@ void TForm_Main::UpdateFrame()
     changed = FTextBox->Update(elapsed) || changed;
     if (FMenuBox->Visible() && FMenuBox->NeedsRepaint())
         changed = true;
-    if (changed)
+    // While layers keep changing (typing, glides), frames are composed at most once per
+    // FrameIntervalMs; a change seen in between is kept and shown with the next frame.
+    FFramePending = FFramePending || changed;
+    if (FFramePending && now - FLastInvalidate >= FrameIntervalMs) {
+        FFramePending = false;
+        FLastInvalidate = now;
         Invalidate();
+    }
     FLastTick = now;
 }
 

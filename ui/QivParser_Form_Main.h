@@ -45,6 +45,8 @@ public:
     // One pass executes at most this many lines, so a script that loops without waiting
     // keeps the window alive; the next pass goes on from the cursor.
     static constexpr int MaxLinesPerPass = 100000;
+    // The shortest time between two composed frames, about 60 frames a second.
+    static constexpr uint32_t FrameIntervalMs = 16;
 
     explicit TForm_Main(
         const TAppOptions &options, TClock *clock = nullptr, QWidget *parent = nullptr);
@@ -157,6 +159,8 @@ public:
     bool FRepaintSuspended = false;
     int FRenderCount = 0;
     uint32_t FLastTick = 0;
+    uint32_t FLastInvalidate = 0;
+    bool FFramePending = false;
 
     bool FDebug = false;
     bool FClosing = false;

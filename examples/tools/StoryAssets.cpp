@@ -26,6 +26,12 @@ const QStringList &StoryAssetCommands()
                        " --gradient #2a1a10,#6b4422,#2a1a10"
                        " --circle 200,150,85,#f6c66b --circle 200,150,55,#fff2c4"
                        " --circle 200,150,20,#ffffff"),
+        // The click cursor: a small lamp that pulses, on white (drawn as transparent).
+        QStringLiteral("strip images/cursor.png --frames 8 --size 24x24 --gradient white"
+                       " --circle 12,12,7,#f0b030 --circle 12,12,3,#fff4c0 --pulse"),
+        // Paper for the text window while a letter is read.
+        QStringLiteral("picture images/letter.png --size 500x100"
+                       " --gradient #f4e8c8,#e6d2a2,#d8c08a"),
         // The bell of the harbour: two falling notes that die away.
         QStringLiteral("tone sound/bell.wav --freq 784,587 --ms 450 --decay --volume 0.6"
                        " --rate 22050"),
