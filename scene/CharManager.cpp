@@ -1,7 +1,11 @@
 #include "CharManager.h"
 
-TCharRef TCharManager::Add(const QString &name)
+TCharRef TCharManager::Register(const QString &name)
 {
+    if (TCharRef existing = Find(name))
+        return existing;
+    if (Count() >= FCapacity)
+        FCapacity = FCapacity * 2 + 5;
     auto character = std::make_shared<TCharData>();
     character->Name = name;
     FChars.append(character);
@@ -25,6 +29,19 @@ const TCharPose *TCharManager::FindPose(const TCharData &character, const QStrin
             return &candidate;
     }
     return nullptr;
+}
+
+void TCharManager::SetPose(
+    TCharData &character, const QString &pose, const QString &fileName, TColor color)
+{
+    for (TCharPose &candidate : character.Poses) {
+        if (candidate.Name.compare(pose, Qt::CaseInsensitive) == 0) {
+            candidate.FileName = fileName;
+            candidate.TransparentColor = color;
+            return;
+        }
+    }
+    character.Poses.append(TCharPose { pose, fileName, color });
 }
 
 void TCharManager::Clear()

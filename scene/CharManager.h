@@ -1,6 +1,6 @@
-// The character registry: characters and their poses, found by name without regard to
-// case. The host keeps a shared reference to the shown character, so clearing the
-// registry never leaves it dangling.
+// The character registry: characters and their named poses (a picture and an optional
+// key colour), found by name without regard to case. The host keeps a shared reference
+// to the shown character, so clearing the registry never leaves it dangling.
 #pragma once
 
 #include <functional>
@@ -29,12 +29,19 @@ using TCharRef = std::shared_ptr<TCharData>;
 class TCharManager
 {
 public:
-    TCharRef Add(const QString &name);
+    // Adds a character unless one of that name exists; returns the character either way.
+    TCharRef Register(const QString &name);
     TCharRef Find(const QString &name) const;
     static const TCharPose *FindPose(const TCharData &character, const QString &pose);
+    // Adds the pose or replaces the file and colour of the pose of that name.
+    static void SetPose(
+        TCharData &character, const QString &pose, const QString &fileName, TColor color);
     void Clear();
 
     int Count() const { return static_cast<int>(FChars.size()); }
+
+    // Grows 0, 5, 15, 35, ...: twice the old capacity plus 5; kept by Clear.
+    int Capacity() const { return FCapacity; }
 
     const QList<TCharRef> &Chars() const { return FChars; }
 
@@ -44,4 +51,5 @@ private:
     void DoChange();
 
     QList<TCharRef> FChars;
+    int FCapacity = 0;
 };

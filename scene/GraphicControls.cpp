@@ -242,6 +242,15 @@ void TTransparentBox::LoadFromFile(const QString &path)
     Changed();
 }
 
+void TTransparentBox::Resize(int width, int height)
+{
+    if (FImage.width() == width && FImage.height() == height)
+        return;
+    FImage = QImage(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
+    FPicture = false;
+    Changed();
+}
+
 void TTransparentBox::RenderBox()
 {
     if (FImage.format() != QImage::Format_RGB32)

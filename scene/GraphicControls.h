@@ -49,6 +49,15 @@ struct TRect
     friend bool operator==(const TRect &, const TRect &) = default;
 };
 
+// Distances from each edge of a rectangle.
+struct TMargins
+{
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+};
+
 // A rectangle whose edges may lie far outside any screen (huge zooms and positions).
 struct TRect64
 {
@@ -135,6 +144,8 @@ public:
     void MarkForRender();
     // Loads a picture into the box; it stays until the colour or the inset changes.
     void LoadFromFile(const QString &path);
+    // A new size for the panel's own pixels (a menu's box follows its layout).
+    void Resize(int width, int height);
     void RenderBox();
     void DrawTo(QPainter &canvas, const TRect &dest);
 

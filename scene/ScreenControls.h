@@ -1,10 +1,13 @@
-// Screen images and buttons placed by scripts over the background. Buttons take pointer
-// presses and jump to their labels.
+// Screen images and buttons placed by scripts over the background, each under a name.
+// Buttons show frames of a horizontal strip (normal, pressed, hover), take pointer presses
+// and report clicks. The manager keeps them in one list: the drawing order (later ones on
+// top) and the hit order (earlier ones first).
 #pragma once
 
 #include <functional>
 #include <memory>
 
+#include <QImage>
 #include <QList>
 #include <QString>
 
@@ -13,32 +16,103 @@
 class TScreenObject : public TScaledObject
 {
 public:
-    virtual bool HitTest(QPoint /*p*/) const { return false; }
+    virtual bool HitTest(QPoint p) const;
+    // True when the object takes the press.
+    virtual bool MouseDown(QPoint p);
+    virtual void MouseUp(QPoint p);
+    virtual void MouseOver(QPoint p);
+    virtual void MouseLeave();
 
-    QString FName;
+    bool Hovered() const { return FHovered; }
+
+    QString Name;
+
+protected:
+    bool FHovered = false;
 };
 
-class TScreenButton : public TScreenObject
+class TScreenImg : public TScreenObject
 {
 public:
-    QString FTarget;
+    // Decodes the file (any format the picture reader knows); fails with the reader's reason.
+    void LoadPicture(const QString &fileName);
+    void SetPicture(const QImage &picture, bool bitmap);
+    // A bitmap's key colour: its pixels are not drawn when transparent drawing is on, and
+    // are never hit (clNone counts as white there).
+    void SetKeyColor(TColor key, bool transparent);
+    void SetPosition(int x, int y);
+    void SetFrame(int frame);
+    int FrameCount() const;
+    void SetFrameCount(int count);
+    bool HitTest(QPoint p) const override;
+    void Draw(QPainter &canvas) override;
+
+    int Frame() const { return FFrame; }
+
+    int FrameWidth() const { return FFrameWidth; }
+
+    QPoint Position() const { return QPoint(FLeft, FTop); }
+
+    const QImage &Picture() const { return FPicture; }
+
+private:
+    QImage FPicture;
+    // What is drawn: the picture, or its copy with the key colour made transparent.
+    QImage FDrawn;
+    QImage FFrameImage;
+    int FFrameImageIndex = -1;
+    bool FBitmap = false;
+    TColor FKeyColor = clNone;
+    int FLeft = 0;
+    int FTop = 0;
+    int FFrameWidth = 0;
+    int FFrame = 0;
+    TScaledPicture FScaled;
+};
+
+class TScreenButton : public TScreenImg
+{
+public:
+    bool MouseDown(QPoint p) override;
+    void MouseUp(QPoint p) override;
+    void MouseOver(QPoint p) override;
+    void MouseLeave() override;
+    void Click();
+
+    bool Pressed() const { return FPressed; }
+
+    QString FTargetLabel;
+    std::function<void(TScreenButton *)> FOnClick;
+
+private:
+    bool FPressed = false;
 };
 
 class TScreenObjectMgr : public TScaledObject
 {
 public:
+    void Add(std::unique_ptr<TScreenObject> object);
+    // Removes the first object of that name (any case); false when there is none.
+    bool Delete(const QString &name);
+    void Clear();
+    bool Update(int time) override;
+    void Draw(QPainter &canvas) override;
+    void SetScale(const TScaleFactors &factors) override;
     // True when an object took the press.
     bool MouseDown(QPoint p);
-    void MouseMove(QPoint p);
     void MouseUp(QPoint p);
+    void MouseMove(QPoint p);
 
-    int Count() const { return static_cast<int>(FObjects.size()); }
+    int Count() const { return static_cast<int>(FItems.size()); }
 
-    // Removes every image and button.
-    void Clear();
+    TScreenObject *Item(int index) const { return FItems.at(index).get(); }
 
-    std::function<void(TScreenButton *)> FOnButtonClick;
+    TScreenObject *Captured() const { return FCaptured; }
 
 private:
-    QList<std::shared_ptr<TScreenObject>> FObjects;
+    void ReleaseCapture();
+
+    std::vector<std::unique_ptr<TScreenObject>> FItems;
+    TScreenObject *FCaptured = nullptr;
+    QPoint FMousePos;
 };

@@ -1,41 +1,76 @@
-// The choice-menu box: captions stacked and centred on the virtual screen, one of them
-// highlighted, over a semi-transparent panel.
+// The choice-menu box: captions stacked and centred on the virtual screen over a
+// translucent panel, one of them highlighted.
 #pragma once
 
+#include <functional>
+
 #include <QList>
+#include <QSize>
 #include <QString>
+#include <QStringList>
 
+#include "FontUtils.h"
 #include "GraphicControls.h"
+#include "TextMarkup.h"
 
-// The choice-menu box: captions stacked and centred, one of them highlighted.
 class TSelectionBox
 {
 public:
+    // Measures a caption as centred text in the menu's font (virtual pixels).
+    using TMeasure = std::function<QSize(const QString &caption, const TFont &font)>;
+
+    TSelectionBox();
+
     void AddItem(const QString &caption);
     void Clear();
+    void SetCentre(QPoint centre);
+    void SetMargins(const TMargins &margins);
+    void SetMaxWidth(int width);
+    void SetHighlightColor(TColor color);
+    void SetVisible(bool value);
+    void SetFont(const TFont &font);
+
+    TFont &FontForChange() { return FFont; }
+
     void SetSelected(int index);
     void SelectPrevious();
     void SelectNext();
-    void SetVisible(bool value);
     void InvalidateLayout();
 
     bool NeedsRepaint() const { return FSelectionChanged || FLayoutDirty; }
 
-    // Index of the item at a virtual point, or -1.
+    void Layout();
+    void Draw(QPainter &canvas);
+    // Index of the item at a virtual point, or -1 (also before the first layout).
     int HitTest(QPoint p) const;
 
     bool Visible() const { return FVisible; }
 
     int ItemCount() const { return static_cast<int>(FItems.size()); }
 
+    const QList<TRect> &ItemRects() const { return FItemRects; }
+
+    const TRect &OuterRect() const { return FOuterRect; }
+
+    const TFont &Font() const { return FFont; }
+
     int FSelected = -1;
     // Copied in when the back buffer is made, without a change notification.
     TScaleFactors FScale;
+    TTransparentBox FBox { 800, 200, 3 };
+    TMeasure FMeasure;
 
-protected:
+private:
     QStringList FItems;
     QList<TRect> FItemRects;
+    TRect FOuterRect;
+    QPoint FCentre;
+    TFont FFont;
+    TMargins FMargins;
+    int FMaxWidth = 100;
+    TColor FHighlightColor = 0;
     bool FVisible = false;
     bool FLayoutDirty = false;
     bool FSelectionChanged = false;
+    TTextCache FCache;
 };

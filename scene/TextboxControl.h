@@ -50,14 +50,6 @@ private:
     TTextCache FCache;
 };
 
-struct TMargins
-{
-    int Left = 0;
-    int Top = 0;
-    int Right = 0;
-    int Bottom = 0;
-};
-
 class TTextBox : public TScaledObject
 {
 public:

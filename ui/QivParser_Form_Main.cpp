@@ -11,7 +11,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
@@ -82,6 +84,11 @@ TForm_Main::TForm_Main(const TAppOptions &options, TClock *clock, QWidget *paren
     actShowConsole->setChecked(showConsole);
     pcEditor->setTabVisible(0, showConsole);
     UpdateEditorArea();
+    const bool showTools
+        = FDebug && (options.Debug || ReadBoolOption(QStringLiteral("ShowToolsOnStartup"), false));
+    pnlTools->setVisible(showTools);
+    if (showTools)
+        resize(width() + pnlTools->width() + 3, height());
     if (showConsole)
         resize(width(), height() + pcEditor->height() + 3);
 
@@ -94,9 +101,15 @@ TForm_Main::TForm_Main(const TAppOptions &options, TClock *clock, QWidget *paren
     FBgControl->SetColor(0);
     FTextBox = std::make_unique<TTextBox>(FClock);
     FMenuBox = std::make_unique<TSelectionBox>();
+    FMenuBox->FBox.SetBorderInset(6);
+    FMenuBox->SetCentre(QPoint(VirtualWidth / 2, VirtualHeight / 2));
+    FMenuBox->SetMargins(TMargins { 40, 20, 40, 20 });
+    FMenuBox->SetMaxWidth(VirtualWidth);
+    FMenuBox->SetHighlightColor(0x00FFFF);
+    FMenuBox->SetVisible(false);
     FScreenObjects = std::make_unique<TScreenObjectMgr>();
-    FScreenObjects->FOnButtonClick = [this](TScreenButton *button) { ButtonClick(button); };
     FCharManager = std::make_unique<TCharManager>();
+    FCharManager->FOnChange = [this] { CharsChanged(); };
     ResetAll();
 }
 
@@ -195,7 +208,22 @@ void TForm_Main::BuildWindow()
     pcEditor->addTab(tsConsole, QStringLiteral("Console"));
     layout->addWidget(pcEditor);
 
-    setCentralWidget(pnlGame);
+    // The inspection panels at the right; the characters list is the first of them.
+    pnlTools = new QTabWidget(this);
+    pnlTools->setObjectName(QStringLiteral("pnlTools"));
+    pnlTools->setFixedWidth(233);
+    lbChars = new QListWidget(pnlTools);
+    lbChars->setObjectName(QStringLiteral("lbChars"));
+    pnlTools->addTab(lbChars, QStringLiteral("Chars"));
+    pnlTools->hide();
+
+    auto *central = new QWidget(this);
+    auto *columns = new QHBoxLayout(central);
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->setSpacing(3);
+    columns->addWidget(pnlGame, 1);
+    columns->addWidget(pnlTools);
+    setCentralWidget(central);
     // The viewport starts at the virtual screen's own size, so nothing is distorted.
     resize(VirtualWidth, VirtualHeight + menuBar()->sizeHint().height());
 }
@@ -529,6 +557,7 @@ void TForm_Main::RenderFrame(QPainter &canvas)
     }
     FScreenObjects->Draw(canvas);
     FTextBox->Draw(canvas);
+    FMenuBox->Draw(canvas);
     if (FDebug) {
         QFont font(QStringLiteral("Arial"));
         font.setPixelSize(PointsToPixels(8));

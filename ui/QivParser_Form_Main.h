@@ -23,6 +23,7 @@
 #include "TextboxControl.h"
 
 class QAction;
+class QListWidget;
 class QPlainTextEdit;
 class QTabWidget;
 class TCommandEdit;
@@ -85,6 +86,9 @@ public:
     // Executes the parameters from index on as a command of their own.
     int RunTail(const TCmdData &cmd, int index);
     void CloseMenu();
+    void OpenMenu();
+    void RefreshCharsList();
+    void CharsChanged();
 
     void Log(const QString &text);
 
@@ -169,6 +173,8 @@ public:
     QTabWidget *pcEditor = nullptr;
     QPlainTextEdit *mmConsole = nullptr;
     TCommandEdit *edtCommand = nullptr;
+    QTabWidget *pnlTools = nullptr;
+    QListWidget *lbChars = nullptr;
     QAction *actLoad = nullptr;
     QAction *actExit = nullptr;
     QAction *actShowConsole = nullptr;
@@ -214,6 +220,17 @@ private:
     int CmdBgPos(const TCmdData &cmd);
     int CmdBgZoom(const TCmdData &cmd);
     int CmdBgTint(const TCmdData &cmd);
+    int AddScreenObject(const TCmdData &cmd, bool button);
+    int CmdImg(const TCmdData &cmd);
+    int CmdButton(const TCmdData &cmd);
+    int CmdDrop(const TCmdData &cmd);
+    int CmdChoose(const TCmdData &cmd);
+    int CmdItem(const TCmdData &cmd);
+    int CmdMenu(const TCmdData &cmd);
+    int CmdResetChars(const TCmdData &cmd);
+    int CmdChar(const TCmdData &cmd);
+    int CmdPose(const TCmdData &cmd);
+    int CmdHideChars(const TCmdData &cmd);
     int CmdShowTw(const TCmdData &cmd);
     int CmdHideTw(const TCmdData &cmd);
     int CmdTwColor(const TCmdData &cmd);

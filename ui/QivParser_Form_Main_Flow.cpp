@@ -45,6 +45,10 @@ void TForm_Main::RegisterCommands()
         { "twpic", &TForm_Main::CmdTwPic },
         { "cursor", &TForm_Main::CmdCursor },
         { "setcursor", &TForm_Main::CmdCursor },
+        { "resetchars", &TForm_Main::CmdResetChars },
+        { "char", &TForm_Main::CmdChar },
+        { "pose", &TForm_Main::CmdPose },
+        { "hidechars", &TForm_Main::CmdHideChars },
         { "set", &TForm_Main::CmdSet },
         { "clear", &TForm_Main::CmdClear },
         { "inc", &TForm_Main::CmdInc },
@@ -58,6 +62,12 @@ void TForm_Main::RegisterCommands()
         { "gotoif", &TForm_Main::CmdGotoIf },
         { "call", &TForm_Main::CmdCall },
         { "return", &TForm_Main::CmdReturn },
+        { "item", &TForm_Main::CmdItem },
+        { "menu", &TForm_Main::CmdMenu },
+        { "drop", &TForm_Main::CmdDrop },
+        { "img", &TForm_Main::CmdImg },
+        { "button", &TForm_Main::CmdButton },
+        { "choose", &TForm_Main::CmdChoose },
         { "product", &TForm_Main::CmdProduct },
         { "clearglobals", &TForm_Main::CmdClearGlobals },
         { "clearlocals", &TForm_Main::CmdClearLocals },
@@ -335,10 +345,10 @@ void TForm_Main::ViewportClicked(QPoint pos)
 
 void TForm_Main::ButtonClick(TScreenButton *button)
 {
-    if ((FRunState != rsWaitClick && FRunState != rsWaitButton) || button->FTarget.isEmpty())
+    if ((FRunState != rsWaitClick && FRunState != rsWaitButton) || button->FTargetLabel.isEmpty())
         return;
     FRunState = rsRunning;
-    GotoLabel(button->FTarget);
+    GotoLabel(button->FTargetLabel);
 }
 
 void TForm_Main::CloseMenu()
@@ -381,6 +391,9 @@ void TForm_Main::ResetScene()
     FTextBox->FCursor.SetInterval(50);
     FTextBox->SetText(QString());
     FTextBox->SetVisible(true);
+    FMenuBox->SetFont(DefaultFont());
+    FMenuBox->FBox.SetColor(0x808080);
+    FMenuBox->FBox.SetAlpha(200);
     Invalidate();
 }
 

@@ -199,7 +199,7 @@ void TstStep::characterLines()
     QFETCH(QString, logged);
 
     Open(QString());
-    FForm->FCharManager->Add("anna");
+    FForm->FCharManager->Register("anna");
     FForm->FParser->SetLines({ line });
     FForm->FTextBox->SetText("old");
     FForm->RunPass();
@@ -226,7 +226,7 @@ void TstStep::posePicture()
     QVERIFY(picture.save(FDir->filePath("images/Anna_Happy.png")));
     Open("Anna(HAPPY): Hi\nAnna(broken): Hi\nAnna(other): Hi\n");
     // Reopened, so the registry is filled after the reset that loading performs.
-    TCharRef anna = FForm->FCharManager->Add("Anna");
+    TCharRef anna = FForm->FCharManager->Register("Anna");
     anna->Poses = { { "happy", "anna_happy.png", clNone }, { "broken", "nothing.png", clNone } };
     FForm->FRunState = rsRunning;
     FForm->FParser->FCurrentLine = 0;
