@@ -327,6 +327,10 @@ void TForm_Main::ConfirmMenuSelection()
     if (index < 0 || index >= FMenuItems.size())
         return;
     const QString target = FMenuItems.at(index).Target;
+    // The label is looked up first: when it is missing, the menu stays open for another
+    // choice instead of leaving the story stuck without one.
+    if (FParser->FindLabel(target) < 0)
+        throw EQivError(QStringLiteral("Label not found: ") + target);
     CloseMenu();
     GotoLabel(target);
     FRunState = rsRunning;
