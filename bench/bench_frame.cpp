@@ -3,11 +3,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
 
 #include "BgControl.h"
 #include "QivParser_Form_Main.h"
+#include "ViewportBox.h"
 
 namespace {
 
@@ -107,6 +110,66 @@ void BM_UpdateFrameUnchanged(benchmark::State &state)
 }
 
 BENCHMARK(BM_UpdateFrameUnchanged)->Unit(benchmark::kNanosecond);
+
+// A whole frame at full HD: fitted background, a pose picture, 20 images and buttons, the
+// text window with text and an open menu.
+void BM_FullFrame(benchmark::State &state)
+{
+    static QTemporaryDir dir;
+    QDir().mkpath(dir.filePath(QStringLiteral("images")));
+    QImage strip(400, 50, QImage::Format_ARGB32);
+    strip.fill(QColor(200, 80, 40, 220));
+    strip.save(dir.filePath(QStringLiteral("images/button.png")));
+    QImage pose(300, 500, QImage::Format_ARGB32);
+    pose.fill(QColor(30, 160, 60, 255));
+    pose.save(dir.filePath(QStringLiteral("images/pose.png")));
+    QFile::copy(JpegBackground(), dir.filePath(QStringLiteral("images/room.jpg")));
+    QString script = QStringLiteral("@bg room\n@char Anna\n@pose Anna, , pose.png\n");
+    for (int i = 0; i < 20; ++i)
+        script += QStringLiteral("@%1 b%2, button.png, %3, %4%5\n")
+                      .arg(i % 2 ? QStringLiteral("button") : QStringLiteral("img"))
+                      .arg(i)
+                      .arg(40 + (i % 5) * 190)
+                      .arg(40 + (i / 5) * 120)
+                      .arg(i % 2 ? QStringLiteral(", there") : QString());
+    script
+        += QStringLiteral("Anna: The lamp must be lit at **sunset** and trimmed every four hours.\n"
+                          "@item Light the lamp, there\n@item Wait for Tom, there\n"
+                          "@item Go down to the harbour, there\n@menu\n#there\n");
+    QFile file(dir.filePath(QStringLiteral("story.qiv")));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(script.toUtf8());
+    file.close();
+
+    TManualClock clock;
+    TAppOptions options;
+    options.SettingsPath = QStringLiteral("/nonexistent/qivparser.ini");
+    TForm_Main form(options, &clock);
+    form.pbViewport->setFixedSize(1920, 1080);
+    form.show();
+    QCoreApplication::processEvents();
+    form.OpenScript(file.fileName());
+    for (int i = 0; i < 10 && form.FRunState != rsWaitMenu; ++i) {
+        form.RunPass();
+        if (form.FRunState == rsWaitClick)
+            form.ClickAdvance();
+    }
+    clock.Advance(10000);
+    form.UpdateFrame();
+    if (form.FRunState != rsWaitMenu || form.FBackBuffer.size() != QSize(1920, 1080))
+        state.SkipWithError(
+            qPrintable(QStringLiteral("the scene was not set up: state %1, buffer %2x%3, %4")
+                           .arg(form.FRunState)
+                           .arg(form.FBackBuffer.width())
+                           .arg(form.FBackBuffer.height())
+                           .arg(form.ConsoleText().right(300))));
+    for (auto _ : state) {
+        QPainter canvas(&form.FBackBuffer);
+        form.RenderFrame(canvas);
+    }
+}
+
+BENCHMARK(BM_FullFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
 

@@ -32,6 +32,38 @@ const QStringList &StoryAssetCommands()
         // Paper for the text window while a letter is read.
         QStringLiteral("picture images/letter.png --size 500x100"
                        " --gradient #f4e8c8,#e6d2a2,#d8c08a"),
+        // Characters. Anna's poses are PNGs with a clear ground (their own transparency).
+        QStringLiteral("picture images/anna.png --size 260x420 --alpha"
+                       " --circle 130,300,115,#3b6fb6 --circle 130,110,62,#f2c9a0"
+                       " --circle 130,62,52,#7a4a22"),
+        QStringLiteral(
+            "picture images/anna_happy.png --size 260x420 --alpha"
+            " --circle 130,300,115,#3b6fb6 --circle 130,110,62,#f5d2ad"
+            " --circle 130,62,52,#7a4a22 --circle 108,120,8,#402010 --circle 152,120,8,#402010"),
+        QStringLiteral("picture images/anna_worried.png --size 260x420 --alpha"
+                       " --circle 130,300,115,#2e5890 --circle 130,110,62,#e8bf98"
+                       " --circle 130,62,52,#6a3e1c --circle 130,140,10,#402010"),
+        // Tom's poses are bitmaps on a fuchsia ground, the key colour the script names.
+        QStringLiteral("picture images/tom.bmp --size 300x440 --gradient #ff00ff"
+                       " --circle 150,320,130,#4a3a2a --circle 150,120,66,#e0b48c"
+                       " --circle 150,165,40,#d8d8d8"),
+        QStringLiteral("picture images/tom_proud.bmp --size 300x440 --gradient #ff00ff"
+                       " --circle 150,320,136,#5a4632 --circle 150,120,66,#e8bc94"
+                       " --circle 150,165,40,#ffffff"),
+        QStringLiteral("picture images/jonas.png --size 240x400 --alpha"
+                       " --circle 120,290,105,#2f4f3f --circle 120,105,58,#d9a77f"
+                       " --circle 120,60,50,#202020"),
+        // Gulls over the harbour, an image laid over the background.
+        QStringLiteral("picture images/gulls.png --size 200x80 --alpha"
+                       " --circle 40,40,12,white --circle 60,36,10,#e8e8e8"
+                       " --circle 140,30,12,white --circle 160,26,10,#e8e8e8"),
+        // Picture buttons: four frames each (normal, pressed, hover, unused).
+        QStringLiteral("strip images/btn_wick.png --frames 4 --size 220x60"
+                       " --gradient #5a3a18,#8a5a28 --circle 30,30,14,#f0b030 --pulse"
+                       " --text \"Trim the wick\" --text-size 20"),
+        QStringLiteral("strip images/btn_lens.png --frames 4 --size 220x60"
+                       " --gradient #1e3c5a,#2e5c8a --circle 30,30,14,#d0f0ff --pulse"
+                       " --text \"Polish the lens\" --text-size 20"),
         // The bell of the harbour: two falling notes that die away.
         QStringLiteral("tone sound/bell.wav --freq 784,587 --ms 450 --decay --volume 0.6"
                        " --rate 22050"),

@@ -601,6 +601,8 @@ void TstStep::exampleStoryPlaysThrough()
         QVERIFY(FForm->FClosing);
         QVERIFY(clicks > 10);
         QVERIFY2(!Log().contains("Unrecognized"), qPrintable(Log()));
+        // Every pose the story names is registered.
+        QVERIFY2(!Log().contains("Character pose not found"), qPrintable(Log()));
         QCOMPARE(FForm->FVars->ValueOf(u"gTimesPlayed"), run);
         QCOMPARE(FForm->FVars->ValueOf(u"flashes"), 3);
     }
