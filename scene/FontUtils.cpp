@@ -1,5 +1,7 @@
 #include "FontUtils.h"
 
+#include <algorithm>
+
 const TFont &DefaultFont()
 {
     static const TFont font { QStringLiteral("Lucida Sans Unicode"), 16, 0xFFFFFF };
@@ -18,4 +20,15 @@ void InstallFontSubstitutions()
     QFont::insertSubstitution(QStringLiteral("Tahoma"), sans);
     QFont::insertSubstitution(QStringLiteral("Arial"), sans);
     QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("DejaVu Sans Mono"));
+}
+
+QFont ToQFont(const TFont &font)
+{
+    QFont result(font.Name);
+    result.setPixelSize(std::max(1, PointsToPixels(font.Size)));
+    result.setBold(font.Bold);
+    result.setItalic(font.Italic);
+    result.setUnderline(font.Underline);
+    result.setStrikeOut(font.StrikeOut);
+    return result;
 }

@@ -26,5 +26,8 @@ const TFont &DefaultFont();
 // Points to pixels as on a 96-DPI screen (16 pt is 21 px), so nothing depends on the DPI.
 int PointsToPixels(int points);
 
+// The font as Qt draws it: the size in pixels by the rule above, at least 1.
+QFont ToQFont(const TFont &font);
+
 // Maps the face names that stories ask for to the installed DejaVu faces.
 void InstallFontSubstitutions();

@@ -7,15 +7,10 @@ namespace {
 
 constexpr int CaptionFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextShowMnemonic;
 
-QFont CaptionFont(const TFont &font, int size)
+QFont CaptionFont(TFont font, int size)
 {
-    QFont result(font.Name);
-    result.setPixelSize(std::max(1, PointsToPixels(size)));
-    result.setBold(font.Bold);
-    result.setItalic(font.Italic);
-    result.setUnderline(font.Underline);
-    result.setStrikeOut(font.StrikeOut);
-    return result;
+    font.Size = size;
+    return ToQFont(font);
 }
 
 } // namespace

@@ -10,17 +10,6 @@ namespace {
 
 constexpr int TextFlags = Qt::TextSingleLine | Qt::TextShowMnemonic | Qt::AlignLeft | Qt::AlignTop;
 
-QFont ToQFont(const TFont &font)
-{
-    QFont result(font.Name);
-    result.setPixelSize(std::max(1, PointsToPixels(font.Size)));
-    result.setBold(font.Bold);
-    result.setItalic(font.Italic);
-    result.setUnderline(font.Underline);
-    result.setStrikeOut(font.StrikeOut);
-    return result;
-}
-
 } // namespace
 
 const QFontMetrics &TPainterCanvas::Metrics()

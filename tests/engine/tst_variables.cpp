@@ -9,18 +9,9 @@
 
 #include "QivErrors.h"
 #include "QivVariables.h"
+#include "TestHelpers.h"
 
 namespace {
-
-QByteArray Utf16Le(const QString &text)
-{
-    QByteArray bytes;
-    for (const QChar c : text) {
-        bytes += char(c.unicode() & 0xFF);
-        bytes += char(c.unicode() >> 8);
-    }
-    return bytes;
-}
 
 QStringList Names(const TQivVariables &vars)
 {
@@ -28,12 +19,6 @@ QStringList Names(const TQivVariables &vars)
     for (int i = 0; i < vars.Count(); ++i)
         names.append(vars.GetName(i) + "=" + QString::number(vars.GetValue(i)));
     return names;
-}
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 } // namespace

@@ -5,31 +5,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "FormFixture.h"
 #include "QivErrors.h"
-#include "QivParser_Form_Main.h"
-#include "ViewportBox.h"
+#include "TestHelpers.h"
 
-namespace {
+namespace { } // namespace
 
-QByteArray Utf16Le(const QString &text)
-{
-    QByteArray bytes;
-    for (const QChar c : text) {
-        bytes += char(c.unicode() & 0xFF);
-        bytes += char(c.unicode() >> 8);
-    }
-    return bytes;
-}
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-} // namespace
-
-class TstFlow : public QObject
+class TstFlow : public QObject, private TFormFixture
 {
     Q_OBJECT
 
@@ -54,25 +36,15 @@ private:
 
     QString Data(const QString &relative) const { return FData->filePath(relative); }
 
-    std::unique_ptr<QTemporaryDir> FDir;
     std::unique_ptr<QTemporaryDir> FData;
-    std::unique_ptr<TManualClock> FClock;
-    std::unique_ptr<TForm_Main> FForm;
-    QStringList FErrors;
 };
 
 void TstFlow::init()
 {
-    FDir = std::make_unique<QTemporaryDir>();
+    Prepare();
     FData = std::make_unique<QTemporaryDir>();
     qputenv("XDG_DATA_HOME", FData->path().toUtf8());
-    FClock = std::make_unique<TManualClock>();
-    TAppOptions options;
-    options.SettingsPath = FDir->filePath("none.ini");
-    FForm = std::make_unique<TForm_Main>(options, FClock.get());
-    FErrors.clear();
-    FForm->SetErrorBox(
-        [this](const QString &, const QString &message) { FErrors.append(message); });
+    MakeForm(false);
 }
 
 void TstFlow::cleanup()
@@ -82,11 +54,7 @@ void TstFlow::cleanup()
 
 void TstFlow::Run(const QString &script)
 {
-    QFile file(FDir->filePath("story.qiv"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(script.toUtf8());
-    file.close();
-    FForm->OpenScript(file.fileName());
+    OpenStory(script);
     for (int pass = 0; pass < 10 && FForm->FRunState == rsRunning; ++pass)
         FForm->RunPass();
 }

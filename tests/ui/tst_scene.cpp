@@ -7,11 +7,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "FormFixture.h"
 #include "QivErrors.h"
-#include "QivParser_Form_Main.h"
-#include "ViewportBox.h"
 
-class TstScene : public QObject
+class TstScene : public QObject, private TFormFixture
 {
     Q_OBJECT
 
@@ -34,21 +33,12 @@ private Q_SLOTS:
 private:
     void Run(const QString &script);
 
-    QColor Pixel(int x, int y) const { return QColor(FForm->FBackBuffer.pixel(x, y)); }
-
     void Frame();
-
-    std::unique_ptr<QTemporaryDir> FDir;
-    std::unique_ptr<TManualClock> FClock;
-    std::unique_ptr<TForm_Main> FForm;
-    QStringList FErrors;
 };
 
 void TstScene::init()
 {
-    FDir = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_DATA_HOME", FDir->filePath("data").toUtf8());
-    QDir().mkpath(FDir->filePath("images"));
+    Prepare();
     auto save = [&](const QString &name, QColor color, const char *format) {
         QImage image(400, 300, QImage::Format_RGB32);
         image.fill(color);
@@ -59,18 +49,7 @@ void TstScene::init()
     save("hall.bmp", Qt::yellow, "BMP");
     save("Cellar.PNG", Qt::cyan, "PNG");
 
-    FClock = std::make_unique<TManualClock>();
-    FClock->Set(1000);
-    TAppOptions options;
-    options.SettingsPath = FDir->filePath("none.ini");
-    FForm = std::make_unique<TForm_Main>(options, FClock.get());
-    FErrors.clear();
-    FForm->SetErrorBox(
-        [this](const QString &, const QString &message) { FErrors.append(message); });
-    FForm->pbViewport->setFixedSize(1024, 768);
-    FForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
-    FForm->UpdateFrame();
+    MakeForm(true);
 }
 
 void TstScene::cleanup()
@@ -80,11 +59,7 @@ void TstScene::cleanup()
 
 void TstScene::Run(const QString &script)
 {
-    QFile file(FDir->filePath("story.qiv"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(script.toUtf8());
-    file.close();
-    FForm->OpenScript(file.fileName());
+    OpenStory(script);
     FForm->RunPass();
     Frame();
 }

@@ -6,9 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "FormFixture.h"
 #include "QivErrors.h"
-#include "QivParser_Form_Main.h"
-#include "ViewportBox.h"
 
 namespace {
 
@@ -27,7 +26,7 @@ QImage Strip(int frameWidth, int height, const QList<QColor> &colors)
 
 } // namespace
 
-class TstStage : public QObject
+class TstStage : public QObject, private TFormFixture
 {
     Q_OBJECT
 
@@ -54,8 +53,6 @@ private:
 
     void Frame() { FForm->RepaintNow(); }
 
-    QColor Pixel(int x, int y) const { return QColor(FForm->FBackBuffer.pixel(x, y)); }
-
     void Move(QPoint p) { QTest::mouseMove(FForm->pbViewport, p); }
 
     void Press(QPoint p) { QTest::mousePress(FForm->pbViewport, Qt::LeftButton, {}, p); }
@@ -66,18 +63,11 @@ private:
     {
         return dynamic_cast<TScreenButton *>(FForm->FScreenObjects->Item(index));
     }
-
-    std::unique_ptr<QTemporaryDir> FDir;
-    std::unique_ptr<TManualClock> FClock;
-    std::unique_ptr<TForm_Main> FForm;
-    QStringList FErrors;
 };
 
 void TstStage::init()
 {
-    FDir = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_DATA_HOME", FDir->filePath("data").toUtf8());
-    QDir().mkpath(FDir->filePath("images"));
+    Prepare();
     const QString images = FDir->filePath("images/");
     // Frames: normal red, pressed green, hover blue, unused black.
     QVERIFY(Strip(100, 50, { Qt::red, Qt::green, Qt::blue, Qt::black }).save(images + "go.png"));
@@ -109,18 +99,7 @@ void TstStage::init()
     thin.fill(Qt::red);
     QVERIFY(thin.save(images + "thin.png"));
 
-    FClock = std::make_unique<TManualClock>();
-    FClock->Set(1000);
-    TAppOptions options;
-    options.SettingsPath = FDir->filePath("none.ini");
-    FForm = std::make_unique<TForm_Main>(options, FClock.get());
-    FErrors.clear();
-    FForm->SetErrorBox(
-        [this](const QString &, const QString &message) { FErrors.append(message); });
-    FForm->pbViewport->setFixedSize(1024, 768);
-    FForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
-    FForm->UpdateFrame();
+    MakeForm(true);
 }
 
 void TstStage::cleanup()
@@ -130,11 +109,7 @@ void TstStage::cleanup()
 
 void TstStage::Run(const QString &script)
 {
-    QFile file(FDir->filePath("story.qiv"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(script.toUtf8());
-    file.close();
-    FForm->OpenScript(file.fileName());
+    OpenStory(script);
     FForm->RunPass();
     Frame();
 }

@@ -5,11 +5,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "FormFixture.h"
 #include "QivErrors.h"
-#include "QivParser_Form_Main.h"
-#include "ViewportBox.h"
 
-class TstStep : public QObject
+class TstStep : public QObject, private TFormFixture
 {
     Q_OBJECT
 
@@ -45,38 +44,14 @@ private Q_SLOTS:
     void idleStoryComposesNothing();
 
 private:
-    void MakeForm();
     // Writes the script, opens it and runs one pass.
     void Open(const QString &text);
-
-    QString Log() const { return FForm->ConsoleText(); }
-
-    std::unique_ptr<QTemporaryDir> FDir;
-    std::unique_ptr<TManualClock> FClock;
-    std::unique_ptr<TForm_Main> FForm;
-    QStringList FErrors;
 };
 
 void TstStep::init()
 {
-    FDir = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_DATA_HOME", FDir->filePath("data").toUtf8());
-    FClock = std::make_unique<TManualClock>();
-    FClock->Set(1000);
-    MakeForm();
-}
-
-void TstStep::MakeForm()
-{
-    FForm.reset();
-    TAppOptions options;
-    options.SettingsPath = FDir->filePath("none.ini");
-    FForm = std::make_unique<TForm_Main>(options, FClock.get());
-    FErrors.clear();
-    FForm->SetErrorBox(
-        [this](const QString &, const QString &message) { FErrors.append(message); });
-    // Frame updates now measure from this moment, so nothing types itself out at once.
-    FForm->UpdateFrame();
+    Prepare();
+    MakeForm(false);
 }
 
 void TstStep::cleanup()
@@ -86,11 +61,7 @@ void TstStep::cleanup()
 
 void TstStep::Open(const QString &text)
 {
-    QFile file(FDir->filePath("story.qiv"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(text.toUtf8());
-    file.close();
-    FForm->OpenScript(file.fileName());
+    OpenStory(text);
     FForm->RunPass();
 }
 
@@ -589,7 +560,7 @@ void TstStep::exampleStoryPlaysThrough()
     // Played twice: the saved global counts the crossings.
     for (int run = 1; run <= 2; ++run) {
         if (run == 2)
-            MakeForm();
+            MakeForm(false);
         FForm->OpenScript(QStringLiteral(QIV_SOURCE_DIR "/examples/story/story.qiv"));
         int clicks = 0;
         for (; clicks < 1000 && !FForm->FClosing; ++clicks) {

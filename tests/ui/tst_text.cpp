@@ -6,11 +6,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "FormFixture.h"
 #include "QivErrors.h"
-#include "QivParser_Form_Main.h"
-#include "ViewportBox.h"
 
-class TstText : public QObject
+class TstText : public QObject, private TFormFixture
 {
     Q_OBJECT
 
@@ -31,20 +30,11 @@ private:
     void Run(const QString &script);
     // Types the current text out and composes the frame.
     void Settle();
-
-    QColor Pixel(int x, int y) const { return QColor(FForm->FBackBuffer.pixel(x, y)); }
-
-    std::unique_ptr<QTemporaryDir> FDir;
-    std::unique_ptr<TManualClock> FClock;
-    std::unique_ptr<TForm_Main> FForm;
-    QStringList FErrors;
 };
 
 void TstText::init()
 {
-    FDir = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_DATA_HOME", FDir->filePath("data").toUtf8());
-    QDir().mkpath(FDir->filePath("images"));
+    Prepare();
     QImage strip(64, 16, QImage::Format_RGB32);
     strip.fill(Qt::red);
     QVERIFY(strip.save(FDir->filePath("images/cursor.bmp")));
@@ -56,18 +46,7 @@ void TstText::init()
     text.write("not a picture");
     text.close();
 
-    FClock = std::make_unique<TManualClock>();
-    FClock->Set(1000);
-    TAppOptions options;
-    options.SettingsPath = FDir->filePath("none.ini");
-    FForm = std::make_unique<TForm_Main>(options, FClock.get());
-    FErrors.clear();
-    FForm->SetErrorBox(
-        [this](const QString &, const QString &message) { FErrors.append(message); });
-    FForm->pbViewport->setFixedSize(1024, 768);
-    FForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
-    FForm->UpdateFrame();
+    MakeForm(true);
 }
 
 void TstText::cleanup()
@@ -77,11 +56,7 @@ void TstText::cleanup()
 
 void TstText::Run(const QString &script)
 {
-    QFile file(FDir->filePath("story.qiv"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(script.toUtf8());
-    file.close();
-    FForm->OpenScript(file.fileName());
+    OpenStory(script);
     FForm->FLastTick = FClock->Ticks();
     FForm->RunPass();
 }
