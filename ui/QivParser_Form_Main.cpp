@@ -79,6 +79,7 @@ TForm_Main::TForm_Main(const TAppOptions &options, TClock *clock, QWidget *paren
     FDebug = options.Debug || ReadBoolOption(QStringLiteral("Debug"), false);
     for (QAction *action : { actLoad, actShowConsole, actSkipMissingFiles })
         action->setVisible(FDebug);
+    mSettings->menuAction()->setVisible(FDebug);
     const bool showConsole = FDebug
         && (options.Debug || ReadBoolOption(QStringLiteral("ShowConsoleOnStartup"), false));
     actShowConsole->setChecked(showConsole);
@@ -159,12 +160,10 @@ void TForm_Main::BuildWindow()
     fileMenu->addAction(actFullscreen);
     fileMenu->addSeparator();
     fileMenu->addAction(actExit);
-    QMenu *settingsMenu = menuBar()->addMenu(QStringLiteral("Settings"));
-    settingsMenu->addAction(actShowConsole);
-    settingsMenu->addSeparator();
-    settingsMenu->addAction(actSkipMissingFiles);
-    connect(actShowConsole, &QAction::changed, settingsMenu,
-        [this, settingsMenu] { settingsMenu->menuAction()->setVisible(FDebug); });
+    mSettings = menuBar()->addMenu(QStringLiteral("Settings"));
+    mSettings->addAction(actShowConsole);
+    mSettings->addSeparator();
+    mSettings->addAction(actSkipMissingFiles);
 
     auto *pnlGame = new QWidget(this);
     pnlGame->setObjectName(QStringLiteral("pnlGame"));
@@ -431,6 +430,13 @@ void TForm_Main::SetFullscreen(bool on)
 void TForm_Main::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    // The settings' full-screen choice applies when the window is first shown.
+    if (!FShown) {
+        FShown = true;
+        if (ReadBoolOption(QStringLiteral("Fullscreen"), false))
+            QMetaObject::invokeMethod(
+                this, [this] { SetFullscreen(true); }, Qt::QueuedConnection);
+    }
     if (FBackBuffer.isNull())
         CreateBackBuffer();
 }

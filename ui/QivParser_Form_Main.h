@@ -24,6 +24,7 @@
 
 class QAction;
 class QListWidget;
+class QMenu;
 class QPlainTextEdit;
 class QTabWidget;
 class TCommandEdit;
@@ -175,6 +176,7 @@ public:
     TCommandEdit *edtCommand = nullptr;
     QTabWidget *pnlTools = nullptr;
     QListWidget *lbChars = nullptr;
+    QMenu *mSettings = nullptr;
     QAction *actLoad = nullptr;
     QAction *actExit = nullptr;
     QAction *actShowConsole = nullptr;
@@ -266,4 +268,5 @@ private:
     QStringList FSettings;
     QString FTitle = QStringLiteral("QivParser");
     bool FLogToStderr = false;
+    bool FShown = false;
 };
