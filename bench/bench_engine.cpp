@@ -73,13 +73,15 @@ public:
             }
             const QString name = QStringLiteral("part%1.qiv").arg(f);
             QFile file(FDir.filePath(name));
-            if (file.open(QIODevice::WriteOnly))
+            if (file.open(QIODevice::WriteOnly)) {
                 file.write(part);
+            }
             main += "@include " + name.toUtf8() + "\r\n";
         }
         QFile file(Script());
-        if (file.open(QIODevice::WriteOnly))
+        if (file.open(QIODevice::WriteOnly)) {
             file.write(main);
+        }
     }
 
     QString Script() const { return FDir.filePath(QStringLiteral("story.qiv")); }
@@ -101,8 +103,9 @@ void BM_LoadLargeScript(benchmark::State &state)
         TQivParser doc;
         doc.LoadScript(script);
         benchmark::DoNotOptimize(doc.LineCount());
-        if (doc.LineCount() != TLargeStory::Files * TLargeStory::LinesPerFile)
+        if (doc.LineCount() != TLargeStory::Files * TLargeStory::LinesPerFile) {
             state.SkipWithError("wrong line count");
+        }
     }
 }
 
@@ -123,8 +126,9 @@ void BM_JumpToLabel(benchmark::State &state)
         }
         jumps += targets.size();
     }
-    if (doc.FindLabel(targets.first()) != 99 * TLargeStory::LinesPerFile + 9995)
+    if (doc.FindLabel(targets.first()) != 99 * TLargeStory::LinesPerFile + 9995) {
         state.SkipWithError("label not found where expected");
+    }
     state.SetItemsProcessed(jumps);
 }
 

@@ -24,9 +24,10 @@ const QString &JpegBackground()
         gradient.setColorAt(0, Qt::darkBlue);
         gradient.setColorAt(1, Qt::darkYellow);
         painter.fillRect(image.rect(), gradient);
-        for (int i = 0; i < 40; ++i)
+        for (int i = 0; i < 40; ++i) {
             painter.fillRect(
                 QRect(i * 25, 300 + (i % 7) * 20, 20, 200), QColor(i * 6, 90, 200 - i * 4));
+        }
         painter.end();
         const QString file = dir.filePath("room.jpg");
         image.save(file, "JPG", 90);
@@ -99,14 +100,16 @@ void BM_UpdateFrameUnchanged(benchmark::State &state)
     QCoreApplication::processEvents();
     form.UpdateFrame();
     form.RepaintNow();
-    if (!form.FFrameValid)
+    if (!form.FFrameValid) {
         state.SkipWithError("the first frame was not composed");
+    }
     for (auto _ : state) {
         clock.Advance(2);
         form.UpdateFrame();
     }
-    if (!form.FFrameValid)
+    if (!form.FFrameValid) {
         state.SkipWithError("an unchanged frame was invalidated");
+    }
 }
 
 BENCHMARK(BM_UpdateFrameUnchanged)->Unit(benchmark::kNanosecond);
@@ -125,20 +128,22 @@ void BM_FullFrame(benchmark::State &state)
     pose.save(dir.filePath(QStringLiteral("images/pose.png")));
     QFile::copy(JpegBackground(), dir.filePath(QStringLiteral("images/room.jpg")));
     QString script = QStringLiteral("@bg room\n@char Anna\n@pose Anna, , pose.png\n");
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 20; ++i) {
         script += QStringLiteral("@%1 b%2, button.png, %3, %4%5\n")
                       .arg(i % 2 ? QStringLiteral("button") : QStringLiteral("img"))
                       .arg(i)
                       .arg(40 + (i % 5) * 190)
                       .arg(40 + (i / 5) * 120)
                       .arg(i % 2 ? QStringLiteral(", there") : QString());
+    }
     script
         += QStringLiteral("Anna: The lamp must be lit at **sunset** and trimmed every four hours.\n"
                           "@item Light the lamp, there\n@item Wait for Tom, there\n"
                           "@item Go down to the harbour, there\n@menu\n#there\n");
     QFile file(dir.filePath(QStringLiteral("story.qiv")));
-    if (file.open(QIODevice::WriteOnly))
+    if (file.open(QIODevice::WriteOnly)) {
         file.write(script.toUtf8());
+    }
     file.close();
 
     TManualClock clock;
@@ -151,18 +156,20 @@ void BM_FullFrame(benchmark::State &state)
     form.OpenScript(file.fileName());
     for (int i = 0; i < 10 && form.FRunState != rsWaitMenu; ++i) {
         form.RunPass();
-        if (form.FRunState == rsWaitClick)
+        if (form.FRunState == rsWaitClick) {
             form.ClickAdvance();
+        }
     }
     clock.Advance(10000);
     form.UpdateFrame();
-    if (form.FRunState != rsWaitMenu || form.FBackBuffer.size() != QSize(1920, 1080))
+    if (form.FRunState != rsWaitMenu || form.FBackBuffer.size() != QSize(1920, 1080)) {
         state.SkipWithError(
             qPrintable(QStringLiteral("the scene was not set up: state %1, buffer %2x%3, %4")
                            .arg(form.FRunState)
                            .arg(form.FBackBuffer.width())
                            .arg(form.FBackBuffer.height())
                            .arg(form.ConsoleText().right(300))));
+    }
     for (auto _ : state) {
         QPainter canvas(&form.FBackBuffer);
         form.RenderFrame(canvas);

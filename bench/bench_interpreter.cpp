@@ -23,11 +23,13 @@ void BM_CountingLoop(benchmark::State &state)
         form.FParser->SetLines(script);
         form.FParser->FCurrentLine = 0;
         form.FRunState = rsRunning;
-        while (form.FParser->FCurrentLine < form.FParser->LineCount())
+        while (form.FParser->FCurrentLine < form.FParser->LineCount()) {
             form.Step();
-        if (form.FVars->ValueOf(u"i") != iterations)
+        }
+        if (form.FVars->ValueOf(u"i") != iterations) {
             state.SkipWithError(qPrintable(
                 QStringLiteral("the loop stopped at %1").arg(form.FVars->ValueOf(u"i"))));
+        }
         // Every iteration runs inc, if and (but for the last) goto.
         commands += 3LL * iterations - 1;
     }

@@ -18,8 +18,9 @@ QString LongText()
         QStringLiteral("/c:yellow:trimmed/c:: every four hours; the ~~clockwork~~ turns"),
         QStringLiteral("the lens so ships see a /s:Large:flash/= every ten seconds,"),
         QStringLiteral("and __that__ is how they know it is us --and not-- Black Head.") };
-    while (text.size() < 600)
+    while (text.size() < 600) {
         text += pieces.at((text.size() / 40) % pieces.size()) + QLatin1Char(' ');
+    }
     return text.left(600);
 }
 
@@ -70,8 +71,9 @@ void BM_FrameWhileTyping(benchmark::State &state)
     QImage buffer(1920, 1080, QImage::Format_RGB32);
     for (auto _ : state) {
         // 16 ms a frame types two characters; start again when the text is out.
-        if (!box.IsTyping())
+        if (!box.IsTyping()) {
             box.SetText(text);
+        }
         box.Update(16);
         QPainter canvas(&buffer);
         bg.Changed();

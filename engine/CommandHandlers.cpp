@@ -2,26 +2,32 @@
 
 void TCommandManager::RegisterHandler(const QString &name, TCommandHandler handler)
 {
-    if (FCount >= FHandlers.size())
+    if (FCount >= FHandlers.size()) {
         FHandlers.resize(FHandlers.size() * 2 + 5);
+    }
     FHandlers[FCount] = THandlerReg { name, std::move(handler) };
     const QString key = name.toCaseFolded();
-    if (!FIndex.contains(key))
+    if (!FIndex.contains(key)) {
         FIndex.insert(key, FCount);
-    if (!FExact.contains(name))
+    }
+    if (!FExact.contains(name)) {
         FExact.insert(name, FIndex.value(key));
+    }
     ++FCount;
 }
 
 int TCommandManager::Execute(const TCmdData &cmd) const
 {
     const auto exact = FExact.constFind(cmd.Name);
-    if (exact != FExact.constEnd())
+    if (exact != FExact.constEnd()) {
         return FHandlers.at(*exact).Handler(cmd);
+    }
     const auto it = FIndex.constFind(cmd.Name.toCaseFolded());
-    if (it != FIndex.constEnd())
+    if (it != FIndex.constEnd()) {
         return FHandlers.at(*it).Handler(cmd);
-    if (FDefaultHandler)
+    }
+    if (FDefaultHandler) {
         return FDefaultHandler(cmd);
+    }
     return rsRunning;
 }

@@ -66,10 +66,12 @@ void ClearFolderCache()
 
 QString ResolveCase(const QString &path, bool useCache)
 {
-    if (path.isEmpty())
+    if (path.isEmpty()) {
         return QString();
-    if (QFileInfo::exists(path))
+    }
+    if (QFileInfo::exists(path)) {
         return path;
+    }
 
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     const QStringList parts = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
@@ -88,8 +90,9 @@ QString ResolveCase(const QString &path, bool useCache)
                 break;
             }
         }
-        if (match.isEmpty())
+        if (match.isEmpty()) {
             return QString();
+        }
         current = current + match + QLatin1Char('/');
     }
     current.chop(1);
@@ -101,8 +104,9 @@ QString FindFileExt(const QString &base, const QStringList &exts)
     const QString localBase = NormalizeSeparators(base);
     for (const QString &ext : exts) {
         const QString resolved = ResolveCase(localBase + QLatin1Char('.') + ext);
-        if (!resolved.isEmpty() && FileExists(resolved))
+        if (!resolved.isEmpty() && FileExists(resolved)) {
             return resolved;
+        }
     }
     return QString();
 }
@@ -110,8 +114,9 @@ QString FindFileExt(const QString &base, const QStringList &exts)
 QString AppDataFolder()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (folder.isEmpty())
+    if (folder.isEmpty()) {
         throw EQivError(QStringLiteral("Cannot obtain special folder path."));
+    }
     QDir().mkpath(folder);
     return folder;
 }
@@ -130,27 +135,34 @@ void WriteFileAtomically(const QString &path, const QByteArray &bytes)
         qsizetype left = bytes.size();
         while (left > 0 && error == 0) {
             const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
-            if (written < 0 && errno == EINTR)
+            if (written < 0 && errno == EINTR) {
                 continue;
-            if (written <= 0)
+            }
+            if (written <= 0) {
                 error = written < 0 ? errno : ENOSPC;
-            else {
+            } else {
                 data += written;
                 left -= written;
             }
         }
-        if (error == 0 && ::fchmod(fd, 0644) != 0)
+        if (error == 0 && ::fchmod(fd, 0644) != 0) {
             error = errno;
-        if (error == 0 && ::fsync(fd) != 0)
+        }
+        if (error == 0 && ::fsync(fd) != 0) {
             error = errno;
-        if (::close(fd) != 0 && error == 0)
+        }
+        if (::close(fd) != 0 && error == 0) {
             error = errno;
-        if (error == 0 && ::rename(temp.constData(), target.constData()) != 0)
+        }
+        if (error == 0 && ::rename(temp.constData(), target.constData()) != 0) {
             error = errno;
-        if (error != 0)
+        }
+        if (error != 0) {
             ::unlink(temp.constData());
+        }
     }
-    if (error != 0)
+    if (error != 0) {
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2")
                                 .arg(path, QString::fromLocal8Bit(std::strerror(error))));
+    }
 }

@@ -16,13 +16,15 @@ void ParseCommand(const QString &line, TCmdData &cmd)
 {
     cmd.Name.clear();
     cmd.Params.clear();
-    if (line.isEmpty() || line.front() != QLatin1Char('@'))
+    if (line.isEmpty() || line.front() != QLatin1Char('@')) {
         throw EQivError(QStringLiteral("\"%1\" - not a command, missing \"@\" symbol").arg(line));
+    }
 
     const qsizetype n = line.size();
     qsizetype nameEnd = line.indexOf(QLatin1Char(' '), 1);
-    if (nameEnd < 0)
+    if (nameEnd < 0) {
         nameEnd = n;
+    }
     cmd.Name = line.mid(1, nameEnd - 1);
 
     // Blanks are held back and only written when another character follows them inside
@@ -33,8 +35,9 @@ void ParseCommand(const QString &line, TCmdData &cmd)
     auto add = [&](QChar c) {
         if (hasCurrent) {
             QString &current = cmd.Params.last();
-            for (; heldBlanks > 0; --heldBlanks)
+            for (; heldBlanks > 0; --heldBlanks) {
                 current += QLatin1Char(' ');
+            }
             current += c;
         } else {
             cmd.Params.append(QString(c));
@@ -50,41 +53,46 @@ void ParseCommand(const QString &line, TCmdData &cmd)
         } else if (inQuotes) {
             add(c);
         } else if (c == QLatin1Char(',')) {
-            if (hasCurrent)
+            if (hasCurrent) {
                 hasCurrent = false;
-            else
+            } else {
                 cmd.Params.append(QString());
+            }
         } else if (c == QLatin1Char(' ')) {
             ++heldBlanks;
         } else {
             add(c);
         }
     }
-    for (QString &param : cmd.Params)
+    for (QString &param : cmd.Params) {
         Unquote(param);
+    }
 }
 
 qsizetype ScanTo(const QString &text, qsizetype pos, QStringView chars)
 {
     const qsizetype n = text.size();
     for (qsizetype i = qMax<qsizetype>(pos, 0); i < n; ++i) {
-        if (chars.contains(text.at(i)))
+        if (chars.contains(text.at(i))) {
             return i;
+        }
     }
     return n;
 }
 
 QString CopyRange(const QString &text, qsizetype first, qsizetype last)
 {
-    if (last <= first)
+    if (last <= first) {
         return QString();
+    }
     return text.mid(first, last - first);
 }
 
 void Unquote(QString &text)
 {
-    if (text.size() >= 2 && text.front() == QLatin1Char('"') && text.back() == QLatin1Char('"'))
+    if (text.size() >= 2 && text.front() == QLatin1Char('"') && text.back() == QLatin1Char('"')) {
         text = text.mid(1, text.size() - 2);
+    }
 }
 
 // An include directive is a command line named "include", without regard to case. The
@@ -92,10 +100,12 @@ void Unquote(QString &text)
 static bool IsIncludeDirective(const QString &line)
 {
     static const QLatin1String include("include");
-    if (line.size() < 8 || line.front() != QLatin1Char('@'))
+    if (line.size() < 8 || line.front() != QLatin1Char('@')) {
         return false;
-    if (line.size() > 8 && line.at(8) != QLatin1Char(' '))
+    }
+    if (line.size() > 8 && line.at(8) != QLatin1Char(' ')) {
         return false;
+    }
     return QStringView(line).mid(1, 7).compare(include, Qt::CaseInsensitive) == 0;
 }
 
@@ -109,8 +119,9 @@ void TQivParser::LoadScript(const QString &path)
     const QString localPath = NormalizeSeparators(path);
     QStringList lines = ReadTextLines(localPath);
     FScriptFolder = QFileInfo(localPath).absolutePath();
-    if (!FScriptFolder.endsWith(QLatin1Char('/')))
+    if (!FScriptFolder.endsWith(QLatin1Char('/'))) {
         FScriptFolder += QLatin1Char('/');
+    }
 
     QStringList chain { QFileInfo(localPath).absoluteFilePath() };
     QStringList expanded;
@@ -144,18 +155,22 @@ void TQivParser::ExpandInto(QStringList &out, const QStringList &lines, QStringL
         }
         TCmdData cmd;
         ParseCommand(line, cmd);
-        if (cmd.Params.isEmpty())
+        if (cmd.Params.isEmpty()) {
             throw EQivError(QStringLiteral("Invalid include directive - no file specified."));
+        }
         const QString name = cmd.Params.first();
         QString path = NormalizeSeparators(name);
-        if (!QFileInfo(path).isAbsolute())
+        if (!QFileInfo(path).isAbsolute()) {
             path = FScriptFolder + path;
+        }
         const QString resolved = ResolveCase(path);
-        if (!resolved.isEmpty())
+        if (!resolved.isEmpty()) {
             path = resolved;
+        }
         const QString identity = QFileInfo(path).absoluteFilePath();
-        if (chain.size() > MaxIncludeDepth || chain.contains(identity))
+        if (chain.size() > MaxIncludeDepth || chain.contains(identity)) {
             throw EQivError(QStringLiteral("Recursive include: \"%1\".").arg(name));
+        }
         const QStringList included = ReadTextLines(path);
         chain.append(identity);
         ExpandInto(out, included, chain);
@@ -188,8 +203,9 @@ void TQivParser::IndexLabels()
     // Walking backwards lets the first of several equal labels win.
     for (int i = LineCount() - 1; i >= 0; --i) {
         const QString &line = FLines.at(i);
-        if (!line.isEmpty() && line.front() == QLatin1Char('#'))
+        if (!line.isEmpty() && line.front() == QLatin1Char('#')) {
             FLabels.insert(line.mid(1).toCaseFolded(), i);
+        }
     }
 }
 
@@ -207,8 +223,9 @@ void TQivParser::Call(int line)
 
 void TQivParser::Return()
 {
-    if (FStack.isEmpty())
+    if (FStack.isEmpty()) {
         throw EQivError(QStringLiteral("At the top stack level, nowhere to return."));
+    }
     FCurrentLine = FStack.takeLast();
     Fire(FOnStackChanged);
 }
@@ -229,28 +246,32 @@ void TQivParser::Restart()
 void TQivParser::NextLine()
 {
     ++FCurrentLine;
-    if (FUpdateCount <= 0)
+    if (FUpdateCount <= 0) {
         Fire(FOnCursorChanged);
+    }
 }
 
 void TQivParser::EndUpdate()
 {
     const int before = FUpdateCount--;
-    if (before == 1 && FUpdateCount <= 0)
+    if (before == 1 && FUpdateCount <= 0) {
         Fire(FOnCursorChanged);
+    }
 }
 
 QList<int> TQivParser::StackFrames() const
 {
     QList<int> frames;
     frames.reserve(FStack.size());
-    for (auto it = FStack.crbegin(); it != FStack.crend(); ++it)
+    for (auto it = FStack.crbegin(); it != FStack.crend(); ++it) {
         frames.append(*it);
+    }
     return frames;
 }
 
 void TQivParser::Fire(const TEvent &event)
 {
-    if (event)
+    if (event) {
         event(this);
+    }
 }

@@ -7,7 +7,8 @@ EQivError::EQivError(QString message)
 
 QString WithFullStop(const QString &message)
 {
-    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+    if (!message.isEmpty() && message.back() > QLatin1Char('.')) {
         return message + QLatin1Char('.');
+    }
     return message;
 }

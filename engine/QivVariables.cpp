@@ -15,8 +15,9 @@ bool IsGlobalName(QStringView name)
 
 void TQivVariables::CheckIndex(int index) const
 {
-    if (index < 0 || index >= Count())
+    if (index < 0 || index >= Count()) {
         throw EQivError(QStringLiteral("Variable index is out of bounds."));
+    }
 }
 
 const QString &TQivVariables::GetName(int index) const
@@ -49,8 +50,9 @@ int TQivVariables::IndexOf(QStringView name) const
 {
     const int count = Count();
     for (int i = 0; i < count; ++i) {
-        if (FItems.at(i).Name == name)
+        if (FItems.at(i).Name == name) {
             return i;
+        }
     }
     return -1;
 }
@@ -64,10 +66,11 @@ int32_t TQivVariables::ValueOf(QStringView name) const
 void TQivVariables::SetVar(const QString &name, int32_t value)
 {
     const int index = IndexOf(name);
-    if (index >= 0)
+    if (index >= 0) {
         FItems[index].Value = value;
-    else
+    } else {
         FItems.append(TQivVariable { name, value });
+    }
     NotifyChange();
 }
 
@@ -80,8 +83,9 @@ void TQivVariables::Define(const QString &name)
 void TQivVariables::Undefine(QStringView name)
 {
     const int index = IndexOf(name);
-    if (index >= 0)
+    if (index >= 0) {
         Delete(index);
+    }
 }
 
 void TQivVariables::ClearLocals()
@@ -98,17 +102,19 @@ void TQivVariables::ClearAll()
 
 void TQivVariables::NotifyChange()
 {
-    if (FOnChange)
+    if (FOnChange) {
         FOnChange(this);
+    }
 }
 
 QByteArray GlobalsFileBytes(const TQivVariables &vars)
 {
     QString text;
     for (int i = 0; i < vars.Count(); ++i) {
-        if (IsGlobalName(vars.GetName(i)))
+        if (IsGlobalName(vars.GetName(i))) {
             text += vars.GetName(i) + QLatin1Char('=') + QString::number(vars.GetValue(i))
                 + QStringLiteral("\r\n");
+        }
     }
     QByteArray bytes;
     bytes.reserve(text.size() * 2);
@@ -127,9 +133,10 @@ void TQivVariables::SaveToFile(const QString &path) const
 void TQivVariables::LoadFromFile(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
         throw EFOpenError(
             QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+    }
     const QByteArray bytes = file.readAll();
     ClearAll();
 
@@ -140,52 +147,62 @@ void TQivVariables::LoadFromFile(const QString &path)
         text = DecodeText(bytes);
     } else {
         text.resize(bytes.size() / 2);
-        for (qsizetype i = 0; i < text.size(); ++i)
+        for (qsizetype i = 0; i < text.size(); ++i) {
             text[i] = QChar(static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i])
                 | (static_cast<unsigned char>(bytes[2 * i + 1]) << 8)));
+        }
     }
     for (const QString &line : SplitLines(text)) {
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         const QString name = eq < 0 ? QString() : line.left(eq);
-        if (name.isEmpty())
+        if (name.isEmpty()) {
             continue;
+        }
         const QString valueText = line.mid(eq + 1);
         int32_t value = 0;
-        if (!TryStrToInt(valueText, value))
+        if (!TryStrToInt(valueText, value)) {
             throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(valueText));
+        }
         SetVar(name, value);
     }
 }
 
 int32_t ParseValue(const QString &text)
 {
-    if (SameIdent(text, "true"))
+    if (SameIdent(text, "true")) {
         return 1;
-    if (SameIdent(text, "false"))
+    }
+    if (SameIdent(text, "false")) {
         return 0;
+    }
     int32_t value = 0;
-    if (!TryStrToInt(text, value))
+    if (!TryStrToInt(text, value)) {
         throw EQivError(QStringLiteral("Cannot interpret value: \"%1\".").arg(text));
+    }
     return value;
 }
 
 int32_t ParseInteger(const QString &text)
 {
     int32_t value = 0;
-    if (!TryStrToInt(text, value))
+    if (!TryStrToInt(text, value)) {
         throw EQivError(QStringLiteral("Cannot interpret integer value: \"%1\".").arg(text));
+    }
     return value;
 }
 
 int32_t EvalOperand(QStringView text, const TQivVariables &vars)
 {
-    if (SameIdent(text, "true"))
+    if (SameIdent(text, "true")) {
         return 1;
-    if (SameIdent(text, "false"))
+    }
+    if (SameIdent(text, "false")) {
         return 0;
+    }
     int32_t value = 0;
-    if (TryStrToInt(text, value))
+    if (TryStrToInt(text, value)) {
         return value;
+    }
     return vars.ValueOf(text);
 }
 
@@ -217,8 +234,9 @@ bool IsOperatorChar(QChar c)
 
 bool EvalCondition(const QString &condition, const TQivVariables &vars)
 {
-    if (condition.isEmpty())
+    if (condition.isEmpty()) {
         throw EQivError(QStringLiteral("Illegal empty condition."));
+    }
     auto syntax = [&condition](const QString &what) {
         return EQivError(
             QStringLiteral("Illegal syntax in expression \"%1\": %2").arg(condition, what));
@@ -230,18 +248,21 @@ bool EvalCondition(const QString &condition, const TQivVariables &vars)
 
     // The text ends at a NUL character, as a C string would.
     qsizetype n = condition.indexOf(QChar(0));
-    if (n < 0)
+    if (n < 0) {
         n = condition.size();
+    }
     const QStringView text = QStringView(condition).left(n);
     qsizetype i = 0;
     auto skipBlanks = [&] {
-        while (i < n && text[i] == QLatin1Char(' '))
+        while (i < n && text[i] == QLatin1Char(' ')) {
             ++i;
+        }
     };
     auto readWord = [&] {
         const qsizetype start = i;
-        while (i < n && !EndsWord(text[i]))
+        while (i < n && !EndsWord(text[i])) {
             ++i;
+        }
         return text.mid(start, i - start);
     };
 
@@ -249,23 +270,28 @@ bool EvalCondition(const QString &condition, const TQivVariables &vars)
     QStringView first;
     for (;;) {
         while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('!'))) {
-            if (text[i] == QLatin1Char('!'))
+            if (text[i] == QLatin1Char('!')) {
                 negate = !negate;
+            }
             ++i;
         }
         first = readWord();
         // "not" is a prefix word that changes nothing; it must stand apart from what follows.
-        if (first != QLatin1String("not"))
+        if (first != QLatin1String("not")) {
             break;
-        if (i >= n || (text[i] != QLatin1Char(' ') && text[i] != QLatin1Char('!')))
+        }
+        if (i >= n || (text[i] != QLatin1Char(' ') && text[i] != QLatin1Char('!'))) {
             throw syntax(QStringLiteral("variable name/value expected at position 1."));
+        }
     }
-    if (first.isEmpty())
+    if (first.isEmpty()) {
         throw syntax(QStringLiteral("variable name/value expected at position 1."));
+    }
 
     skipBlanks();
-    if (i >= n)
+    if (i >= n) {
         return (EvalOperand(first, vars) > 0) != negate;
+    }
 
     TCompare op = TCompare::Equal;
     const QChar c = text[i];
@@ -274,11 +300,13 @@ bool EvalCondition(const QString &condition, const TQivVariables &vars)
         op = TCompare::Equal;
         ++i;
         // A quote right after "=" is passed over, as older stories write «a="1».
-        if (i < n && text[i] == QLatin1Char('"'))
+        if (i < n && text[i] == QLatin1Char('"')) {
             ++i;
+        }
     } else if (c == QLatin1Char('!')) {
-        if (next != QLatin1Char('='))
+        if (next != QLatin1Char('=')) {
             throw illegalOperator();
+        }
         op = TCompare::NotEqual;
         i += 2;
     } else if (c == QLatin1Char('<')) {
@@ -294,14 +322,17 @@ bool EvalCondition(const QString &condition, const TQivVariables &vars)
     }
 
     skipBlanks();
-    if (i < n && IsOperatorChar(text[i]))
+    if (i < n && IsOperatorChar(text[i])) {
         throw illegalOperator();
+    }
     const QStringView second = readWord();
-    if (second.isEmpty())
+    if (second.isEmpty()) {
         throw syntax(QStringLiteral("variable name/value expected at position 2."));
+    }
     skipBlanks();
-    if (i < n)
+    if (i < n) {
         throw syntax(QStringLiteral("too many variable name/value or comparison positions."));
+    }
 
     const int32_t a = EvalOperand(first, vars);
     const int32_t b = EvalOperand(second, vars);

@@ -36,17 +36,21 @@ QString Decode(QStringConverter::Encoding encoding, QByteArrayView bytes)
 
 QString DecodeText(const QByteArray &bytes)
 {
-    if (bytes.startsWith("\xFF\xFE"))
+    if (bytes.startsWith("\xFF\xFE")) {
         return Decode(QStringConverter::Utf16LE, QByteArrayView(bytes).sliced(2));
-    if (bytes.startsWith("\xFE\xFF"))
+    }
+    if (bytes.startsWith("\xFE\xFF")) {
         return Decode(QStringConverter::Utf16BE, QByteArrayView(bytes).sliced(2));
-    if (bytes.startsWith("\xEF\xBB\xBF"))
+    }
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
         return Decode(QStringConverter::Utf8, QByteArrayView(bytes).sliced(3));
+    }
 
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
+    if (!utf8.hasError()) {
         return text;
+    }
     return DecodeCp1252(bytes);
 }
 
@@ -58,16 +62,19 @@ QStringList SplitLines(const QString &text)
     qsizetype start = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = data[i];
-        if (c != QLatin1Char('\n') && c != QLatin1Char('\r'))
+        if (c != QLatin1Char('\n') && c != QLatin1Char('\r')) {
             continue;
+        }
         lines.append(QString(data + start, i - start));
-        if (c == QLatin1Char('\r') && i + 1 < n && data[i + 1] == QLatin1Char('\n'))
+        if (c == QLatin1Char('\r') && i + 1 < n && data[i + 1] == QLatin1Char('\n')) {
             ++i;
+        }
         start = i + 1;
     }
     // A last line without a line break still counts; a final line break adds no empty line.
-    if (start < n)
+    if (start < n) {
         lines.append(QString(data + start, n - start));
+    }
     return lines;
 }
 
@@ -75,11 +82,13 @@ QStringList ReadTextLines(const QString &path)
 {
     QFile file(path);
     QString reason;
-    if (QFileInfo(path).isDir())
+    if (QFileInfo(path).isDir()) {
         reason = QStringLiteral("Is a directory");
-    else if (!file.open(QIODevice::ReadOnly))
+    } else if (!file.open(QIODevice::ReadOnly)) {
         reason = file.errorString();
-    if (!reason.isEmpty())
+    }
+    if (!reason.isEmpty()) {
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason));
+    }
     return SplitLines(DecodeText(file.readAll()));
 }

@@ -190,12 +190,15 @@ namespace {
 int HexDigit(QChar c)
 {
     const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
+    if (u >= u'0' && u <= u'9') {
         return u - u'0';
-    if (u >= u'a' && u <= u'f')
+    }
+    if (u >= u'a' && u <= u'f') {
         return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
+    }
+    if (u >= u'A' && u <= u'F') {
         return u - u'A' + 10;
+    }
     return -1;
 }
 
@@ -219,11 +222,13 @@ bool SameIdent(QStringView text, const char *name)
     for (qsizetype i = 0; i < n; ++i, ++name) {
         const char16_t a = text.at(i).unicode();
         const char b = *name;
-        if (b == 0 || a > 0x7F)
+        if (b == 0 || a > 0x7F) {
             return false;
+        }
         const auto lower = [](char16_t c) { return (c >= u'A' && c <= u'Z') ? c + 32 : c; };
-        if (lower(a) != lower(static_cast<char16_t>(b)))
+        if (lower(a) != lower(static_cast<char16_t>(b))) {
             return false;
+        }
     }
     return *name == 0;
 }
@@ -232,8 +237,9 @@ bool TryStrToInt(QStringView text, int32_t &value)
 {
     const qsizetype n = text.size();
     qsizetype i = 0;
-    while (i < n && text.at(i) == QLatin1Char(' '))
+    while (i < n && text.at(i) == QLatin1Char(' ')) {
         ++i;
+    }
     bool negative = false;
     if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
         negative = text.at(i) == QLatin1Char('-');
@@ -252,14 +258,16 @@ bool TryStrToInt(QStringView text, int32_t &value)
         i += 2;
     }
 
-    if (i >= n)
+    if (i >= n) {
         return false;
+    }
     if (hex) {
         uint32_t bits = 0;
         for (; i < n; ++i) {
             const int digit = HexDigit(text.at(i));
-            if (digit < 0 || (bits >> 28) != 0)
+            if (digit < 0 || (bits >> 28) != 0) {
                 return false;
+            }
             bits = (bits << 4) | static_cast<uint32_t>(digit);
         }
         // The pattern is signed; negation wraps in 32 bits, so "-$80000000" stays INT32_MIN.
@@ -270,33 +278,39 @@ bool TryStrToInt(QStringView text, int32_t &value)
     int64_t magnitude = 0;
     for (; i < n; ++i) {
         const char16_t u = text.at(i).unicode();
-        if (u < u'0' || u > u'9')
+        if (u < u'0' || u > u'9') {
             return false;
+        }
         magnitude = magnitude * 10 + (u - u'0');
-        if (magnitude > 2147483648LL)
+        if (magnitude > 2147483648LL) {
             return false;
+        }
     }
     const int64_t result = negative ? -magnitude : magnitude;
-    if (result > 2147483647LL)
+    if (result > 2147483647LL) {
         return false;
+    }
     value = static_cast<int32_t>(result);
     return true;
 }
 
 bool TryStrToColor(const QString &text, TColor &color)
 {
-    if (text.size() < 2 || text.front() == QLatin1Char('$'))
+    if (text.size() < 2 || text.front() == QLatin1Char('$')) {
         return TryStrToInt(text, color);
-    if (LookupIdent(BasicColorMap, text, color) || LookupIdent(NamedColorMap, text, color))
+    }
+    if (LookupIdent(BasicColorMap, text, color) || LookupIdent(NamedColorMap, text, color)) {
         return true;
+    }
     return TryStrToInt(text, color);
 }
 
 TColor StrToColor(const QString &text)
 {
     TColor color = 0;
-    if (!TryStrToColor(text, color))
+    if (!TryStrToColor(text, color)) {
         throw EConvertError(QStringLiteral("\"%1\" is not a valid color value.").arg(text));
+    }
     return color;
 }
 
@@ -308,8 +322,9 @@ bool TryStrToSize(const QString &text, int32_t &size)
 int32_t StrToSize(const QString &text)
 {
     int32_t size = 0;
-    if (!TryStrToSize(text, size))
+    if (!TryStrToSize(text, size)) {
         throw EConvertError(QStringLiteral("\"%1\" is not a valid size value.").arg(text));
+    }
     return size;
 }
 
@@ -325,8 +340,9 @@ bool TryStrToInterval(const QString &text, int32_t &ms)
 bool TryStrToByte(const QString &text, uint8_t &value)
 {
     int32_t number = 0;
-    if (!TryStrToInt(text, number) || number < 0 || number > 255)
+    if (!TryStrToInt(text, number) || number < 0 || number > 255) {
         return false;
+    }
     value = static_cast<uint8_t>(number);
     return true;
 }

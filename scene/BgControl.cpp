@@ -11,8 +11,9 @@ namespace {
 // that it lands exactly on the target when the time runs out.
 bool Glide(double &value, double target, uint32_t &remaining, int elapsed)
 {
-    if (remaining == 0)
+    if (remaining == 0) {
         return false;
+    }
     const uint32_t step
         = std::min<uint32_t>(static_cast<uint32_t>(std::max(elapsed, 0)), remaining);
     const double share = double(step) / double(remaining);
@@ -58,8 +59,9 @@ void TBgControl::ClearPicture()
 
 void TBgControl::SetFit(bool fit)
 {
-    if (fit == FFit)
+    if (fit == FFit) {
         return;
+    }
     FFit = fit;
     Changed();
 }
@@ -96,8 +98,9 @@ void TBgControl::ZoomTo(int zoom, uint32_t time)
 
 void TBgControl::SetTintColor(TColor color)
 {
-    if (color == FTintColor)
+    if (color == FTintColor) {
         return;
+    }
     FTintColor = color;
     Changed();
 }
@@ -138,8 +141,9 @@ TRect64 TBgControl::PictureRect() const
     const int64_t ph = FPicture.height();
     const int64_t w = FScreenWidth;
     const int64_t h = FScreenHeight;
-    if (pw <= 0 || ph <= 0)
+    if (pw <= 0 || ph <= 0) {
         return TRect64 {};
+    }
     const QPoint p0 = TruncFloatPoint(FPosition);
     // The picture's extent left of and above the centre point, and right of and below it.
     int64_t px = p0.x(), py = p0.y();
@@ -164,18 +168,22 @@ TRect64 TBgControl::PictureRect() const
 void TBgControl::Draw(QPainter &canvas)
 {
     FVisibilityChanged = false;
-    if (!FVisible)
+    if (!FVisible) {
         return;
+    }
     const QRect screen(0, 0, FScreenWidth, FScreenHeight);
     const TRect64 dst = PictureRect();
     // An opaque picture over the whole screen hides the fill anyway.
     const bool covered = !FPicture.isNull() && !FPicture.hasAlphaChannel() && dst.Left <= 0
         && dst.Top <= 0 && dst.Right >= FScreenWidth && dst.Bottom >= FScreenHeight;
-    if (!covered)
+    if (!covered) {
         canvas.fillRect(screen, ToQColor(FColor));
-    if (!FPicture.isNull())
+    }
+    if (!FPicture.isNull()) {
         FScaled.Draw(canvas, FPicture, dst, screen, !Moving());
-    if (FTintAlpha > 0.0)
+    }
+    if (FTintAlpha > 0.0) {
         canvas.fillRect(screen, ToQColor(FTintColor, std::clamp(int(FTintAlpha), 0, 255)));
+    }
     FChanged = false;
 }

@@ -2,10 +2,12 @@
 
 TCharRef TCharManager::Register(const QString &name)
 {
-    if (TCharRef existing = Find(name))
+    if (TCharRef existing = Find(name)) {
         return existing;
-    if (Count() >= FCapacity)
+    }
+    if (Count() >= FCapacity) {
         FCapacity = FCapacity * 2 + 5;
+    }
     auto character = std::make_shared<TCharData>();
     character->Name = name;
     FChars.append(character);
@@ -16,8 +18,9 @@ TCharRef TCharManager::Register(const QString &name)
 TCharRef TCharManager::Find(const QString &name) const
 {
     for (const TCharRef &character : FChars) {
-        if (character->Name.compare(name, Qt::CaseInsensitive) == 0)
+        if (character->Name.compare(name, Qt::CaseInsensitive) == 0) {
             return character;
+        }
     }
     return nullptr;
 }
@@ -25,8 +28,9 @@ TCharRef TCharManager::Find(const QString &name) const
 const TCharPose *TCharManager::FindPose(const TCharData &character, const QString &pose)
 {
     for (const TCharPose &candidate : character.Poses) {
-        if (candidate.Name.compare(pose, Qt::CaseInsensitive) == 0)
+        if (candidate.Name.compare(pose, Qt::CaseInsensitive) == 0) {
             return &candidate;
+        }
     }
     return nullptr;
 }
@@ -52,6 +56,7 @@ void TCharManager::Clear()
 
 void TCharManager::DoChange()
 {
-    if (FOnChange)
+    if (FOnChange) {
         FOnChange();
+    }
 }

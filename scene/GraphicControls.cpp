@@ -25,10 +25,12 @@ namespace {
 // Truncates toward zero, saturating instead of overflowing.
 int TruncInt(double v)
 {
-    if (!(v > -2147483648.0))
+    if (!(v > -2147483648.0)) {
         return v != v ? 0 : INT32_MIN;
-    if (v >= 2147483647.0)
+    }
+    if (v >= 2147483647.0) {
         return INT32_MAX;
+    }
     return static_cast<int>(v);
 }
 
@@ -97,11 +99,12 @@ void AlphaCopy(
     const qreal old = canvas.opacity();
     canvas.setOpacity(alpha / 255.0);
     // The blend ignores the source's own alpha, as a constant-alpha copy does.
-    if (src.hasAlphaChannel())
+    if (src.hasAlphaChannel()) {
         canvas.drawImage(
             dstRect.ToQRect(), src.convertToFormat(QImage::Format_RGB32), srcRect.ToQRect());
-    else
+    } else {
         canvas.drawImage(dstRect.ToQRect(), src, srcRect.ToQRect());
+    }
     canvas.setOpacity(old);
 }
 
@@ -112,8 +115,9 @@ QImage KeyedCopy(const QImage &image, TColor key)
     for (int y = 0; y < keyed.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(keyed.scanLine(y));
         for (int x = 0; x < keyed.width(); ++x) {
-            if ((line[x] & 0xFFFFFF) == keyRgb)
+            if ((line[x] & 0xFFFFFF) == keyRgb) {
                 line[x] = 0;
+            }
         }
     }
     return keyed;
@@ -128,14 +132,16 @@ void TransparentCopy(
 QImage LoadPicture(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
         throw EFOpenError(
             QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+    }
     QImageReader reader(&file);
     QImage picture = reader.read();
-    if (picture.isNull())
+    if (picture.isNull()) {
         throw EQivError(
             QStringLiteral("Cannot load picture \"%1\". %2").arg(path, reader.errorString()));
+    }
     return picture;
 }
 
@@ -144,15 +150,17 @@ void TScaledPicture::Draw(
 {
     const int64_t dstWidth = dst.Right - dst.Left;
     const int64_t dstHeight = dst.Bottom - dst.Top;
-    if (picture.isNull() || dstWidth <= 0 || dstHeight <= 0 || screen.isEmpty())
+    if (picture.isNull() || dstWidth <= 0 || dstHeight <= 0 || screen.isEmpty()) {
         return;
+    }
     // Only the part on the screen is drawn; nothing off screen is scaled.
     const int64_t left = std::max<int64_t>(dst.Left, screen.left());
     const int64_t top = std::max<int64_t>(dst.Top, screen.top());
     const int64_t right = std::min<int64_t>(dst.Right, int64_t(screen.right()) + 1);
     const int64_t bottom = std::min<int64_t>(dst.Bottom, int64_t(screen.bottom()) + 1);
-    if (right <= left || bottom <= top)
+    if (right <= left || bottom <= top) {
         return;
+    }
     const QRect visible(int(left), int(top), int(right - left), int(bottom - top));
     const double kx = double(picture.width()) / double(dstWidth);
     const double ky = double(picture.height()) / double(dstHeight);
@@ -190,8 +198,9 @@ void PaintFramedBox(QPainter &canvas, const QRect &r, TColor color, int inset)
 {
     canvas.fillRect(r, ToQColor(color));
     const QRect frame = r.adjusted(inset, inset, -inset, -inset);
-    if (frame.width() <= 0 || frame.height() <= 0)
+    if (frame.width() <= 0 || frame.height() <= 0) {
         return;
+    }
     // A one-pixel outline along the frame's edges, its inside left as filled.
     canvas.fillRect(QRect(frame.left(), frame.top(), frame.width(), 1), Qt::black);
     canvas.fillRect(QRect(frame.left(), frame.bottom(), frame.width(), 1), Qt::black);
@@ -244,8 +253,9 @@ void TTransparentBox::LoadFromFile(const QString &path)
 
 void TTransparentBox::Resize(int width, int height)
 {
-    if (FImage.width() == width && FImage.height() == height)
+    if (FImage.width() == width && FImage.height() == height) {
         return;
+    }
     FImage = QImage(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
     FPicture = false;
     Changed();
@@ -253,8 +263,9 @@ void TTransparentBox::Resize(int width, int height)
 
 void TTransparentBox::RenderBox()
 {
-    if (FImage.format() != QImage::Format_RGB32)
+    if (FImage.format() != QImage::Format_RGB32) {
         FImage = QImage(FImage.size(), QImage::Format_RGB32);
+    }
     {
         QPainter canvas(&FImage);
         PaintFramedBox(canvas, FImage.rect(), FColor, FBorderInset);
@@ -270,8 +281,9 @@ void TTransparentBox::DrawTo(QPainter &canvas, const TRect &dest)
         FNeedsRender = false;
     }
     FDirty = false;
-    if (FAlpha <= 0 || RectWidth(dest) <= 0 || RectHeight(dest) <= 0)
+    if (FAlpha <= 0 || RectWidth(dest) <= 0 || RectHeight(dest) <= 0) {
         return;
+    }
     const qreal old = canvas.opacity();
     canvas.setOpacity(std::min(FAlpha, 255) / 255.0);
     // The painted panel is stretched without smoothing so its outline stays a crisp
@@ -326,11 +338,13 @@ void TAniBitmap::Recount()
 
 bool TAniBitmap::Animate()
 {
-    if (FFrameCount <= 0)
+    if (FFrameCount <= 0) {
         return false;
+    }
     const uint32_t now = FClock->Ticks();
-    if (now - FLastTick < FInterval)
+    if (now - FLastTick < FInterval) {
         return false;
+    }
     FFrame = FFrame + 1 >= FFrameCount ? 0 : FFrame + 1;
     FLastTick = now;
     return true;
@@ -344,8 +358,9 @@ TRect TAniBitmap::FrameRect() const
 
 void TAniBitmap::DrawFrame(QPainter &canvas, const TRect &dest, TColor key)
 {
-    if (FFrameCount <= 0 || FImage.isNull())
+    if (FFrameCount <= 0 || FImage.isNull()) {
         return;
+    }
     if (FKeyed.isNull() || FKeyedColor != key) {
         FKeyed = KeyedCopy(FImage, key);
         FKeyedColor = key;
@@ -360,8 +375,9 @@ void TGraphicObject::Changed()
 
 void TGraphicObject::SetVisible(bool value)
 {
-    if (value == FVisible)
+    if (value == FVisible) {
         return;
+    }
     FVisible = value;
     FVisibilityChanged = true;
     Changed();
@@ -375,8 +391,9 @@ bool TGraphicObject::Update(int /*time*/)
 void TGraphicObject::Draw(QPainter & /*canvas*/)
 {
     FVisibilityChanged = false;
-    if (FVisible)
+    if (FVisible) {
         FChanged = false;
+    }
 }
 
 void TScaledObject::SetScale(const TScaleFactors &factors)

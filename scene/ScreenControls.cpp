@@ -44,8 +44,9 @@ void TScreenImg::SetPicture(const QImage &picture, bool bitmap)
 
 void TScreenImg::SetKeyColor(TColor key, bool transparent)
 {
-    if (!FBitmap)
+    if (!FBitmap) {
         return;
+    }
     FKeyColor = key;
     FDrawn = transparent ? KeyedCopy(FPicture, key) : FPicture;
     FFrameImageIndex = -1;
@@ -79,28 +80,34 @@ void TScreenImg::SetFrameCount(int count)
 
 bool TScreenImg::HitTest(QPoint p) const
 {
-    if (FFrameWidth <= 0 || FPicture.isNull())
+    if (FFrameWidth <= 0 || FPicture.isNull()) {
         return false;
+    }
     if (p.x() < FLeft || p.x() >= FLeft + FFrameWidth || p.y() < FTop
-        || p.y() >= FTop + FPicture.height())
+        || p.y() >= FTop + FPicture.height()) {
         return false;
+    }
     const int px = p.x() + FFrame * FFrameWidth - FLeft;
     const int py = p.y() - FTop;
-    if (px < 0 || px >= FPicture.width())
+    if (px < 0 || px >= FPicture.width()) {
         return false;
+    }
     const QRgb pixel = FPicture.pixel(px, py);
-    if (FBitmap)
+    if (FBitmap) {
         return (pixel & 0xFFFFFF) != (ToQColor(FKeyColor).rgb() & 0xFFFFFF);
-    if (FPicture.hasAlphaChannel())
+    }
+    if (FPicture.hasAlphaChannel()) {
         return qAlpha(pixel) != 0;
+    }
     return true;
 }
 
 void TScreenImg::Draw(QPainter &canvas)
 {
     FVisibilityChanged = false;
-    if (!FVisible)
+    if (!FVisible) {
         return;
+    }
     if (FFrameWidth > 0 && !FDrawn.isNull()) {
         // The frame is cut out once per frame change; drawing then scales it like any
         // picture, its scaled copy kept while nothing changes.
@@ -121,8 +128,9 @@ void TScreenImg::Draw(QPainter &canvas)
 bool TScreenButton::MouseDown(QPoint /*p*/)
 {
     FPressed = true;
-    if (FrameCount() >= 2)
+    if (FrameCount() >= 2) {
         SetFrame(1);
+    }
     Changed();
     return true;
 }
@@ -131,17 +139,20 @@ void TScreenButton::MouseUp(QPoint p)
 {
     FPressed = false;
     SetFrame(FHovered && FrameCount() >= 3 ? 2 : 0);
-    if (HitTest(p))
+    if (HitTest(p)) {
         Click();
+    }
 }
 
 void TScreenButton::MouseOver(QPoint /*p*/)
 {
-    if (FHovered || FPressed)
+    if (FHovered || FPressed) {
         return;
+    }
     FHovered = true;
-    if (FrameCount() >= 3)
+    if (FrameCount() >= 3) {
         SetFrame(2);
+    }
 }
 
 void TScreenButton::MouseLeave()
@@ -152,8 +163,9 @@ void TScreenButton::MouseLeave()
 
 void TScreenButton::Click()
 {
-    if (FOnClick)
+    if (FOnClick) {
         FOnClick(this);
+    }
 }
 
 void TScreenObjectMgr::Add(std::unique_ptr<TScreenObject> object)
@@ -165,8 +177,9 @@ void TScreenObjectMgr::Add(std::unique_ptr<TScreenObject> object)
 
 void TScreenObjectMgr::ReleaseCapture()
 {
-    if (!FCaptured)
+    if (!FCaptured) {
         return;
+    }
     TScreenObject *captured = FCaptured;
     FCaptured = nullptr;
     captured->MouseUp(FMousePos);
@@ -175,15 +188,18 @@ void TScreenObjectMgr::ReleaseCapture()
 bool TScreenObjectMgr::Delete(const QString &name)
 {
     for (auto it = FItems.begin(); it != FItems.end(); ++it) {
-        if ((*it)->Name.compare(name, Qt::CaseInsensitive) != 0)
+        if ((*it)->Name.compare(name, Qt::CaseInsensitive) != 0) {
             continue;
-        if (FCaptured == it->get())
+        }
+        if (FCaptured == it->get()) {
             ReleaseCapture();
+        }
         // The release may have run a click; find the object again before removing it.
         const auto again = std::find_if(FItems.begin(), FItems.end(),
             [&](const auto &item) { return item->Name.compare(name, Qt::CaseInsensitive) == 0; });
-        if (again != FItems.end())
+        if (again != FItems.end()) {
             FItems.erase(again);
+        }
         Changed();
         return true;
     }
@@ -200,22 +216,25 @@ void TScreenObjectMgr::Clear()
 bool TScreenObjectMgr::Update(int time)
 {
     bool result = FChanged;
-    for (const auto &item : FItems)
+    for (const auto &item : FItems) {
         result = item->Update(time) || result;
+    }
     return result;
 }
 
 void TScreenObjectMgr::Draw(QPainter &canvas)
 {
-    for (const auto &item : FItems)
+    for (const auto &item : FItems) {
         item->Draw(canvas);
+    }
     FChanged = false;
 }
 
 void TScreenObjectMgr::SetScale(const TScaleFactors &factors)
 {
-    for (const auto &item : FItems)
+    for (const auto &item : FItems) {
         item->SetScale(factors);
+    }
     TScaledObject::SetScale(factors);
 }
 
@@ -229,12 +248,14 @@ bool TScreenObjectMgr::MouseDown(QPoint p)
             break;
         }
     }
-    if (!taken)
+    if (!taken) {
         return false;
+    }
     FCaptured = taken;
     for (const auto &item : FItems) {
-        if (item.get() != taken && item->Hovered())
+        if (item.get() != taken && item->Hovered()) {
             item->MouseLeave();
+        }
     }
     return true;
 }
@@ -242,8 +263,9 @@ bool TScreenObjectMgr::MouseDown(QPoint p)
 void TScreenObjectMgr::MouseUp(QPoint p)
 {
     FMousePos = p;
-    if (!FCaptured)
+    if (!FCaptured) {
         return;
+    }
     TScreenObject *captured = FCaptured;
     FCaptured = nullptr;
     // The release may click, and a click may jump or even drop objects: the object is
@@ -251,8 +273,9 @@ void TScreenObjectMgr::MouseUp(QPoint p)
     captured->MouseUp(p);
     const bool stillThere = std::any_of(
         FItems.begin(), FItems.end(), [&](const auto &item) { return item.get() == captured; });
-    if (stillThere && !captured->HitTest(p))
+    if (stillThere && !captured->HitTest(p)) {
         captured->MouseLeave();
+    }
     MouseMove(p);
 }
 
@@ -265,8 +288,9 @@ void TScreenObjectMgr::MouseMove(QPoint p)
     }
     for (const auto &item : FItems) {
         if (item->HitTest(p)) {
-            if (!item->Hovered())
+            if (!item->Hovered()) {
                 item->MouseOver(p);
+            }
         } else if (item->Hovered()) {
             item->MouseLeave();
         }

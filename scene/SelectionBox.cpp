@@ -74,26 +74,29 @@ void TSelectionBox::SetFont(const TFont &font)
 
 void TSelectionBox::SetSelected(int index)
 {
-    if (index == FSelected)
+    if (index == FSelected) {
         return;
+    }
     FSelected = index;
     FSelectionChanged = true;
 }
 
 void TSelectionBox::SelectPrevious()
 {
-    if (FSelected <= 0)
+    if (FSelected <= 0) {
         SetSelected(ItemCount() - 1);
-    else
+    } else {
         SetSelected(FSelected - 1);
+    }
 }
 
 void TSelectionBox::SelectNext()
 {
-    if (FSelected < ItemCount() - 1)
+    if (FSelected < ItemCount() - 1) {
         SetSelected(FSelected + 1);
-    else
+    } else {
         SetSelected(0);
+    }
 }
 
 void TSelectionBox::InvalidateLayout()
@@ -136,10 +139,12 @@ void TSelectionBox::Layout()
 
 void TSelectionBox::Draw(QPainter &canvas)
 {
-    if (!FVisible)
+    if (!FVisible) {
         return;
-    if (FLayoutDirty || FItemRects.size() < FItems.size())
+    }
+    if (FLayoutDirty || FItemRects.size() < FItems.size()) {
         Layout();
+    }
     FBox.DrawTo(canvas, ScaleRect(FScale, FOuterRect));
     const QFont font = CaptionFont(FFont, ScaleLength(FScale, FFont.Size));
     canvas.save();
@@ -157,11 +162,13 @@ void TSelectionBox::Draw(QPainter &canvas)
 
 int TSelectionBox::HitTest(QPoint p) const
 {
-    if (FItemRects.isEmpty() || !FOuterRect.Contains(p))
+    if (FItemRects.isEmpty() || !FOuterRect.Contains(p)) {
         return -1;
+    }
     for (int i = 0; i < FItemRects.size(); ++i) {
-        if (FItemRects.at(i).Contains(p))
+        if (FItemRects.at(i).Contains(p)) {
             return i;
+        }
     }
     return -1;
 }

@@ -25,8 +25,9 @@ const QFontMetrics &TPainterCanvas::Metrics()
 TTextCache::TEntry &TTextCache::Find(const TFont &font, QStringView text)
 {
     // Bounded: a story shows a limited vocabulary, but nothing may grow without end.
-    if (FEntries.size() > 20000)
+    if (FEntries.size() > 20000) {
         FEntries.clear();
+    }
     QString key = font.Name;
     key += QChar(static_cast<char16_t>(font.Size & 0xFFFF));
     key += QChar(static_cast<char16_t>((font.Bold ? 1 : 0) | (font.Italic ? 2 : 0)
@@ -39,12 +40,14 @@ TTextCache::TEntry &TTextCache::Find(const TFont &font, QStringView text)
 QRect TPainterCanvas::MeasureText(QStringView text, QPoint at)
 {
     TTextCache::TEntry *entry = FCache ? &FCache->Find(Font, text) : nullptr;
-    if (entry && entry->Size.isValid())
+    if (entry && entry->Size.isValid()) {
         return QRect(at, entry->Size);
+    }
     const QRect r
         = Metrics().boundingRect(QRect(at, QSize(1 << 24, 1 << 16)), TextFlags, text.toString());
-    if (entry)
+    if (entry) {
         entry->Size = r.size();
+    }
     return QRect(at, r.size());
 }
 
@@ -70,19 +73,22 @@ void TPainterCanvas::DrawText(QStringView text, const QRect &clip)
     } else {
         FPainter.drawText(clip, TextFlags, text.toString());
     }
-    if (hadClip)
+    if (hadClip) {
         FPainter.setClipRect(oldClip);
-    else
+    } else {
         FPainter.setClipping(false);
+    }
 }
 
 bool IsWordEnd(QStringView text, qsizetype index)
 {
-    if (index >= text.size())
+    if (index >= text.size()) {
         return true;
+    }
     const QChar c = text[index];
-    if (c == QLatin1Char(' ') || c == QLatin1Char('/') || c == QLatin1Char('_'))
+    if (c == QLatin1Char(' ') || c == QLatin1Char('/') || c == QLatin1Char('_')) {
         return true;
+    }
     const QChar next = index + 1 < text.size() ? text[index + 1] : QChar();
     return (c == QLatin1Char('~') && next == QLatin1Char('~'))
         || (c == QLatin1Char('*') && next == QLatin1Char('*'));
@@ -105,17 +111,21 @@ QString MarkupValue(TMarkupState &s, qsizetype &pos, const char *message)
 {
     const qsizetype n = s.Text.size();
     const qsizetype start = pos;
-    if (pos + 2 >= n || s.Text[pos + 2] != QLatin1Char(':'))
+    if (pos + 2 >= n || s.Text[pos + 2] != QLatin1Char(':')) {
         throw EMarkupError(QString::fromLatin1(message).arg(s.Whole), start);
+    }
     qsizetype i = pos + 3;
-    while (i < n && s.Text[i] == QLatin1Char(' '))
+    while (i < n && s.Text[i] == QLatin1Char(' ')) {
         ++i;
+    }
     const qsizetype close = s.Text.indexOf(QLatin1Char(':'), i);
-    if (close < 0)
+    if (close < 0) {
         throw EMarkupError(QString::fromLatin1(message).arg(s.Whole), start);
+    }
     QStringView value = s.Text.mid(i, close - i);
-    while (!value.isEmpty() && value.back() == QLatin1Char(' '))
+    while (!value.isEmpty() && value.back() == QLatin1Char(' ')) {
         value.chop(1);
+    }
     pos = close + 1;
     return value.toString();
 }
@@ -150,11 +160,13 @@ bool ApplyMarkup(TMarkupState &s, qsizetype &pos)
         if (next == QLatin1Char('+') || next == QLatin1Char('-')) {
             int steps = 0;
             qsizetype i = pos + 1;
-            for (; i < n && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')); ++i)
+            for (; i < n && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')); ++i) {
                 steps += t[i] == QLatin1Char('+') ? 1 : -1;
+            }
             pos = i;
-            if (steps == 0)
+            if (steps == 0) {
                 return true;
+            }
             font.Size += 2 * steps;
             s.Z = font.Size;
         } else if (next == QLatin1Char('c')) {
@@ -219,8 +231,9 @@ bool DrawMarkupText(
                 result = pos >= n;
                 break;
             }
-            if (ApplyMarkup(s, pos))
+            if (ApplyMarkup(s, pos)) {
                 continue;
+            }
             typedEnd = pos;
             while (typedEnd < n && !IsWordEnd(t, typedEnd) && visible <= maxChars) {
                 ++typedEnd;
@@ -231,14 +244,16 @@ bool DrawMarkupText(
         // A partly typed word is measured whole, so it never changes lines while typed.
         qsizetype measureEnd = typedEnd;
         if (visible > maxChars) {
-            while (measureEnd < n && !IsWordEnd(t, measureEnd))
+            while (measureEnd < n && !IsWordEnd(t, measureEnd)) {
                 ++measureEnd;
+            }
         }
         const QRect measured = canvas.MeasureText(t.mid(pos, measureEnd - pos), QPoint(penX, penY));
         TRect r { penX, penY, penX + measured.width(), penY + measured.height() };
         // However many blanks came before the word, they make one gap.
-        if (blanks > 0)
+        if (blanks > 0) {
             r.Right += s.Z / 2;
+        }
         if (r.Bottom > rect.Bottom) {
             result = true;
             break;
@@ -252,16 +267,18 @@ bool DrawMarkupText(
             wrapPending = true;
             continue;
         }
-        if (blanks > 0)
+        if (blanks > 0) {
             r.Left += s.Z / 2;
+        }
         const int clipRight = r.Right > rect.Right ? rect.Right : r.Right + s.Z / 4;
         const QStringView typed = t.mid(pos, typedEnd - pos);
         canvas.DrawText(typed, QRect(QPoint(r.Left, r.Top), QPoint(clipRight - 1, r.Bottom - 1)));
         lineHeight = std::max(lineHeight, r.Bottom - r.Top);
-        if (visible > maxChars)
+        if (visible > maxChars) {
             penX = r.Left + canvas.MeasureText(typed, QPoint(r.Left, r.Top)).width();
-        else
+        } else {
             penX = r.Right;
+        }
         pos = typedEnd;
         blanks = 0;
         wrapPending = false;

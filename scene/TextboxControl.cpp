@@ -40,15 +40,17 @@ bool TTextScroller::Update(int elapsed)
     // Elapsed time gathers while nothing is left to type; it must not overflow meanwhile.
     const int64_t gathered = static_cast<int64_t>(FElapsed) + elapsed;
     FElapsed = gathered > INT32_MAX ? INT32_MAX : static_cast<int>(gathered);
-    if (FMsPerChar <= 0)
+    if (FMsPerChar <= 0) {
         FMsPerChar = 1;
+    }
     const int length = static_cast<int>(FText.size());
     if (FElapsed > FMsPerChar && FShown < length) {
         const int n = FElapsed / FMsPerChar;
-        if (n > length - FShown)
+        if (n > length - FShown) {
             FShown = length;
-        else
+        } else {
             FShown += n;
+        }
         FElapsed -= n * FMsPerChar;
         result = true;
     }
@@ -76,8 +78,9 @@ void TTextScroller::DrawInRect(QPainter &canvas, const TRect &rect, int &penX, i
         DrawMarkupText(textCanvas, FText.left(FDrawLimit), device, FShown, penX, penY);
         ended = true;
     }
-    if (ended)
+    if (ended) {
         FShown = static_cast<int>(FText.size()) + 1;
+    }
     penX = UnscaleX(FScale, penX);
     penY = UnscaleY(FScale, penY);
     FChanged = false;
@@ -162,8 +165,9 @@ bool TTextBox::Update(int elapsed)
 void TTextBox::Draw(QPainter &canvas)
 {
     FVisibilityChanged = false;
-    if (!FVisible)
+    if (!FVisible) {
         return;
+    }
     FBox.DrawTo(canvas, ScaleRect(FScale, FBoxRect));
     TRect text = TextRect();
     if (FNameShown) {

@@ -62,14 +62,15 @@ TForm_Main::TForm_Main(const TAppOptions &options, TClock *clock, QWidget *paren
         FOwnClock = std::make_unique<TSystemClock>();
         FClock = FOwnClock.get();
     }
-    if (options.NoErrorBox)
+    if (options.NoErrorBox) {
         FErrorBox = [this](const QString &, const QString &message) {
             Log(QStringLiteral("Error: ") + message);
         };
-    else
+    } else {
         FErrorBox = [this](const QString &caption, const QString &message) {
             QMessageBox::critical(this, caption, message);
         };
+    }
     InstallFontSubstitutions();
 
     BuildActions();
@@ -77,8 +78,9 @@ TForm_Main::TForm_Main(const TAppOptions &options, TClock *clock, QWidget *paren
     ReadSettings(
         options.SettingsPath.isEmpty() ? SettingsFileBesideProgram() : options.SettingsPath);
     FDebug = options.Debug || ReadBoolOption(QStringLiteral("Debug"), false);
-    for (QAction *action : { actLoad, actShowConsole, actSkipMissingFiles })
+    for (QAction *action : { actLoad, actShowConsole, actSkipMissingFiles }) {
         action->setVisible(FDebug);
+    }
     mSettings->menuAction()->setVisible(FDebug);
     const bool showConsole = FDebug
         && (options.Debug || ReadBoolOption(QStringLiteral("ShowConsoleOnStartup"), false));
@@ -88,10 +90,12 @@ TForm_Main::TForm_Main(const TAppOptions &options, TClock *clock, QWidget *paren
     const bool showTools
         = FDebug && (options.Debug || ReadBoolOption(QStringLiteral("ShowToolsOnStartup"), false));
     pnlTools->setVisible(showTools);
-    if (showTools)
+    if (showTools) {
         resize(width() + pnlTools->width() + 3, height());
-    if (showConsole)
+    }
+    if (showConsole) {
         resize(width(), height() + pcEditor->height() + 3);
+    }
 
     FParser = std::make_unique<TQivParser>();
     FVars = std::make_unique<TQivVariables>();
@@ -230,11 +234,13 @@ void TForm_Main::BuildWindow()
 void TForm_Main::ReadSettings(const QString &path)
 {
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
+    if (file.open(QIODevice::ReadOnly)) {
         FSettings = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    }
     for (QString &line : FSettings) {
-        if (line.endsWith(QLatin1Char('\r')))
+        if (line.endsWith(QLatin1Char('\r'))) {
             line.chop(1);
+        }
     }
 }
 
@@ -242,17 +248,21 @@ bool TForm_Main::ReadBoolOption(const QString &key, bool defaultValue)
 {
     for (const QString &line : FSettings) {
         const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0 || line.left(eq).compare(key, Qt::CaseInsensitive) != 0)
+        if (eq < 0 || line.left(eq).compare(key, Qt::CaseInsensitive) != 0) {
             continue;
+        }
         const QString value = line.mid(eq + 1);
         bool isNumber = false;
         const double number = value.toDouble(&isNumber);
-        if (isNumber)
+        if (isNumber) {
             return number != 0;
-        if (value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        }
+        if (value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
             return true;
-        if (value.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        }
+        if (value.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
             return false;
+        }
         Log(QStringLiteral("Invalid boolean option: %1=%2. Assuming default (%3).")
                 .arg(key, value, defaultValue ? QStringLiteral("True") : QStringLiteral("False")));
         return defaultValue;
@@ -268,17 +278,20 @@ void TForm_Main::UpdateEditorArea()
 void TForm_Main::Startup(const TAppOptions &options)
 {
     Guarded([&] {
-        if (options.HasScript)
+        if (options.HasScript) {
             OpenScript(options.Script);
-        if (options.HasLabel)
+        }
+        if (options.HasLabel) {
             GotoLabel(options.Label);
+        }
     });
 }
 
 int TForm_Main::Run()
 {
-    while (!FClosing)
+    while (!FClosing) {
         RunPass();
+    }
     return 0;
 }
 
@@ -322,8 +335,9 @@ void TForm_Main::ReportError(const QString &message)
 void TForm_Main::ReportMarkupError()
 {
     const QString error = FTextBox->FScroller.TakeMarkupError();
-    if (!error.isEmpty())
+    if (!error.isEmpty()) {
         ReportError(error);
+    }
 }
 
 void TForm_Main::ShowQueuedErrors()
@@ -354,8 +368,9 @@ void TForm_Main::MissingFile(const QString &tag, const QString &name)
 {
     const QString text = tag + QStringLiteral(" file not found: \"") + name + QLatin1Char('"');
     Log(text);
-    if (!actSkipMissingFiles->isChecked())
+    if (!actSkipMissingFiles->isChecked()) {
         throw EQivError(text);
+    }
 }
 
 void TForm_Main::edtCommandKeyPress()
@@ -377,8 +392,9 @@ void TForm_Main::actLoadExecute()
 {
     const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open script"),
         QString(), QStringLiteral("Qiv Scripts (*.qiv);;All Files (*)"));
-    if (path.isEmpty())
+    if (path.isEmpty()) {
         return;
+    }
     LogFmt(QStringLiteral("Loading %1..."), path);
     try {
         OpenScript(path);
@@ -407,10 +423,12 @@ void TForm_Main::keyPressEvent(QKeyEvent *event)
         const auto modifiers = event->modifiers()
             & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
         const int key = VirtualKey(event);
-        if (modifiers == Qt::NoModifier && QGuiApplication::mouseButtons() == Qt::NoButton)
+        if (modifiers == Qt::NoModifier && QGuiApplication::mouseButtons() == Qt::NoButton) {
             KeyPressed(key);
-        if (key == 13 && (event->modifiers() & Qt::AltModifier))
+        }
+        if (key == 13 && (event->modifiers() & Qt::AltModifier)) {
             actFullscreen->trigger();
+        }
     });
 }
 
@@ -423,8 +441,9 @@ void TForm_Main::SetFullscreen(bool on)
         showNormal();
         menuBar()->show();
     }
-    if (actFullscreen->isChecked() != on)
+    if (actFullscreen->isChecked() != on) {
         actFullscreen->setChecked(on);
+    }
 }
 
 void TForm_Main::showEvent(QShowEvent *event)
@@ -433,12 +452,14 @@ void TForm_Main::showEvent(QShowEvent *event)
     // The settings' full-screen choice applies when the window is first shown.
     if (!FShown) {
         FShown = true;
-        if (ReadBoolOption(QStringLiteral("Fullscreen"), false))
+        if (ReadBoolOption(QStringLiteral("Fullscreen"), false)) {
             QMetaObject::invokeMethod(
                 this, [this] { SetFullscreen(true); }, Qt::QueuedConnection);
+        }
     }
-    if (FBackBuffer.isNull())
+    if (FBackBuffer.isNull()) {
         CreateBackBuffer();
+    }
 }
 
 void TForm_Main::hideEvent(QHideEvent *event)
@@ -453,8 +474,9 @@ void TForm_Main::pbViewportMouseDown(QPoint pos)
         const QPoint v = ViewportToVirtual(pos);
         // A press inside the visible text window is a plain click, never a button's.
         const bool inTextWindow = FTextBox->Visible() && FTextBox->HitTest(v);
-        if (!inTextWindow && FScreenObjects->MouseDown(v))
+        if (!inTextWindow && FScreenObjects->MouseDown(v)) {
             return;
+        }
     }
     ViewportClicked(pos);
 }
@@ -464,8 +486,9 @@ void TForm_Main::pbViewportMouseMove(QPoint pos)
     const QPoint v = ViewportToVirtual(pos);
     if (FRunState == rsWaitMenu) {
         const int index = FMenuBox->HitTest(v);
-        if (index >= 0)
+        if (index >= 0) {
             FMenuBox->SetSelected(index);
+        }
     } else if (FRunState == rsWaitClick || FRunState == rsWaitButton) {
         FScreenObjects->MouseMove(v);
     }
@@ -473,6 +496,7 @@ void TForm_Main::pbViewportMouseMove(QPoint pos)
 
 void TForm_Main::pbViewportMouseUp(QPoint pos)
 {
-    if (FRunState == rsWaitClick || FRunState == rsWaitButton)
+    if (FRunState == rsWaitClick || FRunState == rsWaitButton) {
         FScreenObjects->MouseUp(ViewportToVirtual(pos));
+    }
 }

@@ -91,8 +91,9 @@ int TForm_Main::UnknownCommand(const TCmdData &cmd)
 
 void TForm_Main::Step()
 {
-    if (FScriptEnded || FRunState != rsRunning)
+    if (FScriptEnded || FRunState != rsRunning) {
         return;
+    }
     TQivParser &doc = *FParser;
     doc.BeginUpdate();
 
@@ -106,8 +107,9 @@ void TForm_Main::Step()
 
     int executed = 0;
     while (doc.FCurrentLine < doc.LineCount()) {
-        if (executed++ >= MaxLinesPerPass)
+        if (executed++ >= MaxLinesPerPass) {
             return;
+        }
         // A copy: a command may load another script while this line is in use.
         const QString line = doc.Lines().at(doc.FCurrentLine);
         if (line.isEmpty() || line.startsWith(QLatin1String("//"))
@@ -118,18 +120,22 @@ void TForm_Main::Step()
             const TCmdData cmd = doc.Command(doc.FCurrentLine);
             doc.NextLine();
             FRunState = FCommands->Execute(cmd);
-            if (FRunState == rsRunning)
+            if (FRunState == rsRunning) {
                 continue;
+            }
             if (FRunState == rsWaitDelay || FRunState == rsWaitSound) {
                 const int waitState = FRunState;
-                if (waitState == rsWaitDelay)
+                if (waitState == rsWaitDelay) {
                     WaitDelay();
-                else
+                } else {
                     WaitForSound();
-                if (FClosing)
+                }
+                if (FClosing) {
                     return;
-                if (FRunState == waitState)
+                }
+                if (FRunState == waitState) {
                     FRunState = rsRunning;
+                }
                 continue;
             }
             if (FRunState == rsQuit) {
@@ -146,8 +152,9 @@ void TForm_Main::Step()
             // The cursor leaves a faulty line before the failure is reported, so the
             // report is not repeated on every pass.
             doc.NextLine();
-            if (!FInTextBlock)
+            if (!FInTextBlock) {
                 throw EQivError(QStringLiteral("Invalid text block close!"));
+            }
             FInTextBlock = false;
         } else if (FInTextBlock) {
             FTextBox->SetText(line);
@@ -158,8 +165,9 @@ void TForm_Main::Step()
             break;
         }
     }
-    if (doc.FCurrentLine > doc.LineCount())
+    if (doc.FCurrentLine > doc.LineCount()) {
         FScriptEnded = true;
+    }
 }
 
 // «Name(pose, ignored): text», «Name.», «Name:-»; see the step.
@@ -178,25 +186,30 @@ bool TForm_Main::CharacterLine(const QString &line)
         return true;
     }
     qsizetype nameEnd = p;
-    while (nameEnd > 0 && line.at(nameEnd - 1) == QLatin1Char(' '))
+    while (nameEnd > 0 && line.at(nameEnd - 1) == QLatin1Char(' ')) {
         --nameEnd;
+    }
     const QString name = CopyRange(line, 0, nameEnd);
 
     QString pose;
     if (line.at(p) == QLatin1Char('(')) {
         const qsizetype q = ScanTo(line, p + 1, u",)");
-        if (q == end)
+        if (q == end) {
             fail("Invalid unclosed character state.");
+        }
         qsizetype poseEnd = q;
-        while (poseEnd > p + 1 && line.at(poseEnd - 1) == QLatin1Char(' '))
+        while (poseEnd > p + 1 && line.at(poseEnd - 1) == QLatin1Char(' ')) {
             --poseEnd;
+        }
         pose = CopyRange(line, p + 1, poseEnd);
         const qsizetype r = ScanTo(line, q, u")");
-        if (r == end)
+        if (r == end) {
             fail("Invalid unclosed character state.");
+        }
         p = ScanTo(line, r + 1, u":.");
-        if (p == end)
+        if (p == end) {
             fail("Invalid character line - no line data.");
+        }
     }
 
     FTextBox->SetName(name);
@@ -236,8 +249,9 @@ void TForm_Main::ShowPose(const TCharRef &character, const TCharPose &pose)
 {
     QString path = FParser->ImagesFolder() + NormalizeSeparators(pose.FileName);
     const QString resolved = ResolveCase(path);
-    if (!resolved.isEmpty())
+    if (!resolved.isEmpty()) {
         path = resolved;
+    }
     // Decoded into a temporary: a picture that fails leaves the shown one in place.
     QImage picture = LoadPicture(path);
     FCurrentChar = character;
@@ -252,8 +266,9 @@ void TForm_Main::ShowPose(const TCharRef &character, const TCharPose &pose)
 
 void TForm_Main::HideCharacter()
 {
-    if (!FCurrentChar && FPosePicture.isNull())
+    if (!FCurrentChar && FPosePicture.isNull()) {
         return;
+    }
     FCurrentChar.reset();
     FPosePicture = QImage();
     FPoseTransparentColor = clNone;
@@ -294,26 +309,29 @@ void TForm_Main::WaitWhile(const std::function<bool()> &goOn)
 void TForm_Main::GotoLabel(const QString &name)
 {
     const int line = FParser->FindLabel(name);
-    if (line < 0)
+    if (line < 0) {
         throw EQivError(QStringLiteral("Label not found: ") + name);
+    }
     FParser->FCurrentLine = line;
 }
 
 void TForm_Main::ClickAdvance()
 {
-    if (FTextBox->IsTyping())
+    if (FTextBox->IsTyping()) {
         FTextBox->FinishTyping();
-    else
+    } else {
         FRunState = rsRunning;
+    }
 }
 
 void TForm_Main::KeyPressed(int key)
 {
     if (key == 13 || key == 32) {
-        if (FRunState == rsWaitClick)
+        if (FRunState == rsWaitClick) {
             ClickAdvance();
-        else if (FRunState == rsWaitMenu)
+        } else if (FRunState == rsWaitMenu) {
             ConfirmMenuSelection();
+        }
     } else if (key == 38 && FRunState == rsWaitMenu) {
         FMenuBox->SelectPrevious();
     } else if (key == 40 && FRunState == rsWaitMenu) {
@@ -324,13 +342,15 @@ void TForm_Main::KeyPressed(int key)
 void TForm_Main::ConfirmMenuSelection()
 {
     const int index = FMenuBox->FSelected;
-    if (index < 0 || index >= FMenuItems.size())
+    if (index < 0 || index >= FMenuItems.size()) {
         return;
+    }
     const QString target = FMenuItems.at(index).Target;
     // The label is looked up first: when it is missing, the menu stays open for another
     // choice instead of leaving the story stuck without one.
-    if (FParser->FindLabel(target) < 0)
+    if (FParser->FindLabel(target) < 0) {
         throw EQivError(QStringLiteral("Label not found: ") + target);
+    }
     CloseMenu();
     GotoLabel(target);
     FRunState = rsRunning;
@@ -342,15 +362,17 @@ void TForm_Main::ViewportClicked(QPoint pos)
         ClickAdvance();
     } else if (FRunState == rsWaitMenu) {
         const int index = FMenuBox->HitTest(ViewportToVirtual(pos));
-        if (index >= 0 && index == FMenuBox->FSelected)
+        if (index >= 0 && index == FMenuBox->FSelected) {
             ConfirmMenuSelection();
+        }
     }
 }
 
 void TForm_Main::ButtonClick(TScreenButton *button)
 {
-    if ((FRunState != rsWaitClick && FRunState != rsWaitButton) || button->FTargetLabel.isEmpty())
+    if ((FRunState != rsWaitClick && FRunState != rsWaitButton) || button->FTargetLabel.isEmpty()) {
         return;
+    }
     FRunState = rsRunning;
     GotoLabel(button->FTargetLabel);
 }
@@ -428,12 +450,14 @@ int TForm_Main::CmdExit(const TCmdData & /*cmd*/)
 
 int TForm_Main::CmdWait(const TCmdData &cmd)
 {
-    if (cmd.Params.isEmpty())
+    if (cmd.Params.isEmpty()) {
         throw EQivError(QStringLiteral("Illegal \"wait\". No interval specified."));
+    }
     int32_t ms = 0;
-    if (!TryStrToInt(cmd.Params.at(0), ms))
+    if (!TryStrToInt(cmd.Params.at(0), ms)) {
         throw EQivError(
             QStringLiteral("Invalid interval in \"wait\": \"%1\".").arg(cmd.Params.at(0)));
+    }
     // A negative interval does not wait.
     FWaitMs = ms > 0 ? static_cast<uint32_t>(ms) : 0;
     return rsWaitDelay;

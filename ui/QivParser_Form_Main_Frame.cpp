@@ -26,8 +26,9 @@ void TForm_Main::FreeBackBuffer()
 
 void TForm_Main::RecreateBackBuffer()
 {
-    if (FBackBuffer.isNull())
+    if (FBackBuffer.isNull()) {
         return;
+    }
     FreeBackBuffer();
     CreateBackBuffer();
     pbViewport->repaint();
@@ -36,8 +37,9 @@ void TForm_Main::RecreateBackBuffer()
 void TForm_Main::Invalidate()
 {
     FFrameValid = false;
-    if (pbViewport)
+    if (pbViewport) {
         pbViewport->update();
+    }
 }
 
 void TForm_Main::RepaintNow()
@@ -48,8 +50,9 @@ void TForm_Main::RepaintNow()
 
 void TForm_Main::ResumeRepaint()
 {
-    if (!FRepaintSuspended)
+    if (!FRepaintSuspended) {
         return;
+    }
     FRepaintSuspended = false;
     RepaintNow();
 }
@@ -61,8 +64,9 @@ void TForm_Main::UpdateFrame()
     bool changed = FBgControl->Update(elapsed);
     changed = FScreenObjects->Update(static_cast<int>(now & 0x7FFFFFFF)) || changed;
     changed = FTextBox->Update(elapsed) || changed;
-    if (FMenuBox->Visible() && FMenuBox->NeedsRepaint())
+    if (FMenuBox->Visible() && FMenuBox->NeedsRepaint()) {
         changed = true;
+    }
     // While layers keep changing (typing, glides), frames are composed at most once per
     // FrameIntervalMs; a change seen in between is kept and shown with the next frame.
     FFramePending = FFramePending || changed;
@@ -76,11 +80,13 @@ void TForm_Main::UpdateFrame()
 
 void TForm_Main::RenderFrame(QPainter &canvas)
 {
-    if (FRepaintSuspended)
+    if (FRepaintSuspended) {
         return;
+    }
     ++FRenderCount;
-    if (!isVisible())
+    if (!isVisible()) {
         return;
+    }
     FBgControl->Draw(canvas);
     if (FCurrentChar && !FPosePicture.isNull()) {
         // Bottom-centred at the picture's own size, whatever the window's size.
@@ -104,8 +110,9 @@ void TForm_Main::RenderFrame(QPainter &canvas)
 
 void TForm_Main::pbViewportPaint(QPainter &painter)
 {
-    if (FBackBuffer.isNull())
+    if (FBackBuffer.isNull()) {
         return;
+    }
     if (!FFrameValid) {
         QPainter canvas(&FBackBuffer);
         RenderFrame(canvas);
@@ -118,8 +125,9 @@ QPoint TForm_Main::ViewportToVirtual(QPoint p) const
 {
     const qint64 width = pbViewport->width();
     const qint64 height = pbViewport->height();
-    if (width == 0 || height == 0)
+    if (width == 0 || height == 0) {
         return QPoint(0, 0);
+    }
     return QPoint(static_cast<int>(p.x() * qint64(VirtualWidth) / width),
         static_cast<int>(p.y() * qint64(VirtualHeight) / height));
 }

@@ -41,17 +41,19 @@ TObjectParams SplitObjectParams(const TCmdData &cmd, bool button)
             r.Key = p.at(4);
         }
     }
-    if (button)
+    if (button) {
         r.Label = p.at(std::min<qsizetype>(count - 1, r.HasKey ? 5 : (r.HasFile ? 4 : 3)));
+    }
     return r;
 }
 
 int32_t CheckedInterval(const TCmdData &cmd, int index, const char *name)
 {
     int32_t interval = 0;
-    if (cmd.Params.size() > index && !TryStrToInterval(cmd.Params.at(index), interval))
+    if (cmd.Params.size() > index && !TryStrToInterval(cmd.Params.at(index), interval)) {
         throw EQivError(QStringLiteral("Invalid interval in \"%1\": %2.")
                             .arg(QLatin1String(name), cmd.Params.at(index)));
+    }
     return interval;
 }
 
@@ -83,8 +85,9 @@ void TForm_Main::SetBackground(const QString &text)
 
 int TForm_Main::CmdBg(const TCmdData &cmd)
 {
-    if (cmd.Params.isEmpty())
+    if (cmd.Params.isEmpty()) {
         throw EQivError(QStringLiteral("Illegal \"bg\". No file specified."));
+    }
     SetBackground(cmd.Params.at(0));
     const QImage &picture = FBgControl->Picture();
     FBgControl->SetPosition(picture.width() / 2, picture.height() / 2);
@@ -97,19 +100,22 @@ int TForm_Main::CmdBg(const TCmdData &cmd)
 
 int TForm_Main::CmdBgPic(const TCmdData &cmd)
 {
-    if (cmd.Params.isEmpty())
+    if (cmd.Params.isEmpty()) {
         throw EQivError(QStringLiteral("Illegal \"bgpic\". No file specified."));
+    }
     SetBackground(cmd.Params.at(0));
     return rsRunning;
 }
 
 int TForm_Main::CmdBgColor(const TCmdData &cmd)
 {
-    if (cmd.Params.isEmpty())
+    if (cmd.Params.isEmpty()) {
         throw EQivError(QStringLiteral("Illegal \"bgcolor\". No color specified."));
+    }
     TColor color = 0;
-    if (!TryStrToColor(cmd.Params.at(0), color))
+    if (!TryStrToColor(cmd.Params.at(0), color)) {
         throw EQivError(QStringLiteral("Invalid color in \"bgcolor\":%1.").arg(cmd.Params.at(0)));
+    }
     FBgControl->SetColor(color);
     return rsRunning;
 }
@@ -128,53 +134,64 @@ int TForm_Main::CmdBgFree(const TCmdData & /*cmd*/)
 
 int TForm_Main::CmdBgPos(const TCmdData &cmd)
 {
-    if (cmd.Params.size() < 2)
+    if (cmd.Params.size() < 2) {
         throw EQivError(QStringLiteral("Illegal \"bgpos\". No position specified."));
+    }
     int32_t x = 0, y = 0;
-    if (!TryStrToInt(cmd.Params.at(0), x) || !TryStrToInt(cmd.Params.at(1), y))
+    if (!TryStrToInt(cmd.Params.at(0), x) || !TryStrToInt(cmd.Params.at(1), y)) {
         throw EQivError(QStringLiteral("Invalid position in \"bgpos\": %1, %2.")
                             .arg(cmd.Params.at(0), cmd.Params.at(1)));
+    }
     const int32_t interval = CheckedInterval(cmd, 2, "bgpos");
-    if (interval <= 0)
+    if (interval <= 0) {
         FBgControl->SetPosition(x, y);
-    else
+    } else {
         FBgControl->MoveTo(x, y, static_cast<uint32_t>(interval));
+    }
     return rsRunning;
 }
 
 int TForm_Main::CmdBgZoom(const TCmdData &cmd)
 {
-    if (cmd.Params.isEmpty())
+    if (cmd.Params.isEmpty()) {
         throw EQivError(QStringLiteral("Illegal \"bgzoom\". No zoom specified."));
+    }
     int32_t zoom = 0;
-    if (!TryStrToInt(cmd.Params.at(0), zoom))
+    if (!TryStrToInt(cmd.Params.at(0), zoom)) {
         throw EQivError(QStringLiteral("Invalid zoom in \"bgzoom\": %1.").arg(cmd.Params.at(0)));
+    }
     const int32_t interval = CheckedInterval(cmd, 1, "bgzoom");
-    if (zoom <= 0)
+    if (zoom <= 0) {
         zoom = 100;
-    if (interval <= 0)
+    }
+    if (interval <= 0) {
         FBgControl->SetZoom(zoom);
-    else
+    } else {
         FBgControl->ZoomTo(zoom, static_cast<uint32_t>(interval));
+    }
     return rsRunning;
 }
 
 int TForm_Main::CmdBgTint(const TCmdData &cmd)
 {
-    if (cmd.Params.size() < 2)
+    if (cmd.Params.size() < 2) {
         throw EQivError(QStringLiteral("Illegal \"bgtint\". No tint/alpha specified."));
+    }
     TColor color = 0;
-    if (!TryStrToColor(cmd.Params.at(0), color))
+    if (!TryStrToColor(cmd.Params.at(0), color)) {
         throw EQivError(QStringLiteral("Invalid color in \"bgting\": %1.").arg(cmd.Params.at(0)));
+    }
     uint8_t alpha = 0;
-    if (!TryStrToByte(cmd.Params.at(1), alpha))
+    if (!TryStrToByte(cmd.Params.at(1), alpha)) {
         throw EQivError(QStringLiteral("Invalid alpha in \"bgtint\": %1.").arg(cmd.Params.at(1)));
+    }
     const int32_t interval = CheckedInterval(cmd, 2, "bgtint");
     FBgControl->SetTintColor(color);
-    if (interval <= 0)
+    if (interval <= 0) {
         FBgControl->SetTintAlpha(alpha);
-    else
+    } else {
         FBgControl->FadeTintTo(alpha, static_cast<uint32_t>(interval));
+    }
     return rsRunning;
 }
 
@@ -182,10 +199,11 @@ int TForm_Main::CmdRepaint(const TCmdData &cmd)
 {
     const QString setting = cmd.Params.isEmpty() ? QString() : cmd.Params.at(0);
     if (setting.isEmpty()) {
-        if (FRepaintSuspended)
+        if (FRepaintSuspended) {
             ResumeRepaint();
-        else
+        } else {
             RepaintNow();
+        }
     } else if (setting == QLatin1String("on")) {
         ResumeRepaint();
     } else if (setting == QLatin1String("off")) {
@@ -200,16 +218,18 @@ int TForm_Main::CmdRepaint(const TCmdData &cmd)
 int TForm_Main::AddScreenObject(const TCmdData &cmd, bool button)
 {
     const char *name = button ? "button" : "img";
-    if (cmd.Params.size() < (button ? 4 : 3))
+    if (cmd.Params.size() < (button ? 4 : 3)) {
         throw EQivError(
             QStringLiteral("Illegal \"%1\". Not enough params.").arg(QLatin1String(name)));
+    }
     const TObjectParams p = SplitObjectParams(cmd, button);
     QString file;
     if (p.HasFile && !p.File.isEmpty()) {
         file = FParser->ImagesFolder() + NormalizeSeparators(p.File);
         const QString resolved = ResolveCase(file);
-        if (!resolved.isEmpty())
+        if (!resolved.isEmpty()) {
             file = resolved;
+        }
     } else {
         file = FindFileExt(FParser->ImagesFolder() + NormalizeSeparators(p.Name), ImageExts);
         if (file.isEmpty()) {
@@ -218,13 +238,15 @@ int TForm_Main::AddScreenObject(const TCmdData &cmd, bool button)
         }
     }
     int32_t x = 0, y = 0;
-    if (!TryStrToInt(p.X, x) || !TryStrToInt(p.Y, y))
+    if (!TryStrToInt(p.X, x) || !TryStrToInt(p.Y, y)) {
         throw EQivError(QStringLiteral("Illegal coordinates in \"%1\": %2, %3.")
                             .arg(QLatin1String(name), p.X, p.Y));
+    }
     TColor key = clNone;
-    if (p.HasKey && !TryStrToColor(p.Key, key))
+    if (p.HasKey && !TryStrToColor(p.Key, key)) {
         throw EQivError(
             QStringLiteral("Illegal color in \"%1\": %2.").arg(QLatin1String(name), p.Key));
+    }
 
     std::unique_ptr<TScreenImg> object;
     TScreenButton *asButton = nullptr;
@@ -266,10 +288,11 @@ int TForm_Main::CmdDrop(const TCmdData &cmd)
         return rsRunning;
     }
     for (const QString &name : cmd.Params) {
-        if (FScreenObjects->Delete(name))
+        if (FScreenObjects->Delete(name)) {
             Log(QStringLiteral("Dropping \"%1\".").arg(name));
-        else
+        } else {
             Log(QStringLiteral("Object \"%1\" not found, cannot delete.").arg(name));
+        }
     }
     return rsRunning;
 }
@@ -282,15 +305,17 @@ int TForm_Main::CmdChoose(const TCmdData & /*cmd*/)
 void TForm_Main::OpenMenu()
 {
     FMenuBox->Clear();
-    for (const TItemPair &item : FMenuItems)
+    for (const TItemPair &item : FMenuItems) {
         FMenuBox->AddItem(item.Caption);
+    }
     FMenuBox->SetVisible(true);
 }
 
 int TForm_Main::CmdItem(const TCmdData &cmd)
 {
-    if (cmd.Params.size() < 2)
+    if (cmd.Params.size() < 2) {
         throw EQivError(QStringLiteral("Illegal \"item\". Not enough parametres."));
+    }
     FMenuItems.append(TItemPair { cmd.Params.at(0), cmd.Params.at(1) });
     return rsRunning;
 }

@@ -21,10 +21,12 @@ EQivError Illegal(const char *name, const char *text)
 // Checks the count of a command's parameters: at least one, at most maxParams.
 void CheckVariableParams(const TCmdData &cmd, const char *name, int maxParams)
 {
-    if (cmd.Params.isEmpty())
+    if (cmd.Params.isEmpty()) {
         throw Illegal(name, "No variable specified.");
-    if (cmd.Params.size() > maxParams)
+    }
+    if (cmd.Params.size() > maxParams) {
         throw Illegal(name, "Too many parameters.");
+    }
 }
 
 // A product or company name becomes a folder name: it must stay one folder.
@@ -39,28 +41,33 @@ bool IsSafeFolderName(const QString &name)
 
 void TForm_Main::LoadGlobals()
 {
-    if (!HasProduct())
+    if (!HasProduct()) {
         throw EQivError(QStringLiteral("Product info is not set."));
+    }
     FVars->ClearAll();
     const QString path = FProductFolder + QStringLiteral("globals.dat");
-    if (FileExists(path))
+    if (FileExists(path)) {
         FVars->LoadFromFile(path);
+    }
 }
 
 void TForm_Main::SaveGlobals()
 {
-    if (!HasProduct())
+    if (!HasProduct()) {
         throw EQivError(QStringLiteral("Product info is not set."));
+    }
     FVars->SaveToFile(FProductFolder + QStringLiteral("globals.dat"));
 }
 
 void TForm_Main::SetProduct(const QString &company, const QString &name)
 {
     if (company.compare(FProductCompany, Qt::CaseInsensitive) == 0
-        && name.compare(FProductName, Qt::CaseInsensitive) == 0)
+        && name.compare(FProductName, Qt::CaseInsensitive) == 0) {
         return;
-    if (HasProduct())
+    }
+    if (HasProduct()) {
         SaveGlobals();
+    }
     FProductCompany = company;
     FProductName = name;
     OpenProductFolder();
@@ -70,14 +77,16 @@ void TForm_Main::OpenProductFolder()
 {
     const QString appData = AppDataFolder();
     QString folder = appData + QLatin1Char('/');
-    if (!FProductCompany.isEmpty())
+    if (!FProductCompany.isEmpty()) {
         folder += FProductCompany + QLatin1Char('/');
+    }
     folder += FProductName;
     // A product is the same whatever the case of its names, so an existing folder that
     // differs only in case is the product's folder.
     const QString existing = ResolveCase(folder, false);
-    if (!existing.isEmpty() && QFileInfo(existing).isDir())
+    if (!existing.isEmpty() && QFileInfo(existing).isDir()) {
         folder = existing;
+    }
     folder += QLatin1Char('/');
     // A folder that cannot be made shows later, when the globals cannot be written.
     QDir().mkpath(folder);
@@ -87,8 +96,9 @@ void TForm_Main::OpenProductFolder()
 
 void TForm_Main::CloseProduct()
 {
-    if (HasProduct())
+    if (HasProduct()) {
         SaveGlobals();
+    }
     FProductCompany.clear();
     FProductName.clear();
     FProductFolder.clear();
@@ -96,16 +106,19 @@ void TForm_Main::CloseProduct()
 
 int TForm_Main::CmdProduct(const TCmdData &cmd)
 {
-    if (cmd.Params.isEmpty())
+    if (cmd.Params.isEmpty()) {
         throw EQivError(QStringLiteral("Illegal \"product\". Not enough parametres."));
+    }
     const QString company = cmd.Params.size() > 1 ? cmd.Params.at(0) : QString();
     const QString name = cmd.Params.size() > 1 ? cmd.Params.at(1) : cmd.Params.at(0);
-    if (name.isEmpty())
+    if (name.isEmpty()) {
         throw EQivError(QStringLiteral("Illegal empty product name in \"product\"."));
+    }
     for (const QString &part : { company, name }) {
-        if (!part.isEmpty() && !IsSafeFolderName(part))
+        if (!part.isEmpty() && !IsSafeFolderName(part)) {
             throw EQivError(
                 QStringLiteral("Illegal product name in \"product\": \"%1\".").arg(part));
+        }
     }
     SetProduct(company, name);
     return rsRunning;
@@ -114,8 +127,9 @@ int TForm_Main::CmdProduct(const TCmdData &cmd)
 int TForm_Main::CmdClearGlobals(const TCmdData & /*cmd*/)
 {
     FVars->ClearAll();
-    if (HasProduct())
+    if (HasProduct()) {
         SaveGlobals();
+    }
     return rsRunning;
 }
 
@@ -196,40 +210,46 @@ int TForm_Main::RunTail(const TCmdData &cmd, int index)
     TCmdData tail;
     tail.Name = blank < 0 ? head : head.left(blank);
     qsizetype rest = blank < 0 ? head.size() : blank;
-    while (rest < head.size() && head.at(rest) == QLatin1Char(' '))
+    while (rest < head.size() && head.at(rest) == QLatin1Char(' ')) {
         ++rest;
+    }
     tail.Params.reserve(cmd.Params.size() - index);
     tail.Params.append(head.mid(rest));
-    for (qsizetype i = index + 1; i < cmd.Params.size(); ++i)
+    for (qsizetype i = index + 1; i < cmd.Params.size(); ++i) {
         tail.Params.append(cmd.Params.at(i));
+    }
     return FCommands->Execute(tail);
 }
 
 int TForm_Main::CmdIfdef(const TCmdData &cmd)
 {
-    if (cmd.Params.size() < 2)
+    if (cmd.Params.size() < 2) {
         throw EQivError(QStringLiteral("Illegal \"ifdef\". Not enough parameters."));
+    }
     return FVars->IsDefined(cmd.Params.at(0)) ? RunTail(cmd, 1) : rsRunning;
 }
 
 int TForm_Main::CmdIfndef(const TCmdData &cmd)
 {
-    if (cmd.Params.size() < 2)
+    if (cmd.Params.size() < 2) {
         throw EQivError(QStringLiteral("Illegal \"ifndef\". Not enough parameters."));
+    }
     return FVars->IsDefined(cmd.Params.at(0)) ? rsRunning : RunTail(cmd, 1);
 }
 
 int TForm_Main::CmdIf(const TCmdData &cmd)
 {
-    if (cmd.Params.size() < 2)
+    if (cmd.Params.size() < 2) {
         throw EQivError(QStringLiteral("Illegal \"if\". Not enough parameters."));
+    }
     return EvalCondition(cmd.Params.at(0), *FVars) ? RunTail(cmd, 1) : rsRunning;
 }
 
 int TForm_Main::CmdGoto(const TCmdData &cmd)
 {
-    if (cmd.Params.isEmpty())
+    if (cmd.Params.isEmpty()) {
         throw EQivError(QStringLiteral("Illegal \"goto\". No label specified."));
+    }
     GotoLabel(cmd.Params.at(0));
     return rsRunning;
 }
@@ -237,31 +257,37 @@ int TForm_Main::CmdGoto(const TCmdData &cmd)
 int TForm_Main::CmdGotoIf(const TCmdData &cmd)
 {
     const qsizetype count = cmd.Params.size();
-    if (count != 2 && count != 3)
+    if (count != 2 && count != 3) {
         throw EQivError(QStringLiteral("Illegal \"gotoif\". Insufficient params."));
+    }
     const int32_t value = FVars->ValueOf(cmd.Params.at(0));
     if (count == 2) {
-        if (value > 0)
+        if (value > 0) {
             GotoLabel(cmd.Params.at(1));
+        }
         return rsRunning;
     }
     int32_t threshold = 0;
-    if (!TryStrToInt(cmd.Params.at(1), threshold))
+    if (!TryStrToInt(cmd.Params.at(1), threshold)) {
         throw EConvertError(
             QStringLiteral("'%1' is not a valid integer value").arg(cmd.Params.at(1)));
-    if (value >= threshold)
+    }
+    if (value >= threshold) {
         GotoLabel(cmd.Params.at(2));
+    }
     return rsRunning;
 }
 
 int TForm_Main::CmdCall(const TCmdData &cmd)
 {
-    if (cmd.Params.isEmpty())
+    if (cmd.Params.isEmpty()) {
         throw EQivError(QStringLiteral("Illegal \"call\". No label specified."));
+    }
     const QString &label = cmd.Params.at(0);
     const int line = FParser->FindLabel(label);
-    if (line < 0)
+    if (line < 0) {
         throw EQivError(QStringLiteral("Illegal \"call\". Label \"%1\" not found.").arg(label));
+    }
     FParser->Call(line);
     return rsRunning;
 }

@@ -17,40 +17,46 @@ TViewportBox::TViewportBox(QWidget *parent)
 void TViewportBox::paintEvent(QPaintEvent * /*event*/)
 {
     QPainter painter(this);
-    if (OnPaint)
+    if (OnPaint) {
         OnPaint(painter);
+    }
 }
 
 void TViewportBox::mousePressEvent(QMouseEvent *event)
 {
-    if (OnMouseDown)
+    if (OnMouseDown) {
         OnMouseDown(event->position().toPoint());
+    }
 }
 
 void TViewportBox::mouseMoveEvent(QMouseEvent *event)
 {
-    if (OnMouseMove)
+    if (OnMouseMove) {
         OnMouseMove(event->position().toPoint());
+    }
 }
 
 void TViewportBox::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (OnMouseUp)
+    if (OnMouseUp) {
         OnMouseUp(event->position().toPoint());
+    }
 }
 
 void TViewportBox::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (OnResize)
+    if (OnResize) {
         OnResize();
+    }
 }
 
 void TCommandEdit::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (OnEnter)
+        if (OnEnter) {
             OnEnter();
+        }
         event->accept();
         return;
     }

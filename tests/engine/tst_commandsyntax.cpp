@@ -198,8 +198,9 @@ void TstCommandSyntax::capacityGrowth()
     QList<int> capacities;
     for (int i = 0; i < 74; ++i) {
         manager.RegisterHandler(QString("cmd%1").arg(i), [](const TCmdData &) { return 0; });
-        if (capacities.isEmpty() || capacities.last() != manager.Capacity())
+        if (capacities.isEmpty() || capacities.last() != manager.Capacity()) {
             capacities.append(manager.Capacity());
+        }
     }
     QCOMPARE(capacities, (QList<int> { 5, 15, 35, 75 }));
     QCOMPARE(manager.Count(), 74);

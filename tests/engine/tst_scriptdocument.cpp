@@ -123,8 +123,9 @@ void TstScriptDocument::oddFilesLoadAsText()
 {
     // Every byte value, NUL included, in a file that is not valid UTF-8.
     QByteArray binary;
-    for (int i = 0; i < 4096; ++i)
+    for (int i = 0; i < 4096; ++i) {
         binary += char((i * 37) & 0xFF);
+    }
     WriteBytes(Path("binary.qiv"), binary);
     TQivParser doc;
     doc.LoadScript(Path("binary.qiv"));
@@ -209,12 +210,14 @@ void TstScriptDocument::includeErrors()
         doc.LoadScript(Path("story.qiv"));
         QFAIL("the load succeeded");
     } catch (const EQivError &e) {
-        if (message.contains("%1"))
+        if (message.contains("%1")) {
             message = message.arg(FDir->path());
-        if (message.startsWith("Invalid"))
+        }
+        if (message.startsWith("Invalid")) {
             QCOMPARE(e.Message(), message);
-        else
+        } else {
             QCOMPARE(e.Message().section('/', -1), message.section('/', -1));
+        }
     }
     QVERIFY(!loaded);
     QCOMPARE(doc.FCurrentLine, 0);
@@ -236,9 +239,10 @@ void TstScriptDocument::includeCycles()
     if (depth == 40) {
         // A chain n1 -> n2 -> ... without a cycle, deeper than includes may nest.
         WriteBytes(Path("story.qiv"), "@include n1.qiv\n");
-        for (int i = 1; i <= depth; ++i)
+        for (int i = 1; i <= depth; ++i) {
             WriteBytes(
                 Path(QString("n%1.qiv").arg(i)), QString("@include n%1.qiv\n").arg(i + 1).toUtf8());
+        }
     } else if (depth == 1) {
         WriteBytes(Path("story.qiv"), "@include other.qiv\n");
         WriteBytes(Path("other.qiv"), "@include story.qiv\n");

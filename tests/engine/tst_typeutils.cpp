@@ -116,8 +116,9 @@ void TstTypeUtils::toInt()
 
     int32_t value = 0;
     QCOMPARE(TryStrToInt(text, value), ok);
-    if (ok)
+    if (ok) {
         QCOMPARE(value, expected);
+    }
 }
 
 void TstTypeUtils::toColor_data()
@@ -171,8 +172,9 @@ void TstTypeUtils::toColor()
 
     TColor color = 0;
     QCOMPARE(TryStrToColor(text, color), ok);
-    if (ok)
+    if (ok) {
         QCOMPARE(color, expected);
+    }
 }
 
 void TstTypeUtils::colorTables()
@@ -223,8 +225,9 @@ void TstTypeUtils::toSize()
 
     int32_t size = 0;
     QCOMPARE(TryStrToSize(text, size), ok);
-    if (ok)
+    if (ok) {
         QCOMPARE(size, expected);
+    }
 }
 
 void TstTypeUtils::failureMessages()
@@ -263,8 +266,9 @@ void TstTypeUtils::toInterval()
 
     int32_t ms = -99;
     QCOMPARE(TryStrToInterval(text, ms), ok);
-    if (ok)
+    if (ok) {
         QCOMPARE(ms, expected);
+    }
 }
 
 void TstTypeUtils::toByte_data()

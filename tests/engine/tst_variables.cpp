@@ -16,8 +16,9 @@ namespace {
 QStringList Names(const TQivVariables &vars)
 {
     QStringList names;
-    for (int i = 0; i < vars.Count(); ++i)
+    for (int i = 0; i < vars.Count(); ++i) {
         names.append(vars.GetName(i) + "=" + QString::number(vars.GetValue(i)));
+    }
     return names;
 }
 
@@ -198,8 +199,9 @@ void TstVariables::failedSaveKeepsTheOldFile()
     const QByteArray saved = ReadAll(path);
 
     // A disk that fills up while writing: file writes past 10 bytes fail.
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 20; ++i) {
         vars.SetVar(QString("gMore%1").arg(i), i);
+    }
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit old {};
     getrlimit(RLIMIT_FSIZE, &old);

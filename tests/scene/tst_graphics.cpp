@@ -240,12 +240,14 @@ void TstGraphics::aniBitmapInterval()
     QList<uint32_t> changes;
     for (int t = 0; t < 1000; t += updateEvery) {
         clock.Advance(updateEvery);
-        if (strip.Animate())
+        if (strip.Animate()) {
             changes.append(clock.Ticks());
+        }
     }
     QVERIFY(changes.size() >= 2);
-    for (int i = 1; i < changes.size(); ++i)
+    for (int i = 1; i < changes.size(); ++i) {
         QCOMPARE(int(changes[i] - changes[i - 1]), changeEvery);
+    }
 }
 
 void TstGraphics::placement_data()
@@ -317,8 +319,9 @@ void TstGraphics::glides()
         QVERIFY(bg.Update(100));
         xs.append(bg.Position().X);
     }
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 10; ++i) {
         QVERIFY(qAbs(xs[i] - 10.0 * (i + 1)) < 1e-9);
+    }
     QCOMPARE(bg.Position().Y, 50.0);
     QImage buffer(8, 8, QImage::Format_RGB32);
     QPainter canvas(&buffer);

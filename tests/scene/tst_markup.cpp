@@ -34,8 +34,9 @@ public:
     QStringList Words() const
     {
         QStringList words;
-        for (const TDrawn &d : Drawn)
+        for (const TDrawn &d : Drawn) {
             words.append(d.Text);
+        }
         return words;
     }
 
@@ -258,8 +259,9 @@ void TstMarkup::lines()
 
     // Five lines of 20 fit in 100; the word of a sixth is cut and the drawing ends.
     QString many;
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         many += QString(24, QChar('a' + i)) + ' ';
+    }
     TResult cut;
     Draw(cut, many, 10000);
     QCOMPARE(cut.Canvas.Drawn.size(), 5);
@@ -291,8 +293,9 @@ void TstMarkup::realFontPixels()
     painter.end();
     bool red = false;
     for (int py = 0; py < 60 && !red; ++py) {
-        for (int px = 0; px < 300 && !red; ++px)
+        for (int px = 0; px < 300 && !red; ++px) {
             red = QColor(image.pixel(px, py)) == QColor(Qt::red);
+        }
     }
     QVERIFY(red);
     // The pen stops where the same metrics say the last word ends: "&&" is one "&".

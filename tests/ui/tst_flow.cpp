@@ -55,15 +55,17 @@ void TstFlow::cleanup()
 void TstFlow::Run(const QString &script)
 {
     OpenStory(script);
-    for (int pass = 0; pass < 10 && FForm->FRunState == rsRunning; ++pass)
+    for (int pass = 0; pass < 10 && FForm->FRunState == rsRunning; ++pass) {
         FForm->RunPass();
+    }
 }
 
 QString TstFlow::Vars() const
 {
     QStringList vars;
-    for (int i = 0; i < FForm->FVars->Count(); ++i)
+    for (int i = 0; i < FForm->FVars->Count(); ++i) {
         vars.append(FForm->FVars->GetName(i) + "=" + QString::number(FForm->FVars->GetValue(i)));
+    }
     return vars.join(' ');
 }
 
@@ -199,9 +201,10 @@ void TstFlow::commands()
     Run(script);
     QCOMPARE(Vars(), vars);
     QCOMPARE(FErrors, error.isEmpty() ? QStringList {} : QStringList { error });
-    if (QTest::currentDataTag() == QLatin1String("unknown tail is logged"))
+    if (QTest::currentDataTag() == QLatin1String("unknown tail is logged")) {
         QVERIFY(
             FForm->ConsoleText().split('\n').contains("Unrecognized command: shout loud, twice"));
+    }
 }
 
 void TstFlow::prefixesWait()

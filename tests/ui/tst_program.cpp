@@ -21,8 +21,9 @@ TRun RunPlayer(const QStringList &args, const QString &stopWhen = QString(), int
     QProcess process;
     process.start(qEnvironmentVariable("QIV_BINARY"), args);
     TRun run;
-    if (!process.waitForStarted(10000))
+    if (!process.waitForStarted(10000)) {
         return run;
+    }
     QByteArray err;
     QElapsedTimer timer;
     timer.start();
@@ -32,8 +33,9 @@ TRun RunPlayer(const QStringList &args, const QString &stopWhen = QString(), int
             break;
         }
         err += process.readAllStandardError();
-        if (!stopWhen.isEmpty() && QString::fromUtf8(err).contains(stopWhen))
+        if (!stopWhen.isEmpty() && QString::fromUtf8(err).contains(stopWhen)) {
             break;
+        }
     }
     if (!run.Finished) {
         process.kill();
@@ -75,8 +77,9 @@ void TstProgram::initTestCase()
 QString TstProgram::Write(const QString &name, const QByteArray &bytes)
 {
     QFile file(FDir.filePath(name));
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly)) {
         return QString();
+    }
     file.write(bytes);
     return file.fileName();
 }
@@ -95,8 +98,9 @@ void TstProgram::playsAndExits()
         "Unrecognized command: bye " };
     QStringList seen;
     for (const QString &line : run.ErrLines) {
-        if (line.startsWith("Unrecognized") || line.startsWith("Error"))
+        if (line.startsWith("Unrecognized") || line.startsWith("Error")) {
             seen.append(line);
+        }
     }
     QCOMPARE(seen, expected);
 }

@@ -17,8 +17,9 @@ QImage Strip(int frameWidth, int height, const QList<QColor> &colors)
     QImage image(frameWidth * int(colors.size()), height, QImage::Format_RGB32);
     for (int i = 0; i < colors.size(); ++i) {
         for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < frameWidth; ++x)
+            for (int x = 0; x < frameWidth; ++x) {
                 image.setPixel(i * frameWidth + x, y, colors[i].rgb());
+            }
         }
     }
     return image;
@@ -76,8 +77,9 @@ void TstStage::init()
     QImage pose(301, 200, QImage::Format_ARGB32);
     pose.fill(Qt::transparent);
     for (int y = 100; y < 200; ++y) {
-        for (int x = 0; x < 301; ++x)
+        for (int x = 0; x < 301; ++x) {
             pose.setPixel(x, y, qRgb(0, 128, 0));
+        }
     }
     QVERIFY(pose.save(images + "anna_happy.png"));
     QImage logo(40, 30, QImage::Format_RGB32);
@@ -87,8 +89,9 @@ void TstStage::init()
     QImage bmp(60, 60, QImage::Format_RGB32);
     bmp.fill(Qt::magenta);
     for (int y = 20; y < 40; ++y) {
-        for (int x = 10; x < 50; ++x)
+        for (int x = 10; x < 50; ++x) {
             bmp.setPixel(x, y, x < 30 ? qRgb(255, 255, 255) : qRgb(128, 128, 128));
+        }
     }
     QVERIFY(bmp.save(images + "sign.bmp"));
     QFile fake(images + "fake.png");
@@ -275,12 +278,13 @@ void TstStage::buttonPointer()
     QCOMPARE(button->FrameWidth(), 100);
     for (const QString &step : steps.split(' ')) {
         const QPoint p = step.endsWith("in") ? QPoint(150, 70) : QPoint(600, 400);
-        if (step.startsWith('m'))
+        if (step.startsWith('m')) {
             Move(p);
-        else if (step.startsWith('p'))
+        } else if (step.startsWith('p')) {
             Press(p);
-        else
+        } else {
             Release(p);
+        }
     }
     QCOMPARE(button->Frame(), frame);
     Frame();
@@ -451,16 +455,18 @@ void TstStage::badInput()
 
     // A thousand items, and keys and clicks in every state.
     QString items;
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < 1000; ++i) {
         items += QString("@item Choice %1, end\n").arg(i);
+    }
     Run(items + "@menu\n#end");
     Frame();
     QCOMPARE(FForm->FMenuBox->ItemRects().size(), 1000);
     for (int state :
         { rsRunning, rsWaitClick, rsWaitMenu, rsWaitDelay, rsWaitSound, rsWaitButton }) {
         FForm->FRunState = state;
-        for (int key : { 13, 32, 38, 40 })
+        for (int key : { 13, 32, 38, 40 }) {
             FForm->KeyPressed(key);
+        }
         Move(QPoint(512, 384));
         Press(QPoint(512, 384));
         Release(QPoint(512, 384));

@@ -183,10 +183,11 @@ void TstStep::characterLines()
     QCOMPARE(FForm->FParser->FCurrentLine, 1);
     // Character speech is typed in the character font.
     QCOMPARE(FForm->FTextBox->FScroller.Font().Color, 0xFFFF00);
-    if (logged.isEmpty())
+    if (logged.isEmpty()) {
         QVERIFY(!Log().contains("Character pose not found"));
-    else
+    } else {
         QVERIFY2(Log().contains(logged), qPrintable(Log()));
+    }
 }
 
 void TstStep::posePicture()
@@ -559,8 +560,9 @@ void TstStep::exampleStoryPlaysThrough()
 {
     // Played twice: the saved global counts the crossings.
     for (int run = 1; run <= 2; ++run) {
-        if (run == 2)
+        if (run == 2) {
             MakeForm(false);
+        }
         FForm->OpenScript(QStringLiteral(QIV_SOURCE_DIR "/examples/story/story.qiv"));
         int clicks = 0;
         for (; clicks < 1000 && !FForm->FClosing; ++clicks) {

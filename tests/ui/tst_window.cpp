@@ -69,8 +69,9 @@ void TstWindow::settings()
     QCOMPARE(FForm->pnlTools->isVisibleTo(FForm.get()), tools);
     // Missing files are skipped whatever the settings say.
     QVERIFY(FForm->actSkipMissingFiles->isChecked());
-    if (!logged.isEmpty())
+    if (!logged.isEmpty()) {
         QVERIFY2(Log().split('\n').contains(logged), qPrintable(Log()));
+    }
 }
 
 void TstWindow::debugOption()
