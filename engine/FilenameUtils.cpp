@@ -103,7 +103,7 @@ QString FindFileExt(const QString &base, const QStringList &exts)
 {
     const QString localBase = NormalizeSeparators(base);
     for (const QString &ext : exts) {
-        const QString resolved = ResolveCase(localBase + QLatin1Char('.') + ext);
+        QString resolved = ResolveCase(localBase + QLatin1Char('.') + ext);
         if (!resolved.isEmpty() && FileExists(resolved)) {
             return resolved;
         }
@@ -113,7 +113,7 @@ QString FindFileExt(const QString &base, const QStringList &exts)
 
 QString AppDataFolder()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (folder.isEmpty()) {
         throw EQivError(QStringLiteral("Cannot obtain special folder path."));
     }

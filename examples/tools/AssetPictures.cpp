@@ -53,8 +53,8 @@ QImage DrawPicture(const TPictureSpec &spec, double phase)
     QImage image(spec.Size, QImage::Format_ARGB32_Premultiplied);
     image.fill(spec.Alpha ? Qt::transparent : Qt::black);
     QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setRenderHint(QPainter::Antialiasing, !spec.HardEdges);
+    painter.setRenderHint(QPainter::TextAntialiasing, !spec.HardEdges);
     const QRectF area(QPointF(0, 0), QSizeF(spec.Size));
     PaintGround(painter, spec, area);
 

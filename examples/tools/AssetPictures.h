@@ -23,6 +23,7 @@ struct TPictureSpec
     QList<QColor> Gradient; // evenly spaced stops; one colour is a flat fill, none leaves it clear
     bool Horizontal = false; // gradient runs left to right instead of top to bottom
     bool Alpha = false; // keep an alpha channel; otherwise a clear ground becomes black
+    bool HardEdges = false; // no smoothing: every pixel is one of the colours given
     QList<TCircle> Circles;
     QString Caption; // centred, wrapped at word boundaries
     QString FontFamily = QStringLiteral("sans-serif");

@@ -34,25 +34,25 @@ const QStringList &StoryAssetCommands()
                        " --gradient #f4e8c8,#e6d2a2,#d8c08a"),
         // Characters. Anna's poses are PNGs with a clear ground (their own transparency).
         QStringLiteral("picture images/anna.png --size 260x420 --alpha"
-                       " --circle 130,300,115,#3b6fb6 --circle 130,110,62,#f2c9a0"
-                       " --circle 130,62,52,#7a4a22"),
-        QStringLiteral(
-            "picture images/anna_happy.png --size 260x420 --alpha"
-            " --circle 130,300,115,#3b6fb6 --circle 130,110,62,#f5d2ad"
-            " --circle 130,62,52,#7a4a22 --circle 108,120,8,#402010 --circle 152,120,8,#402010"),
+                       " --circle 130,300,115,#3b6fb6 --circle 130,82,66,#7a4a22"
+                       " --circle 130,118,56,#f2c9a0"),
+        QStringLiteral("picture images/anna_happy.png --size 260x420 --alpha"
+                       " --circle 130,300,115,#3b6fb6 --circle 130,82,66,#7a4a22"
+                       " --circle 130,118,56,#f5d2ad --circle 110,120,7,#402010"
+                       " --circle 150,120,7,#402010"),
         QStringLiteral("picture images/anna_worried.png --size 260x420 --alpha"
-                       " --circle 130,300,115,#2e5890 --circle 130,110,62,#e8bf98"
-                       " --circle 130,62,52,#6a3e1c --circle 130,140,10,#402010"),
+                       " --circle 130,300,115,#2e5890 --circle 130,82,66,#6a3e1c"
+                       " --circle 130,118,56,#e8bf98 --circle 130,145,8,#402010"),
         // Tom's poses are bitmaps on a fuchsia ground, the key colour the script names.
-        QStringLiteral("picture images/tom.bmp --size 300x440 --gradient #ff00ff"
+        QStringLiteral("picture images/tom.bmp --size 300x440 --gradient #ff00ff --hard-edges"
                        " --circle 150,320,130,#4a3a2a --circle 150,120,66,#e0b48c"
                        " --circle 150,165,40,#d8d8d8"),
-        QStringLiteral("picture images/tom_proud.bmp --size 300x440 --gradient #ff00ff"
+        QStringLiteral("picture images/tom_proud.bmp --size 300x440 --gradient #ff00ff --hard-edges"
                        " --circle 150,320,136,#5a4632 --circle 150,120,66,#e8bc94"
                        " --circle 150,165,40,#ffffff"),
         QStringLiteral("picture images/jonas.png --size 240x400 --alpha"
-                       " --circle 120,290,105,#2f4f3f --circle 120,105,58,#d9a77f"
-                       " --circle 120,60,50,#202020"),
+                       " --circle 120,290,105,#2f4f3f --circle 120,80,60,#202020"
+                       " --circle 120,112,52,#d9a77f"),
         // Gulls over the harbour, an image laid over the background.
         QStringLiteral("picture images/gulls.png --size 200x80 --alpha"
                        " --circle 40,40,12,white --circle 60,36,10,#e8e8e8"

@@ -22,6 +22,7 @@ const char Usage[] = R"(Usage: qivassets COMMAND ...
       --size WxH              picture size (default 1024x768)
       --gradient C1[,C2...]   ground colours, evenly spaced from top to bottom
       --horizontal            run the gradient from left to right
+      --hard-edges            no smoothing, so a key colour stays exact (BMP poses)
       --alpha                 keep transparency (PNG only); a clear ground stays clear
       --circle X,Y,R,COLOR    a filled circle; may be given several times
       --text CAPTION          centred caption, wrapped to the width
@@ -101,6 +102,7 @@ TPictureSpec ReadPictureSpec(const TArgs &args, std::optional<QSize> defaultSize
     }
     spec.Horizontal = args.Has("horizontal");
     spec.Alpha = args.Has("alpha");
+    spec.HardEdges = args.Has("hard-edges");
     for (const QString &circle : args.Values("circle")) {
         spec.Circles.append(ReadCircle(args, circle));
     }
@@ -111,9 +113,9 @@ TPictureSpec ReadPictureSpec(const TArgs &args, std::optional<QSize> defaultSize
     return spec;
 }
 
-const std::vector<TOptionSpec> PictureOptions
-    = { { "size" }, { "gradient" }, { "horizontal", false }, { "alpha", false },
-          { "circle", true, true }, { "text" }, { "font" }, { "text-size" }, { "text-color" } };
+const std::vector<TOptionSpec> PictureOptions = { { "size" }, { "gradient" },
+    { "horizontal", false }, { "hard-edges", false }, { "alpha", false }, { "circle", true, true },
+    { "text" }, { "font" }, { "text-size" }, { "text-color" } };
 
 std::vector<TOptionSpec> PictureOptionsAnd(std::vector<TOptionSpec> more)
 {
