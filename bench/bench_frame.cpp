@@ -10,6 +10,7 @@
 
 #include "BgControl.h"
 #include "QivParser_Form_Main.h"
+#include "QtBenchmarkMain.h"
 #include "ViewportBox.h"
 
 namespace {
@@ -182,10 +183,5 @@ BENCHMARK(BM_FullFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAg
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks<QApplication>(argc, argv);
 }

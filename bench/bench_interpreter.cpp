@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include "QivParser_Form_Main.h"
+#include "QtBenchmarkMain.h"
 
 namespace {
 
@@ -42,10 +43,5 @@ BENCHMARK(BM_CountingLoop)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterati
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks<QApplication>(argc, argv);
 }

@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "BgControl.h"
+#include "QtBenchmarkMain.h"
 #include "TextMarkup.h"
 #include "TextboxControl.h"
 
@@ -91,11 +92,5 @@ BENCHMARK(BM_FrameWhileTyping)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    InstallFontSubstitutions();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks<QGuiApplication>(argc, argv);
 }

@@ -11,7 +11,6 @@
 
 #include "FontUtils.h"
 #include "GraphicControls.h"
-#include "TextMarkup.h"
 
 class TSelectionBox
 {
@@ -72,5 +71,4 @@ private:
     bool FVisible = false;
     bool FLayoutDirty = false;
     bool FSelectionChanged = false;
-    TTextCache FCache;
 };

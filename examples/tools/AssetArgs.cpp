@@ -7,7 +7,7 @@ TAssetError::TAssetError(const QString &message)
     : std::runtime_error(message.toUtf8().toStdString())
 { }
 
-TArgs::TArgs(const QString &command, const QStringList &args, const std::vector<TOptionSpec> &specs)
+TArgs::TArgs(const QString &command, const QStringList &args, const std::vector<TOptionRule> &rules)
     : FCommand(command)
 {
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -17,16 +17,16 @@ TArgs::TArgs(const QString &command, const QStringList &args, const std::vector<
             continue;
         }
         const QString name = word.mid(2);
-        const auto spec = std::find_if(specs.begin(), specs.end(),
-            [&](const TOptionSpec &s) { return name == QLatin1String(s.Name); });
-        if (spec == specs.end()) {
+        const auto rule = std::find_if(rules.begin(), rules.end(),
+            [&](const TOptionRule &s) { return name == QLatin1String(s.Name); });
+        if (rule == rules.end()) {
             throw Error(QStringLiteral("unknown option %1").arg(word));
         }
-        if (!spec->Repeatable && Has(spec->Name)) {
+        if (!rule->Repeatable && Has(rule->Name)) {
             throw Error(QStringLiteral("option %1 given twice").arg(word));
         }
         QString value;
-        if (spec->TakesValue) {
+        if (rule->TakesValue) {
             if (++i == args.size()) {
                 throw Error(QStringLiteral("option %1 needs a value").arg(word));
             }

@@ -30,7 +30,7 @@ public:
     using TAssetError::TAssetError;
 };
 
-struct TOptionSpec
+struct TOptionRule
 {
     const char *Name = ""; // without the leading "--"
     bool TakesValue = true;
@@ -41,7 +41,7 @@ class TArgs
 {
 public:
     // args are the words after the command name; unknown or repeated options are rejected.
-    TArgs(const QString &command, const QStringList &args, const std::vector<TOptionSpec> &specs);
+    TArgs(const QString &command, const QStringList &args, const std::vector<TOptionRule> &rules);
 
     // There must be exactly count positional arguments; what names them when some are missing.
     void ExpectPositionals(qsizetype count, const char *what) const;

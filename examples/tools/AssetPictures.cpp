@@ -13,77 +13,77 @@
 
 namespace {
 
-void PaintGround(QPainter &painter, const TPictureSpec &spec, const QRectF &area)
+void PaintGround(QPainter &painter, const TPictureLook &look, const QRectF &area)
 {
-    if (spec.Gradient.isEmpty()) {
+    if (look.Gradient.isEmpty()) {
         return;
     }
-    const QPointF end = spec.Horizontal ? area.topRight() : area.bottomLeft();
+    const QPointF end = look.Horizontal ? area.topRight() : area.bottomLeft();
     QLinearGradient gradient(area.topLeft(), end);
-    const auto stops = spec.Gradient.size();
+    const auto stops = look.Gradient.size();
     for (qsizetype i = 0; i < stops; ++i) {
-        gradient.setColorAt(stops == 1 ? 0.0 : double(i) / double(stops - 1), spec.Gradient.at(i));
+        gradient.setColorAt(stops == 1 ? 0.0 : double(i) / double(stops - 1), look.Gradient.at(i));
     }
     painter.fillRect(area, gradient);
 }
 
-void PaintCaption(QPainter &painter, const TPictureSpec &spec, const QRectF &area)
+void PaintCaption(QPainter &painter, const TPictureLook &look, const QRectF &area)
 {
-    if (spec.Caption.isEmpty()) {
+    if (look.Caption.isEmpty()) {
         return;
     }
-    QFont font(spec.FontFamily);
-    font.setPixelSize(spec.CaptionPx > 0 ? spec.CaptionPx : std::max(8, spec.Size.height() / 10));
+    QFont font(look.FontFamily);
+    font.setPixelSize(look.CaptionPx > 0 ? look.CaptionPx : std::max(8, look.Size.height() / 10));
     painter.setFont(font);
     const int flags = Qt::AlignCenter | Qt::TextWordWrap;
     const QRectF box = area.adjusted(area.width() / 20, 0, -area.width() / 20, 0);
     // A soft shadow keeps light text readable on a light part of the ground.
     const qreal offset = std::max(1, font.pixelSize() / 16);
-    const QColor shadow(0, 0, 0, spec.CaptionColor.alpha() / 2);
+    const QColor shadow(0, 0, 0, look.CaptionColor.alpha() / 2);
     painter.setPen(shadow);
-    painter.drawText(box.translated(offset, offset), flags, spec.Caption);
-    painter.setPen(spec.CaptionColor);
-    painter.drawText(box, flags, spec.Caption);
+    painter.drawText(box.translated(offset, offset), flags, look.Caption);
+    painter.setPen(look.CaptionColor);
+    painter.drawText(box, flags, look.Caption);
 }
 
 } // namespace
 
-QImage DrawPicture(const TPictureSpec &spec, double phase)
+QImage DrawPicture(const TPictureLook &look, double phase)
 {
-    QImage image(spec.Size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(spec.Alpha ? Qt::transparent : Qt::black);
+    QImage image(look.Size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(look.Alpha ? Qt::transparent : Qt::black);
     QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing, !spec.HardEdges);
-    painter.setRenderHint(QPainter::TextAntialiasing, !spec.HardEdges);
-    const QRectF area(QPointF(0, 0), QSizeF(spec.Size));
-    PaintGround(painter, spec, area);
+    painter.setRenderHint(QPainter::Antialiasing, !look.HardEdges);
+    painter.setRenderHint(QPainter::TextAntialiasing, !look.HardEdges);
+    const QRectF area(QPointF(0, 0), QSizeF(look.Size));
+    PaintGround(painter, look, area);
 
     const double angle = 2 * std::numbers::pi * phase;
-    const double lift = -spec.BouncePx * std::sin(angle);
-    const double scale = spec.Pulse ? 0.8 + 0.2 * std::cos(angle) : 1.0;
+    const double lift = -look.BouncePx * std::sin(angle);
+    const double scale = look.Pulse ? 0.8 + 0.2 * std::cos(angle) : 1.0;
     painter.setPen(Qt::NoPen);
-    for (const TCircle &circle : spec.Circles) {
+    for (const TCircle &circle : look.Circles) {
         painter.setBrush(circle.Color);
         const double r = circle.Radius * scale;
         painter.drawEllipse(circle.Center + QPointF(0, lift), r, r);
     }
-    PaintCaption(painter, spec, area.translated(0, lift));
+    PaintCaption(painter, look, area.translated(0, lift));
     painter.end();
-    return spec.Alpha ? image : image.convertToFormat(QImage::Format_RGB32);
+    return look.Alpha ? image : image.convertToFormat(QImage::Format_RGB32);
 }
 
-QImage DrawStrip(const TPictureSpec &spec, int frames)
+QImage DrawStrip(const TPictureLook &look, int frames)
 {
     Q_ASSERT(frames > 0);
     QImage strip(
-        spec.Size.width() * frames, spec.Size.height(), QImage::Format_ARGB32_Premultiplied);
+        look.Size.width() * frames, look.Size.height(), QImage::Format_ARGB32_Premultiplied);
     strip.fill(Qt::transparent);
     QPainter painter(&strip);
     for (int i = 0; i < frames; ++i) {
-        painter.drawImage(i * spec.Size.width(), 0, DrawPicture(spec, double(i) / frames));
+        painter.drawImage(i * look.Size.width(), 0, DrawPicture(look, double(i) / frames));
     }
     painter.end();
-    return spec.Alpha ? strip : strip.convertToFormat(QImage::Format_RGB32);
+    return look.Alpha ? strip : strip.convertToFormat(QImage::Format_RGB32);
 }
 
 QString PictureFormatError(const QString &path, bool alpha)

@@ -17,7 +17,7 @@ struct TCircle
     QColor Color;
 };
 
-struct TPictureSpec
+struct TPictureLook
 {
     QSize Size { 1024, 768 }; // of one frame
     QList<QColor> Gradient; // evenly spaced stops; one colour is a flat fill, none leaves it clear
@@ -35,9 +35,9 @@ struct TPictureSpec
 };
 
 // One picture; phase (0 up to 1) is the position in the strip's cycle.
-QImage DrawPicture(const TPictureSpec &spec, double phase = 0);
+QImage DrawPicture(const TPictureLook &look, double phase = 0);
 // frames pictures side by side, phases 0, 1/frames, 2/frames, ...
-QImage DrawStrip(const TPictureSpec &spec, int frames);
+QImage DrawStrip(const TPictureLook &look, int frames);
 
 // Whether path names a picture format the tool writes; the alpha channel needs PNG.
 QString PictureFormatError(const QString &path, bool alpha);

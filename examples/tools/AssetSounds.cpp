@@ -51,13 +51,13 @@ double WaveAt(TWave wave, double phase)
     return std::sin(2 * std::numbers::pi * phase);
 }
 
-double Envelope(const TToneSpec &spec, qsizetype frame, qsizetype noteFrames)
+double Envelope(const TTone &tone, qsizetype frame, qsizetype noteFrames)
 {
-    const double fadeFrames = std::max(1.0, spec.FadeMs * spec.Rate / 1000.0);
+    const double fadeFrames = std::max(1.0, tone.FadeMs * tone.Rate / 1000.0);
     const double in = std::min(1.0, double(frame) / fadeFrames);
     const double out = std::min(1.0, double(noteFrames - frame) / fadeFrames);
     // Down to about 1/1000 of the peak by the end of the note.
-    const double decay = spec.Decay ? std::exp(-7.0 * double(frame) / double(noteFrames)) : 1.0;
+    const double decay = tone.Decay ? std::exp(-7.0 * double(frame) / double(noteFrames)) : 1.0;
     return std::min(in, out) * decay;
 }
 
@@ -71,45 +71,45 @@ QString SoundFormatError(const QString &path)
     return QStringLiteral("\"%1\" must end in .wav, .flac, .ogg, .aif or .mp3").arg(path);
 }
 
-QList<float> RenderTone(const TToneSpec &spec)
+QList<float> RenderTone(const TTone &tone)
 {
-    const qsizetype noteFrames = qsizetype(spec.Ms) * spec.Rate / 1000;
+    const qsizetype noteFrames = qsizetype(tone.Ms) * tone.Rate / 1000;
     QList<float> samples;
-    samples.reserve(noteFrames * spec.Freqs.size() * spec.Channels);
-    for (const double freq : spec.Freqs) {
+    samples.reserve(noteFrames * tone.Freqs.size() * tone.Channels);
+    for (const double freq : tone.Freqs) {
         double phase = 0;
         for (qsizetype frame = 0; frame < noteFrames; ++frame) {
             const auto value
-                = float(spec.Volume * Envelope(spec, frame, noteFrames) * WaveAt(spec.Wave, phase));
-            for (int c = 0; c < spec.Channels; ++c) {
+                = float(tone.Volume * Envelope(tone, frame, noteFrames) * WaveAt(tone.Wave, phase));
+            for (int c = 0; c < tone.Channels; ++c) {
                 samples.append(value);
             }
-            phase = std::fmod(phase + freq / spec.Rate, 1.0);
+            phase = std::fmod(phase + freq / tone.Rate, 1.0);
         }
     }
     return samples;
 }
 
-void WriteTone(const TToneSpec &spec, const QString &path)
+void WriteTone(const TTone &tone, const QString &path)
 {
     const TSoundFormat *format = FindFormat(path);
     Q_ASSERT(format);
     SF_INFO info {};
-    info.samplerate = spec.Rate;
-    info.channels = spec.Channels;
+    info.samplerate = tone.Rate;
+    info.channels = tone.Channels;
     info.format = format->Format;
     if (!sf_format_check(&info)) {
         throw TAssetError(QStringLiteral("this libsndfile cannot write .%1 files at %2 Hz")
                               .arg(QLatin1String(format->Ext))
-                              .arg(spec.Rate));
+                              .arg(tone.Rate));
     }
     SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
     if (!file) {
         throw TAssetError(QStringLiteral("cannot write \"%1\": %2")
                               .arg(path, QString::fromLocal8Bit(sf_strerror(nullptr))));
     }
-    const QList<float> samples = RenderTone(spec);
-    const sf_count_t frames = samples.size() / spec.Channels;
+    const QList<float> samples = RenderTone(tone);
+    const sf_count_t frames = samples.size() / tone.Channels;
     const sf_count_t written = sf_writef_float(file, samples.constData(), frames);
     const QString error = QString::fromLocal8Bit(sf_strerror(file));
     // Closing finishes the file (headers, the last compressed page), so it can fail too.

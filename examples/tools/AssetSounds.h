@@ -12,7 +12,7 @@ enum class TWave
     Triangle
 };
 
-struct TToneSpec
+struct TTone
 {
     QList<double> Freqs; // notes in Hz, played one after another
     int Ms = 0; // length of each note
@@ -27,5 +27,5 @@ struct TToneSpec
 // Whether path names a sound format the tool writes (by extension only).
 QString SoundFormatError(const QString &path);
 // The samples of the whole sound, interleaved.
-QList<float> RenderTone(const TToneSpec &spec);
-void WriteTone(const TToneSpec &spec, const QString &path);
+QList<float> RenderTone(const TTone &tone);
+void WriteTone(const TTone &tone, const QString &path);

@@ -87,37 +87,37 @@ TCircle ReadCircle(const TArgs &args, const QString &text)
 }
 
 // The options picture and strip share.
-TPictureSpec ReadPictureSpec(const TArgs &args, std::optional<QSize> defaultSize)
+TPictureLook ReadPictureLook(const TArgs &args, std::optional<QSize> defaultSize)
 {
-    TPictureSpec spec;
-    spec.Size = args.Size("size", defaultSize);
+    TPictureLook look;
+    look.Size = args.Size("size", defaultSize);
     if (const auto gradient = args.Value("gradient")) {
         for (const QString &item : SplitList(*gradient)) {
             try {
-                spec.Gradient.append(ParseColor(item));
+                look.Gradient.append(ParseColor(item));
             } catch (const TAssetError &e) {
                 throw args.Error(QStringLiteral("--gradient: %1").arg(e.Message()));
             }
         }
     }
-    spec.Horizontal = args.Has("horizontal");
-    spec.Alpha = args.Has("alpha");
-    spec.HardEdges = args.Has("hard-edges");
+    look.Horizontal = args.Has("horizontal");
+    look.Alpha = args.Has("alpha");
+    look.HardEdges = args.Has("hard-edges");
     for (const QString &circle : args.Values("circle")) {
-        spec.Circles.append(ReadCircle(args, circle));
+        look.Circles.append(ReadCircle(args, circle));
     }
-    spec.Caption = args.Value("text").value_or(QString());
-    spec.FontFamily = args.Value("font").value_or(spec.FontFamily);
-    spec.CaptionPx = args.Int("text-size", 0, 1, 2000);
-    spec.CaptionColor = args.Color("text-color", spec.CaptionColor);
-    return spec;
+    look.Caption = args.Value("text").value_or(QString());
+    look.FontFamily = args.Value("font").value_or(look.FontFamily);
+    look.CaptionPx = args.Int("text-size", 0, 1, 2000);
+    look.CaptionColor = args.Color("text-color", look.CaptionColor);
+    return look;
 }
 
-const std::vector<TOptionSpec> PictureOptions = { { "size" }, { "gradient" },
+const std::vector<TOptionRule> PictureOptions = { { "size" }, { "gradient" },
     { "horizontal", false }, { "hard-edges", false }, { "alpha", false }, { "circle", true, true },
     { "text" }, { "font" }, { "text-size" }, { "text-color" } };
 
-std::vector<TOptionSpec> PictureOptionsAnd(std::vector<TOptionSpec> more)
+std::vector<TOptionRule> PictureOptionsAnd(std::vector<TOptionRule> more)
 {
     more.insert(more.begin(), PictureOptions.begin(), PictureOptions.end());
     return more;
@@ -131,10 +131,10 @@ void RunPicture(const QStringList &words)
     if (const QString error = PictureFormatError(out, args.Has("alpha")); !error.isEmpty()) {
         throw args.Error(error);
     }
-    const TPictureSpec spec = ReadPictureSpec(args, QSize(1024, 768));
+    const TPictureLook look = ReadPictureLook(args, QSize(1024, 768));
     const int quality = args.Int("quality", 90, 1, 100);
     PrepareOutput(out);
-    SavePicture(DrawPicture(spec), out, quality);
+    SavePicture(DrawPicture(look), out, quality);
     ReportWritten(out);
 }
 
@@ -151,14 +151,14 @@ void RunStrip(const QStringList &words)
         throw args.Error(QStringLiteral("option --frames is required"));
     }
     const int frames = args.Int("frames", 1, 1, 256);
-    TPictureSpec spec = ReadPictureSpec(args, std::nullopt);
-    spec.BouncePx = args.Real("bounce", 0, -1e4, 1e4);
-    spec.Pulse = args.Has("pulse");
-    if (qint64(spec.Size.width()) * frames > 32767) {
+    TPictureLook look = ReadPictureLook(args, std::nullopt);
+    look.BouncePx = args.Real("bounce", 0, -1e4, 1e4);
+    look.Pulse = args.Has("pulse");
+    if (qint64(look.Size.width()) * frames > 32767) {
         throw args.Error(QStringLiteral("a strip may be at most 32767 pixels wide"));
     }
     PrepareOutput(out);
-    SavePicture(DrawStrip(spec, frames), out, -1);
+    SavePicture(DrawStrip(look, frames), out, -1);
     ReportWritten(out);
 }
 
@@ -191,24 +191,24 @@ void RunTone(const QStringList &words)
     if (!args.Has("freq") || !args.Has("ms")) {
         throw args.Error(QStringLiteral("options --freq and --ms are required"));
     }
-    TToneSpec spec;
-    spec.Rate = args.Int("rate", spec.Rate, 8000, 192000);
-    spec.Ms = args.Int("ms", 0, 1, 600000);
-    spec.Volume = args.Real("volume", spec.Volume, 0, 1);
-    spec.Channels = args.Int("channels", spec.Channels, 1, 2);
-    spec.Wave = ReadWave(args);
-    spec.FadeMs = args.Int("fade", spec.FadeMs, 0, 600000);
-    spec.Decay = args.Has("decay");
+    TTone tone;
+    tone.Rate = args.Int("rate", tone.Rate, 8000, 192000);
+    tone.Ms = args.Int("ms", 0, 1, 600000);
+    tone.Volume = args.Real("volume", tone.Volume, 0, 1);
+    tone.Channels = args.Int("channels", tone.Channels, 1, 2);
+    tone.Wave = ReadWave(args);
+    tone.FadeMs = args.Int("fade", tone.FadeMs, 0, 600000);
+    tone.Decay = args.Has("decay");
     for (const QString &item : SplitList(*args.Value("freq"))) {
         try {
             // Above half the sample rate a tone folds back into a different, lower one.
-            spec.Freqs.append(ParseReal(item, 1, spec.Rate / 2.0, QStringLiteral("frequency")));
+            tone.Freqs.append(ParseReal(item, 1, tone.Rate / 2.0, QStringLiteral("frequency")));
         } catch (const TAssetError &e) {
             throw args.Error(QStringLiteral("--freq: %1").arg(e.Message()));
         }
     }
     PrepareOutput(out);
-    WriteTone(spec, out);
+    WriteTone(tone, out);
     ReportWritten(out);
 }
 

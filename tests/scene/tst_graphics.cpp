@@ -67,6 +67,7 @@ private Q_SLOTS:
     void scaleRects_data();
     void scaleRects();
     void changeProtocol();
+    void copies();
     void transparentBox();
     void transparentBoxPicture();
     void aniBitmapFrames_data();
@@ -135,6 +136,32 @@ void TstGraphics::changeProtocol()
     QVERIFY(object.Update(0));
     object.Draw(canvas);
     QVERIFY(!object.Update(0));
+}
+
+void TstGraphics::copies()
+{
+    // A 2 x 1 source: red with a white key pixel, stretched onto 4 x 2.
+    QImage source(2, 1, QImage::Format_RGB32);
+    source.setPixel(0, 0, qRgb(255, 0, 0));
+    source.setPixel(1, 0, qRgb(255, 255, 255));
+    QImage buffer(4, 2, QImage::Format_RGB32);
+    QPainter canvas(&buffer);
+    const TRect all { 0, 0, 4, 2 };
+
+    buffer.fill(Qt::blue);
+    StretchCopy(source, canvas, BitmapRect(source), all);
+    QCOMPARE(At(buffer, 1, 1), QColor(Qt::red));
+    QCOMPARE(At(buffer, 3, 0), QColor(Qt::white));
+
+    buffer.fill(Qt::blue);
+    TransparentCopy(source, canvas, BitmapRect(source), 0xFFFFFF, all);
+    QCOMPARE(At(buffer, 0, 0), QColor(Qt::red));
+    QCOMPARE(At(buffer, 3, 1), QColor(Qt::blue));
+
+    // (source * alpha + destination * (255 - alpha)) / 255, within one step.
+    buffer.fill(Qt::blue);
+    AlphaCopy(source, canvas, TRect { 0, 0, 1, 1 }, 128, all);
+    QVERIFY2(Near(At(buffer, 2, 1), QColor(128, 0, 127), 1), qPrintable(At(buffer, 2, 1).name()));
 }
 
 void TstGraphics::transparentBox()
