@@ -1,19 +1,17 @@
+// The command registry: the first registration of a name, in any case, takes its calls.
 #include "CommandHandlers.h"
 
 void TCommandManager::RegisterHandler(const QString &name, TCommandHandler handler)
 {
-    if (FCount >= FHandlers.size()) {
-        FHandlers.resize(FHandlers.size() * 2 + 5);
-    }
-    FHandlers[FCount] = THandlerReg { name, std::move(handler) };
+    const int index = Count();
+    FHandlers.append(THandlerReg { name, std::move(handler) });
     const QString key = name.toCaseFolded();
     if (!FIndex.contains(key)) {
-        FIndex.insert(key, FCount);
+        FIndex.insert(key, index);
     }
     if (!FExact.contains(name)) {
         FExact.insert(name, FIndex.value(key));
     }
-    ++FCount;
 }
 
 int TCommandManager::Execute(const TCmdData &cmd) const

@@ -27,16 +27,12 @@ public:
     // Calls the handler registered under cmd.Name (or the default one) and returns its result.
     int Execute(const TCmdData &cmd) const;
 
-    int Count() const { return FCount; }
-
-    // Grows 0, 5, 15, 35, 75, ...: twice the old capacity plus 5.
-    int Capacity() const { return static_cast<int>(FHandlers.size()); }
+    int Count() const { return static_cast<int>(FHandlers.size()); }
 
     const THandlerReg &Handler(int index) const { return FHandlers.at(index); }
 
 private:
     QList<THandlerReg> FHandlers;
-    int FCount = 0;
     TCommandHandler FDefaultHandler;
     // Case-folded name -> index of its first registration.
     QHash<QString, int> FIndex;

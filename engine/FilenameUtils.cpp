@@ -99,6 +99,13 @@ QString ResolveCase(const QString &path, bool useCache)
     return current;
 }
 
+QString ResourcePath(const QString &folder, const QString &name)
+{
+    const QString path = folder + NormalizeSeparators(name);
+    const QString resolved = ResolveCase(path);
+    return resolved.isEmpty() ? path : resolved;
+}
+
 QString FindFileExt(const QString &base, const QStringList &exts)
 {
     const QString localBase = NormalizeSeparators(base);

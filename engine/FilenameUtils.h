@@ -17,6 +17,10 @@ QString ResolveCase(const QString &path, bool useCache = true);
 // Folder listings are kept until this is called (at every script load).
 void ClearFolderCache();
 
+// A file that a script names exactly (with its extension) in a resource folder: the path of
+// the entry that matches without regard to case, or the path as written when none does.
+QString ResourcePath(const QString &folder, const QString &name);
+
 // The first of base + "." + extension, in list order, that exists as a file; empty if none.
 QString FindFileExt(const QString &base, const QStringList &exts);
 

@@ -111,7 +111,10 @@ static bool IsIncludeDirective(const QString &line)
 
 void TQivParser::LoadScript(const QString &path)
 {
-    ClearStack();
+    // A load tells the debugger through its own events, not through cursor moves.
+    FStack.clear();
+    FCurrentLine = 0;
+    Fire(FOnStackChanged);
     FLines.clear();
     IndexLabels();
     ClearFolderCache();
@@ -218,7 +221,7 @@ void TQivParser::Call(int line)
 {
     FStack.append(FCurrentLine);
     Fire(FOnStackChanged);
-    FCurrentLine = line;
+    SetCursor(line);
 }
 
 void TQivParser::Return()
@@ -226,26 +229,32 @@ void TQivParser::Return()
     if (FStack.isEmpty()) {
         throw EQivError(QStringLiteral("At the top stack level, nowhere to return."));
     }
-    FCurrentLine = FStack.takeLast();
+    const int line = FStack.takeLast();
     Fire(FOnStackChanged);
+    SetCursor(line);
 }
 
 void TQivParser::ClearStack()
 {
     FStack.clear();
-    FCurrentLine = 0;
     Fire(FOnStackChanged);
+    SetCursor(0);
 }
 
 void TQivParser::Restart()
 {
     ClearStack();
-    FCurrentLine = 0;
 }
 
 void TQivParser::NextLine()
 {
-    ++FCurrentLine;
+    SetCursor(FCurrentLine + 1);
+}
+
+// Inside an update batch the move is told once, when the last batch closes.
+void TQivParser::SetCursor(int line)
+{
+    FCurrentLine = line;
     if (FUpdateCount <= 0) {
         Fire(FOnCursorChanged);
     }

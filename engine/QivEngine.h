@@ -66,6 +66,11 @@ public:
     void ClearStack();
     void Restart();
     void NextLine();
+    // Moves the cursor to line; the debugger hears of it as of any other move.
+    void SetCursor(int line);
+
+    // The cursor: index of the next line to execute.
+    int CurrentLine() const { return FCurrentLine; }
 
     void BeginUpdate() { ++FUpdateCount; }
 
@@ -93,9 +98,6 @@ public:
 
     int StackDepth() const { return static_cast<int>(FStack.size()); }
 
-    // The cursor: index of the next line to execute. Jumps assign it directly.
-    int FCurrentLine = 0;
-
     TEvent FOnLoaded;
     TEvent FOnStackChanged;
     TEvent FOnCursorChanged;
@@ -108,6 +110,7 @@ private:
 
     QStringList FLines;
     QString FScriptFolder;
+    int FCurrentLine = 0;
     QList<int> FStack; // return lines, top at the back
     int FUpdateCount = 0;
     // Case-folded label name -> first line that carries it.

@@ -1,6 +1,8 @@
 #include "QivVariables.h"
 
 #include <QFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 #include "FilenameUtils.h"
 #include "QivErrors.h"
@@ -116,13 +118,8 @@ QByteArray GlobalsFileBytes(const TQivVariables &vars)
                 + QStringLiteral("\r\n");
         }
     }
-    QByteArray bytes;
-    bytes.reserve(text.size() * 2);
-    for (const QChar c : text) {
-        bytes.append(static_cast<char>(c.unicode() & 0xFF));
-        bytes.append(static_cast<char>(c.unicode() >> 8));
-    }
-    return bytes;
+    QStringEncoder encoder(QStringConverter::Utf16LE);
+    return encoder.encode(text);
 }
 
 void TQivVariables::SaveToFile(const QString &path) const
@@ -146,11 +143,11 @@ void TQivVariables::LoadFromFile(const QString &path)
     if (!bytes.isEmpty() && !bytes.contains('\0')) {
         text = DecodeText(bytes);
     } else {
-        text.resize(bytes.size() / 2);
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            text[i] = QChar(static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i])
-                | (static_cast<unsigned char>(bytes[2 * i + 1]) << 8)));
-        }
+        // A byte-order mark stays part of the first name, as the file says; a lone last
+        // byte is no code unit and is dropped.
+        QStringDecoder decoder(
+            QStringConverter::Utf16LE, QStringConverter::Flag::ConvertInitialBom);
+        text = decoder.decode(QByteArrayView(bytes).first(bytes.size() & ~qsizetype(1)));
     }
     for (const QString &line : SplitLines(text)) {
         const qsizetype eq = line.indexOf(QLatin1Char('='));

@@ -21,7 +21,6 @@ private Q_SLOTS:
     void firstRegistrationWins();
     void unknownGoesToDefault();
     void handlerFailurePropagates();
-    void capacityGrowth();
 };
 
 void TstCommandSyntax::parse_data()
@@ -189,21 +188,6 @@ void TstCommandSyntax::handlerFailurePropagates()
     TCommandManager manager;
     manager.RegisterHandler("bad", [](const TCmdData &) -> int { throw EQivError("broken"); });
     QVERIFY_THROWS_EXCEPTION(EQivError, manager.Execute(TCmdData { "bad", {} }));
-}
-
-void TstCommandSyntax::capacityGrowth()
-{
-    TCommandManager manager;
-    QCOMPARE(manager.Capacity(), 0);
-    QList<int> capacities;
-    for (int i = 0; i < 74; ++i) {
-        manager.RegisterHandler(QString("cmd%1").arg(i), [](const TCmdData &) { return 0; });
-        if (capacities.isEmpty() || capacities.last() != manager.Capacity()) {
-            capacities.append(manager.Capacity());
-        }
-    }
-    QCOMPARE(capacities, (QList<int> { 5, 15, 35, 75 }));
-    QCOMPARE(manager.Count(), 74);
 }
 
 QTEST_GUILESS_MAIN(TstCommandSyntax)

@@ -8,6 +8,7 @@
 #include "FilenameUtils.h"
 #include "QivEngine.h"
 #include "QivErrors.h"
+#include "TestHelpers.h"
 #include "TextFiles.h"
 
 namespace {
@@ -18,17 +19,6 @@ void WriteBytes(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
-}
-
-QByteArray Utf16(const QString &text, bool bigEndian)
-{
-    QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
-    for (const QChar c : text) {
-        const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
-        bytes += bigEndian ? QByteArray { &hi, 1 } + QByteArray { &lo, 1 }
-                           : QByteArray { &lo, 1 } + QByteArray { &hi, 1 };
-    }
-    return bytes;
 }
 
 } // namespace
@@ -50,6 +40,7 @@ private Q_SLOTS:
     void includeErrors();
     void includeCycles_data();
     void includeCycles();
+    void includesTooDeep();
     void labels_data();
     void labels();
     void callStack();
@@ -78,8 +69,8 @@ void TstScriptDocument::encodings_data()
     const QString lines = text + "\r\n#end";
     QTest::addRow("utf-8") << lines.toUtf8() << text;
     QTest::addRow("utf-8 with mark") << QByteArray("\xEF\xBB\xBF") + lines.toUtf8() << text;
-    QTest::addRow("utf-16 le") << Utf16(lines, false) << text;
-    QTest::addRow("utf-16 be") << Utf16(lines, true) << text;
+    QTest::addRow("utf-16 le") << Utf16(lines, false, true) << text;
+    QTest::addRow("utf-16 be") << Utf16(lines, true, true) << text;
     // 0x80 is the euro sign and 0x93/0x94 curly quotes in Windows-1252.
     QTest::addRow("windows-1252") << QByteArray("Anna: Gr\xFC\xDF"
                                                 "e, \x93hi\x94 \x80\r\n#end")
@@ -195,7 +186,7 @@ void TstScriptDocument::includeErrors_data()
                              << "Invalid include directive - no file specified.";
     QTest::addRow("missing file")
         << QByteArray("@include nowhere.qiv\n")
-        << "Cannot open file \"%1/nowhere.qiv\". No such file or directory";
+        << "Cannot open file \"DIR/nowhere.qiv\". No such file or directory";
 }
 
 void TstScriptDocument::includeErrors()
@@ -210,44 +201,29 @@ void TstScriptDocument::includeErrors()
         doc.LoadScript(Path("story.qiv"));
         QFAIL("the load succeeded");
     } catch (const EQivError &e) {
-        if (message.contains("%1")) {
-            message = message.arg(FDir->path());
-        }
-        if (message.startsWith("Invalid")) {
-            QCOMPARE(e.Message(), message);
-        } else {
-            QCOMPARE(e.Message().section('/', -1), message.section('/', -1));
-        }
+        QCOMPARE(e.Message(), message.replace("DIR", FDir->path()));
     }
     QVERIFY(!loaded);
-    QCOMPARE(doc.FCurrentLine, 0);
+    QCOMPARE(doc.CurrentLine(), 0);
 }
 
 void TstScriptDocument::includeCycles_data()
 {
-    QTest::addColumn<int>("depth");
+    QTest::addColumn<QStringList>("files");
     QTest::addColumn<QString>("culprit");
-    QTest::addRow("itself") << 0 << "story.qiv";
-    QTest::addRow("through another") << 1 << "story.qiv";
-    QTest::addRow("too deep") << 40 << "n33.qiv";
+    // Each entry is "name: text"; the first file is the script.
+    QTest::addRow("itself") << QStringList { "story.qiv: line\n@include story.qiv" } << "story.qiv";
+    QTest::addRow("through another")
+        << QStringList { "story.qiv: @include other.qiv", "other.qiv: @include story.qiv" }
+        << "story.qiv";
 }
 
 void TstScriptDocument::includeCycles()
 {
-    QFETCH(int, depth);
+    QFETCH(QStringList, files);
     QFETCH(QString, culprit);
-    if (depth == 40) {
-        // A chain n1 -> n2 -> ... without a cycle, deeper than includes may nest.
-        WriteBytes(Path("story.qiv"), "@include n1.qiv\n");
-        for (int i = 1; i <= depth; ++i) {
-            WriteBytes(
-                Path(QString("n%1.qiv").arg(i)), QString("@include n%1.qiv\n").arg(i + 1).toUtf8());
-        }
-    } else if (depth == 1) {
-        WriteBytes(Path("story.qiv"), "@include other.qiv\n");
-        WriteBytes(Path("other.qiv"), "@include story.qiv\n");
-    } else {
-        WriteBytes(Path("story.qiv"), "line\n@include story.qiv\n");
+    for (const QString &file : files) {
+        WriteBytes(Path(file.section(": ", 0, 0)), file.section(": ", 1).toUtf8());
     }
     TQivParser doc;
     QVERIFY_THROWS_EXCEPTION(EQivError, doc.LoadScript(Path("story.qiv")));
@@ -255,6 +231,23 @@ void TstScriptDocument::includeCycles()
         doc.LoadScript(Path("story.qiv"));
     } catch (const EQivError &e) {
         QCOMPARE(e.Message(), QString("Recursive include: \"%1\".").arg(culprit));
+    }
+}
+
+void TstScriptDocument::includesTooDeep()
+{
+    // A chain n1 -> n2 -> ... without a cycle, deeper than includes may nest.
+    WriteBytes(Path("story.qiv"), "@include n1.qiv\n");
+    for (int i = 1; i <= 40; ++i) {
+        WriteBytes(
+            Path(QString("n%1.qiv").arg(i)), QString("@include n%1.qiv\n").arg(i + 1).toUtf8());
+    }
+    TQivParser doc;
+    try {
+        doc.LoadScript(Path("story.qiv"));
+        QFAIL("the load succeeded");
+    } catch (const EQivError &e) {
+        QCOMPARE(e.Message(), QString("Recursive include: \"n33.qiv\"."));
     }
 }
 
@@ -284,9 +277,11 @@ void TstScriptDocument::callStack()
 {
     TQivParser doc;
     doc.SetLines({ "a", "b", "c", "d", "e", "f" });
-    int stackEvents = 0, cursorEvents = 0;
-    doc.FOnStackChanged = [&](TQivParser *) { ++stackEvents; };
-    doc.FOnCursorChanged = [&](TQivParser *) { ++cursorEvents; };
+    QStringList events;
+    doc.FOnStackChanged
+        = [&](TQivParser *d) { events.append(QString("stack %1").arg(d->StackDepth())); };
+    doc.FOnCursorChanged
+        = [&](TQivParser *d) { events.append(QString("cursor %1").arg(d->CurrentLine())); };
 
     try {
         doc.Return();
@@ -294,29 +289,37 @@ void TstScriptDocument::callStack()
     } catch (const EQivError &e) {
         QCOMPARE(e.Message(), "At the top stack level, nowhere to return.");
     }
-    QCOMPARE(stackEvents, 0);
+    QVERIFY(events.isEmpty());
 
     // The step has moved past the calling line before the call.
-    doc.FCurrentLine = 2;
+    doc.SetCursor(2);
     doc.Call(4);
-    QCOMPARE(doc.FCurrentLine, 4);
-    doc.FCurrentLine = 5;
+    doc.SetCursor(5);
     doc.Call(0);
     doc.Call(1);
     QCOMPARE(doc.StackFrames(), (QList<int> { 0, 5, 2 }));
-    QCOMPARE(stackEvents, 3);
     doc.Return();
-    QCOMPARE(doc.FCurrentLine, 0);
-    QCOMPARE(stackEvents, 4);
+    QCOMPARE(doc.CurrentLine(), 0);
+    QCOMPARE(events,
+        (QStringList { "cursor 2", "stack 1", "cursor 4", "cursor 5", "stack 2", "cursor 0",
+            "stack 3", "cursor 1", "stack 2", "cursor 0" }));
 
     doc.Call(3);
     QCOMPARE(doc.StackDepth(), 3);
-    stackEvents = 0;
+    events.clear();
     doc.ClearStack();
     QCOMPARE(doc.StackDepth(), 0);
-    QCOMPARE(doc.FCurrentLine, 0);
-    QCOMPARE(stackEvents, 1);
-    QCOMPARE(cursorEvents, 0);
+    QCOMPARE(doc.CurrentLine(), 0);
+    QCOMPARE(events, (QStringList { "stack 0", "cursor 0" }));
+
+    // Inside a batch, as during a step, the moves are told once at its end.
+    events.clear();
+    doc.BeginUpdate();
+    doc.Call(4);
+    doc.NextLine();
+    doc.Return();
+    doc.EndUpdate();
+    QCOMPARE(events, (QStringList { "stack 1", "stack 0", "cursor 0" }));
 }
 
 void TstScriptDocument::cursorBatches()
@@ -336,7 +339,7 @@ void TstScriptDocument::cursorBatches()
     QCOMPARE(cursorEvents, 1);
     doc.EndUpdate();
     QCOMPARE(cursorEvents, 2);
-    QCOMPARE(doc.FCurrentLine, 3);
+    QCOMPARE(doc.CurrentLine(), 3);
 
     // An empty batch still notifies once when it closes.
     doc.BeginUpdate();

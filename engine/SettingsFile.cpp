@@ -1,0 +1,47 @@
+#include "SettingsFile.h"
+
+#include <QFile>
+
+void TSettingsFile::Load(const QString &path)
+{
+    FLines.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return;
+    }
+    FLines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    for (QString &line : FLines) {
+        if (line.endsWith(QLatin1Char('\r'))) {
+            line.chop(1);
+        }
+    }
+}
+
+bool TSettingsFile::ReadBoolOption(const QString &key, bool defaultValue) const
+{
+    for (const QString &line : FLines) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0 || line.left(eq).compare(key, Qt::CaseInsensitive) != 0) {
+            continue;
+        }
+        const QString value = line.mid(eq + 1);
+        bool isNumber = false;
+        const double number = value.toDouble(&isNumber);
+        if (isNumber) {
+            return number != 0;
+        }
+        if (value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+        if (value.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
+            return false;
+        }
+        if (FOnLog) {
+            FOnLog(QStringLiteral("Invalid boolean option: %1=%2. Assuming default (%3).")
+                       .arg(key, value,
+                           defaultValue ? QStringLiteral("True") : QStringLiteral("False")));
+        }
+        return defaultValue;
+    }
+    return defaultValue;
+}
