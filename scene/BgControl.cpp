@@ -1,3 +1,4 @@
+// The background layer: its glides, where the picture lands, and how it is drawn.
 #include "BgControl.h"
 
 #include <algorithm>
@@ -7,21 +8,6 @@
 
 namespace {
 
-// Moves value towards target by the share of the remaining time that has elapsed, so
-// that it lands exactly on the target when the time runs out.
-bool Glide(double &value, double target, uint32_t &remaining, int elapsed)
-{
-    if (remaining == 0) {
-        return false;
-    }
-    const uint32_t step
-        = std::min<uint32_t>(static_cast<uint32_t>(std::max(elapsed, 0)), remaining);
-    const double share = double(step) / double(remaining);
-    value += (target - value) * share;
-    remaining -= step;
-    return true;
-}
-
 int64_t Trunc64(double v)
 {
     // Far beyond any screen, and still well inside 64 bits.
@@ -30,6 +16,31 @@ int64_t Trunc64(double v)
 }
 
 } // namespace
+
+void TGlide::Set(double value)
+{
+    Value = value;
+    Target = value;
+    Remaining = 0;
+}
+
+void TGlide::Start(double target, uint32_t time)
+{
+    Target = target;
+    Remaining = time;
+}
+
+bool TGlide::Advance(int elapsed)
+{
+    if (Remaining == 0) {
+        return false;
+    }
+    const uint32_t step
+        = std::min<uint32_t>(static_cast<uint32_t>(std::max(elapsed, 0)), Remaining);
+    Value += (Target - Value) * (double(step) / double(Remaining));
+    Remaining -= step;
+    return true;
+}
 
 void TBgControl::SetColor(TColor color)
 {
@@ -68,32 +79,26 @@ void TBgControl::SetFit(bool fit)
 
 void TBgControl::SetPosition(int x, int y)
 {
-    FPosition = MakeFloatPoint(x, y);
-    FTargetX = x;
-    FTargetY = y;
-    FPosTime = 0;
+    FPosX.Set(x);
+    FPosY.Set(y);
     Changed();
 }
 
 void TBgControl::MoveTo(int x, int y, uint32_t time)
 {
-    FTargetX = x;
-    FTargetY = y;
-    FPosTime = time;
+    FPosX.Start(x, time);
+    FPosY.Start(y, time);
 }
 
 void TBgControl::SetZoom(int zoom)
 {
-    FZoom = zoom;
-    FTargetZoom = zoom;
-    FZoomTime = 0;
+    FZoom.Set(zoom);
     Changed();
 }
 
 void TBgControl::ZoomTo(int zoom, uint32_t time)
 {
-    FTargetZoom = zoom;
-    FZoomTime = time;
+    FZoom.Start(zoom, time);
 }
 
 void TBgControl::SetTintColor(TColor color)
@@ -107,31 +112,22 @@ void TBgControl::SetTintColor(TColor color)
 
 void TBgControl::SetTintAlpha(int alpha)
 {
-    FTintAlpha = alpha;
-    FTargetTintAlpha = alpha;
-    FTintTime = 0;
+    FTintAlpha.Set(alpha);
     Changed();
 }
 
 void TBgControl::FadeTintTo(int alpha, uint32_t time)
 {
-    FTargetTintAlpha = alpha;
-    FTintTime = time;
+    FTintAlpha.Start(alpha, time);
 }
 
 bool TBgControl::Update(int elapsed)
 {
     bool result = TScaledObject::Update(elapsed);
-    const uint32_t posTime = FPosTime;
-    uint32_t remaining = posTime;
-    if (Glide(FPosition.X, FTargetX, remaining, elapsed)) {
-        uint32_t again = posTime;
-        Glide(FPosition.Y, FTargetY, again, elapsed);
-        FPosTime = remaining;
-        result = true;
-    }
-    result = Glide(FZoom, FTargetZoom, FZoomTime, elapsed) || result;
-    result = Glide(FTintAlpha, FTargetTintAlpha, FTintTime, elapsed) || result;
+    result = FPosX.Advance(elapsed) || result;
+    result = FPosY.Advance(elapsed) || result;
+    result = FZoom.Advance(elapsed) || result;
+    result = FTintAlpha.Advance(elapsed) || result;
     return result;
 }
 
@@ -144,7 +140,7 @@ TRect64 TBgControl::PictureRect() const
     if (pw <= 0 || ph <= 0) {
         return TRect64 {};
     }
-    const QPoint p0 = TruncFloatPoint(FPosition);
+    const QPoint p0 = TruncFloatPoint(Position());
     // The picture's extent left of and above the centre point, and right of and below it.
     int64_t px = p0.x(), py = p0.y();
     int64_t qx = pw - px, qy = ph - py;
@@ -160,7 +156,7 @@ TRect64 TBgControl::PictureRect() const
         rx = std::trunc(qx * FScale.ScaleX);
         ry = std::trunc(qy * FScale.ScaleY);
     }
-    const double z = FZoom / 100.0;
+    const double z = FZoom.Value / 100.0;
     return TRect64 { w / 2 - Trunc64(lx * z), h / 2 - Trunc64(ly * z), w / 2 + Trunc64(rx * z),
         h / 2 + Trunc64(ry * z) };
 }
@@ -182,8 +178,8 @@ void TBgControl::Draw(QPainter &canvas)
     if (!FPicture.isNull()) {
         FScaled.Draw(canvas, FPicture, dst, screen, !Moving());
     }
-    if (FTintAlpha > 0.0) {
-        canvas.fillRect(screen, ToQColor(FTintColor, std::clamp(int(FTintAlpha), 0, 255)));
+    if (FTintAlpha.Value > 0.0) {
+        canvas.fillRect(screen, ToQColor(FTintColor, std::clamp(int(FTintAlpha.Value), 0, 255)));
     }
     FChanged = false;
 }

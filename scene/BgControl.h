@@ -8,6 +8,23 @@
 
 #include "GraphicControls.h"
 
+// A value that moves to a target over a given time, landing on it exactly when the time
+// runs out.
+struct TGlide
+{
+    double Value = 0;
+    double Target = 0;
+    uint32_t Remaining = 0;
+
+    // Jumps to value at once, ending a glide.
+    void Set(double value);
+    void Start(double target, uint32_t time);
+    // Moves by the share of the remaining time that has elapsed; false when not gliding.
+    bool Advance(int elapsed);
+
+    bool Running() const { return Remaining > 0; }
+};
+
 class TBgControl : public TScaledObject
 {
 public:
@@ -36,15 +53,15 @@ public:
 
     bool Fit() const { return FFit; }
 
-    TFloatPoint Position() const { return FPosition; }
+    TFloatPoint Position() const { return MakeFloatPoint(FPosX.Value, FPosY.Value); }
 
-    double Zoom() const { return FZoom; }
+    double Zoom() const { return FZoom.Value; }
 
     TColor TintColor() const { return FTintColor; }
 
-    double TintAlpha() const { return FTintAlpha; }
+    double TintAlpha() const { return FTintAlpha.Value; }
 
-    bool Moving() const { return FPosTime > 0 || FZoomTime > 0; }
+    bool Moving() const { return FPosX.Running() || FZoom.Running(); }
 
 private:
     TColor FColor = 0;
@@ -52,16 +69,11 @@ private:
     int FScreenHeight = 0;
     QImage FPicture;
     bool FFit = false;
-    TFloatPoint FPosition;
-    int FTargetX = 0;
-    int FTargetY = 0;
-    uint32_t FPosTime = 0;
-    double FZoom = 0;
-    int FTargetZoom = 0;
-    uint32_t FZoomTime = 0;
+    // Both coordinates glide over the same time.
+    TGlide FPosX;
+    TGlide FPosY;
+    TGlide FZoom;
     TColor FTintColor = 0;
-    double FTintAlpha = 0;
-    int FTargetTintAlpha = 0;
-    uint32_t FTintTime = 0;
+    TGlide FTintAlpha;
     TScaledPicture FScaled;
 };

@@ -1,12 +1,10 @@
+// The character registry and the pose lookup.
 #include "CharManager.h"
 
 TCharRef TCharManager::Register(const QString &name)
 {
     if (TCharRef existing = Find(name)) {
         return existing;
-    }
-    if (Count() >= FCapacity) {
-        FCapacity = FCapacity * 2 + 5;
     }
     auto character = std::make_shared<TCharData>();
     character->Name = name;

@@ -40,9 +40,6 @@ public:
 
     int Count() const { return static_cast<int>(FChars.size()); }
 
-    // Grows 0, 5, 15, 35, ...: twice the old capacity plus 5; kept by Clear.
-    int Capacity() const { return FCapacity; }
-
     const QList<TCharRef> &Chars() const { return FChars; }
 
     std::function<void()> FOnChange;
@@ -51,5 +48,4 @@ private:
     void DoChange();
 
     QList<TCharRef> FChars;
-    int FCapacity = 0;
 };

@@ -10,7 +10,7 @@
 
 namespace {
 
-// A picture of one colour with a 1-pixel border of another, so edges can be found.
+// A picture of one colour, opaque unless alpha is asked for.
 QImage Picture(int w, int h, QColor fill, bool alpha = false)
 {
     QImage image(w, h, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
