@@ -2,16 +2,15 @@
 // and a frame update when nothing changed.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QTemporaryDir>
 
 #include "BgControl.h"
-#include "QivParser_Form_Main.h"
 #include "QtBenchmarkMain.h"
-#include "ViewportBox.h"
+#include "StoryPlayer.h"
 
 namespace {
 
@@ -92,24 +91,31 @@ BENCHMARK(BM_ComposeTintWhileZooming)
 
 void BM_UpdateFrameUnchanged(benchmark::State &state)
 {
-    TManualClock clock;
-    TAppOptions options;
-    options.SettingsPath = QStringLiteral("/nonexistent/qivparser.ini");
-    TForm_Main form(options, &clock);
-    form.FBgControl->LoadPicture(JpegBackground());
-    form.show();
-    QCoreApplication::processEvents();
-    form.UpdateFrame();
-    form.RepaintNow();
-    if (!form.FFrameValid) {
-        state.SkipWithError("the first frame was not composed");
+    static QTemporaryDir dir;
+    QDir().mkpath(dir.filePath(QStringLiteral("images")));
+    QFile::copy(JpegBackground(), dir.filePath(QStringLiteral("images/room.jpg")));
+    QFile file(dir.filePath(QStringLiteral("story.qiv")));
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write("@bg room\n@waitclk\n");
     }
+    file.close();
+    TManualClock clock;
+    TStoryPlayer player(&clock);
+    player.ResetAll();
+    player.SetScreenSize(QSize(1024, 768));
+    player.OpenScript(file.fileName());
+    player.RunPass();
+    clock.Advance(100);
+    player.UpdateFrame();
+    player.Frame();
+    const int composed = player.RenderCount();
     for (auto _ : state) {
         clock.Advance(2);
-        form.UpdateFrame();
+        player.UpdateFrame();
     }
-    if (!form.FFrameValid) {
-        state.SkipWithError("an unchanged frame was invalidated");
+    player.Frame();
+    if (composed == 0 || player.RenderCount() != composed) {
+        state.SkipWithError("an unchanged frame was composed again");
     }
 }
 
@@ -148,32 +154,33 @@ void BM_FullFrame(benchmark::State &state)
     file.close();
 
     TManualClock clock;
-    TAppOptions options;
-    options.SettingsPath = QStringLiteral("/nonexistent/qivparser.ini");
-    TForm_Main form(options, &clock);
-    form.pbViewport->setFixedSize(1920, 1080);
-    form.show();
-    QCoreApplication::processEvents();
-    form.OpenScript(file.fileName());
-    for (int i = 0; i < 10 && form.FRunState != rsWaitMenu; ++i) {
-        form.RunPass();
-        if (form.FRunState == rsWaitClick) {
-            form.ClickAdvance();
+    TStoryPlayer player(&clock);
+    QStringList log;
+    QObject::connect(
+        &player, &TStoryPlayer::LogLine, [&](const QString &line) { log.append(line); });
+    player.ResetAll();
+    player.SetScreenSize(QSize(1920, 1080));
+    player.OpenScript(file.fileName());
+    for (int i = 0; i < 10 && player.RunState() != rsWaitMenu; ++i) {
+        player.RunPass();
+        if (player.RunState() == rsWaitClick) {
+            player.ClickAdvance();
         }
     }
     clock.Advance(10000);
-    form.UpdateFrame();
-    if (form.FRunState != rsWaitMenu || form.FBackBuffer.size() != QSize(1920, 1080)) {
+    player.UpdateFrame();
+    QImage buffer = player.Frame();
+    if (player.RunState() != rsWaitMenu || buffer.size() != QSize(1920, 1080)) {
         state.SkipWithError(
             qPrintable(QStringLiteral("the scene was not set up: state %1, buffer %2x%3, %4")
-                           .arg(form.FRunState)
-                           .arg(form.FBackBuffer.width())
-                           .arg(form.FBackBuffer.height())
-                           .arg(form.ConsoleText().right(300))));
+                           .arg(player.RunState())
+                           .arg(buffer.width())
+                           .arg(buffer.height())
+                           .arg(log.join('\n').right(300))));
     }
     for (auto _ : state) {
-        QPainter canvas(&form.FBackBuffer);
-        form.RenderFrame(canvas);
+        QPainter canvas(&buffer);
+        player.RenderFrame(canvas);
     }
 }
 
@@ -183,5 +190,5 @@ BENCHMARK(BM_FullFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAg
 
 int main(int argc, char **argv)
 {
-    return RunQtBenchmarks<QApplication>(argc, argv);
+    return RunQtBenchmarks<QGuiApplication>(argc, argv);
 }

@@ -1,11 +1,13 @@
 // The interpreter's speed: a counting loop of #loop / @inc i / @if i < N, goto loop, run
-// by the real host's step.
+// by the story player's step.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
 
-#include "QivParser_Form_Main.h"
 #include "QtBenchmarkMain.h"
+#include "StoryPlayer.h"
 
 namespace {
 
@@ -13,23 +15,25 @@ void BM_CountingLoop(benchmark::State &state)
 {
     const int iterations = static_cast<int>(state.range(0));
     TManualClock clock;
-    TAppOptions options;
-    options.SettingsPath = QStringLiteral("/nonexistent/qivparser.ini");
-    TForm_Main form(options, &clock);
-    const QStringList script = { QStringLiteral("#loop"), QStringLiteral("@inc i"),
-        QStringLiteral("@if i < %1, goto loop").arg(iterations) };
+    TStoryPlayer player(&clock);
+    player.ResetAll();
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("loop.qiv")));
+    if (!file.open(QIODevice::WriteOnly)) {
+        state.SkipWithError("cannot write the script");
+        return;
+    }
+    file.write(QStringLiteral("#loop\n@inc i\n@if i < %1, goto loop\n").arg(iterations).toUtf8());
+    file.close();
     int64_t commands = 0;
     for (auto _ : state) {
-        form.FVars->ClearAll();
-        form.FParser->SetLines(script);
-        form.FParser->FCurrentLine = 0;
-        form.FRunState = rsRunning;
-        while (form.FParser->FCurrentLine < form.FParser->LineCount()) {
-            form.Step();
+        player.OpenScript(file.fileName());
+        while (player.Document().CurrentLine() < player.Document().LineCount()) {
+            player.Step();
         }
-        if (form.FVars->ValueOf(u"i") != iterations) {
-            state.SkipWithError(qPrintable(
-                QStringLiteral("the loop stopped at %1").arg(form.FVars->ValueOf(u"i"))));
+        const int32_t reached = player.Variables().ValueOf(u"i");
+        if (reached != iterations) {
+            state.SkipWithError(qPrintable(QStringLiteral("the loop stopped at %1").arg(reached)));
         }
         // Every iteration runs inc, if and (but for the last) goto.
         commands += 3LL * iterations - 1;
@@ -43,5 +47,5 @@ BENCHMARK(BM_CountingLoop)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterati
 
 int main(int argc, char **argv)
 {
-    return RunQtBenchmarks<QApplication>(argc, argv);
+    return RunQtBenchmarks<QGuiApplication>(argc, argv);
 }

@@ -42,7 +42,7 @@ QString UsageText()
         "  LABEL           the label to start at\n"
         "  --log           also write every console line to standard error\n"
         "  --no-error-box  log failures as \"Error: ...\" instead of showing a message box\n"
-        "  --debug         show the debugging actions, the console, the script and the tools\n"
+        "  --debug         show the debugging actions, the console and the tools\n"
         "  --help          show this text and exit\n"
         "  --version       show the version and exit\n");
 }

@@ -1,5 +1,5 @@
-// The host window as a window: construction, settings, the main loop, input routing, the
-// console and the frame.
+// The main window: its layout, actions and menus, the settings it applies, the console and
+// its command entry, full screen, closing, and the keys it hands to the story.
 #include "QivParser_Form_Main.h"
 
 #include <cstdio>
@@ -7,26 +7,24 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "CharsPage.h"
 #include "QivErrors.h"
 #include "ViewportBox.h"
 
 namespace {
 
-// Qt's key codes as the engine numbers them.
+// Qt's key codes as the story numbers them.
 int VirtualKey(const QKeyEvent *event)
 {
     switch (event->key()) {
@@ -55,83 +53,29 @@ QString SettingsFileBesideProgram()
 
 TForm_Main::TForm_Main(const TAppOptions &options, TClock *clock, QWidget *parent)
     : QMainWindow(parent)
-    , FClock(clock)
     , FLogToStderr(options.LogToStderr)
 {
-    if (!FClock) {
+    if (!clock) {
         FOwnClock = std::make_unique<TSystemClock>();
-        FClock = FOwnClock.get();
+        clock = FOwnClock.get();
     }
-    if (options.NoErrorBox) {
-        FErrorBox = [this](const QString &, const QString &message) {
-            Log(QStringLiteral("Error: ") + message);
-        };
-    } else {
-        FErrorBox = [this](const QString &caption, const QString &message) {
+    FPlayer = std::make_unique<TStoryPlayer>(clock);
+    if (!options.NoErrorBox) {
+        FPlayer->SetErrorBox([this](const QString &caption, const QString &message) {
             QMessageBox::critical(this, caption, message);
-        };
+        });
     }
-    InstallFontSubstitutions();
 
     BuildActions();
     BuildWindow();
-    ReadSettings(
-        options.SettingsPath.isEmpty() ? SettingsFileBesideProgram() : options.SettingsPath);
-    FDebug = options.Debug || ReadBoolOption(QStringLiteral("Debug"), false);
-    for (QAction *action : { actLoad, actShowConsole, actSkipMissingFiles }) {
-        action->setVisible(FDebug);
-    }
-    mSettings->menuAction()->setVisible(FDebug);
-    const bool showConsole = FDebug
-        && (options.Debug || ReadBoolOption(QStringLiteral("ShowConsoleOnStartup"), false));
-    actShowConsole->setChecked(showConsole);
-    pcEditor->setTabVisible(0, showConsole);
-    UpdateEditorArea();
-    const bool showTools
-        = FDebug && (options.Debug || ReadBoolOption(QStringLiteral("ShowToolsOnStartup"), false));
-    pnlTools->setVisible(showTools);
-    if (showTools) {
-        resize(width() + pnlTools->width() + 3, height());
-    }
-    if (showConsole) {
-        resize(width(), height() + pcEditor->height() + 3);
-    }
-
-    FParser = std::make_unique<TQivParser>();
-    FVars = std::make_unique<TQivVariables>();
-    FCommands = std::make_unique<TCommandManager>();
-    RegisterCommands();
-    FSoundPlayer = std::make_unique<TSoundPlayer>();
-    FBgControl = std::make_unique<TBgControl>();
-    FBgControl->SetColor(0);
-    FTextBox = std::make_unique<TTextBox>(FClock);
-    FMenuBox = std::make_unique<TSelectionBox>();
-    FMenuBox->FBox.SetBorderInset(6);
-    FMenuBox->SetCentre(QPoint(VirtualWidth / 2, VirtualHeight / 2));
-    FMenuBox->SetMargins(TMargins { 40, 20, 40, 20 });
-    FMenuBox->SetMaxWidth(VirtualWidth);
-    FMenuBox->SetHighlightColor(0x00FFFF);
-    FMenuBox->SetVisible(false);
-    FScreenObjects = std::make_unique<TScreenObjectMgr>();
-    FCharManager = std::make_unique<TCharManager>();
-    FCharManager->FOnChange = [this] { CharsChanged(); };
-    ResetAll();
+    connect(FPlayer.get(), &TStoryPlayer::LogLine, this, &TForm_Main::ConsoleLine);
+    connect(FPlayer.get(), &TStoryPlayer::TitleChanged, this, &QWidget::setWindowTitle);
+    connect(FPlayer.get(), &TStoryPlayer::CloseRequested, this, &QWidget::close);
+    ApplySettings(options);
+    FPlayer->ResetAll();
 }
 
-TForm_Main::~TForm_Main()
-{
-    FreeBackBuffer();
-    FCurrentChar.reset();
-    FCharManager.reset();
-    FScreenObjects.reset();
-    FMenuBox.reset();
-    FTextBox.reset();
-    FBgControl.reset();
-    FSoundPlayer.reset();
-    FCommands.reset();
-    FVars.reset();
-    FParser.reset();
-}
+TForm_Main::~TForm_Main() = default;
 
 void TForm_Main::BuildActions()
 {
@@ -148,6 +92,8 @@ void TForm_Main::BuildActions()
     actSkipMissingFiles = new QAction(QStringLiteral("Skip Missing Files"), this);
     actSkipMissingFiles->setCheckable(true);
     actSkipMissingFiles->setChecked(true);
+    connect(actSkipMissingFiles, &QAction::toggled, this,
+        [this](bool checked) { FPlayer->SetSkipMissingFiles(checked); });
     actFullscreen = new QAction(QStringLiteral("Fullscreen"), this);
     actFullscreen->setCheckable(true);
     connect(
@@ -156,7 +102,7 @@ void TForm_Main::BuildActions()
 
 void TForm_Main::BuildWindow()
 {
-    setWindowTitle(FTitle);
+    setWindowTitle(FPlayer->Title());
 
     QMenu *fileMenu = menuBar()->addMenu(QStringLiteral("File"));
     fileMenu->addAction(actLoad);
@@ -175,13 +121,8 @@ void TForm_Main::BuildWindow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(3);
 
-    pbViewport = new TViewportBox(pnlGame);
+    pbViewport = new TViewportBox(FPlayer.get(), pnlGame);
     pbViewport->setObjectName(QStringLiteral("pbViewport"));
-    pbViewport->OnPaint = [this](QPainter &painter) { Guarded([&] { pbViewportPaint(painter); }); };
-    pbViewport->OnMouseDown = [this](QPoint p) { Guarded([&] { pbViewportMouseDown(p); }); };
-    pbViewport->OnMouseMove = [this](QPoint p) { Guarded([&] { pbViewportMouseMove(p); }); };
-    pbViewport->OnMouseUp = [this](QPoint p) { Guarded([&] { pbViewportMouseUp(p); }); };
-    pbViewport->OnResize = [this] { Guarded([&] { RecreateBackBuffer(); }); };
     layout->addWidget(pbViewport, 1);
 
     pcEditor = new QTabWidget(pnlGame);
@@ -205,17 +146,17 @@ void TForm_Main::BuildWindow()
     edtCommand->setFont(consoleFont);
     edtCommand->setStyleSheet(QStringLiteral(
         "background: #000000; color: #ffffff; border: none; border-top: 1px solid #808080;"));
-    edtCommand->OnEnter = [this] { Guarded([&] { edtCommandKeyPress(); }); };
+    edtCommand->OnEnter = [this] { FPlayer->Guarded([&] { edtCommandKeyPress(); }); };
     consoleLayout->addWidget(mmConsole, 1);
     consoleLayout->addWidget(edtCommand);
     pcEditor->addTab(tsConsole, QStringLiteral("Console"));
     layout->addWidget(pcEditor);
 
-    // The inspection panels at the right; the characters list is the first of them.
+    // The tool pages at the right; the characters list is the first of them.
     pnlTools = new QTabWidget(this);
     pnlTools->setObjectName(QStringLiteral("pnlTools"));
     pnlTools->setFixedWidth(233);
-    lbChars = new QListWidget(pnlTools);
+    lbChars = new TCharsPage(FPlayer.get(), pnlTools);
     lbChars->setObjectName(QStringLiteral("lbChars"));
     pnlTools->addTab(lbChars, QStringLiteral("Chars"));
     pnlTools->hide();
@@ -231,43 +172,33 @@ void TForm_Main::BuildWindow()
     resize(VirtualWidth, VirtualHeight + menuBar()->sizeHint().height());
 }
 
-void TForm_Main::ReadSettings(const QString &path)
+void TForm_Main::ApplySettings(const TAppOptions &options)
 {
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        FSettings = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    FSettings.FOnLog = [this](const QString &line) { FPlayer->Log(line); };
+    FSettings.Load(
+        options.SettingsPath.isEmpty() ? SettingsFileBesideProgram() : options.SettingsPath);
+    FDebug = options.Debug || FSettings.ReadBoolOption(QStringLiteral("Debug"), false);
+    FPlayer->SetDebug(FDebug);
+    for (QAction *action : { actLoad, actShowConsole, actSkipMissingFiles }) {
+        action->setVisible(FDebug);
     }
-    for (QString &line : FSettings) {
-        if (line.endsWith(QLatin1Char('\r'))) {
-            line.chop(1);
-        }
+    mSettings->menuAction()->setVisible(FDebug);
+    // The start-up keys are read only when debugging is on.
+    auto startupKey = [&](const char *key) {
+        return FDebug && (options.Debug || FSettings.ReadBoolOption(QLatin1String(key), false));
+    };
+    const bool showTools = startupKey("ShowToolsOnStartup");
+    const bool showConsole = startupKey("ShowConsoleOnStartup");
+    actShowConsole->setChecked(showConsole);
+    pcEditor->setTabVisible(0, showConsole);
+    UpdateEditorArea();
+    pnlTools->setVisible(showTools);
+    if (showTools) {
+        resize(width() + pnlTools->width() + 3, height());
     }
-}
-
-bool TForm_Main::ReadBoolOption(const QString &key, bool defaultValue)
-{
-    for (const QString &line : FSettings) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0 || line.left(eq).compare(key, Qt::CaseInsensitive) != 0) {
-            continue;
-        }
-        const QString value = line.mid(eq + 1);
-        bool isNumber = false;
-        const double number = value.toDouble(&isNumber);
-        if (isNumber) {
-            return number != 0;
-        }
-        if (value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
-            return true;
-        }
-        if (value.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
-            return false;
-        }
-        Log(QStringLiteral("Invalid boolean option: %1=%2. Assuming default (%3).")
-                .arg(key, value, defaultValue ? QStringLiteral("True") : QStringLiteral("False")));
-        return defaultValue;
+    if (showConsole) {
+        resize(width(), height() + pcEditor->height() + 3);
     }
-    return defaultValue;
 }
 
 void TForm_Main::UpdateEditorArea()
@@ -277,79 +208,17 @@ void TForm_Main::UpdateEditorArea()
 
 void TForm_Main::Startup(const TAppOptions &options)
 {
-    Guarded([&] {
+    FPlayer->Guarded([&] {
         if (options.HasScript) {
-            OpenScript(options.Script);
+            FPlayer->OpenScript(options.Script);
         }
         if (options.HasLabel) {
-            GotoLabel(options.Label);
+            FPlayer->GotoLabel(options.Label);
         }
     });
 }
 
-int TForm_Main::Run()
-{
-    while (!FClosing) {
-        RunPass();
-    }
-    return 0;
-}
-
-void TForm_Main::RunPass()
-{
-    try {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        ReportMarkupError();
-        if (!FClosing) {
-            FSoundPlayer->UpdateFades();
-            Step();
-        }
-        if (!FClosing) {
-            UpdateFrame();
-            FClock->Sleep(2);
-        }
-    } catch (const EQivError &e) {
-        ReportError(e.Message());
-    } catch (const std::exception &e) {
-        ReportError(QString::fromLocal8Bit(e.what()));
-    }
-    ShowQueuedErrors();
-}
-
-void TForm_Main::Guarded(const std::function<void()> &fn)
-{
-    try {
-        fn();
-    } catch (const EQivError &e) {
-        ReportError(e.Message());
-    } catch (const std::exception &e) {
-        ReportError(QString::fromLocal8Bit(e.what()));
-    }
-}
-
-void TForm_Main::ReportError(const QString &message)
-{
-    FPendingErrors.append(WithFullStop(message));
-}
-
-void TForm_Main::ReportMarkupError()
-{
-    const QString error = FTextBox->FScroller.TakeMarkupError();
-    if (!error.isEmpty()) {
-        ReportError(error);
-    }
-}
-
-void TForm_Main::ShowQueuedErrors()
-{
-    // A modal box runs its own event loop, which may queue further failures.
-    while (!FPendingErrors.isEmpty()) {
-        const QString message = FPendingErrors.takeFirst();
-        FErrorBox(FTitle, message);
-    }
-}
-
-void TForm_Main::Log(const QString &text)
+void TForm_Main::ConsoleLine(const QString &text)
 {
     mmConsole->appendPlainText(text);
     if (FLogToStderr) {
@@ -359,32 +228,10 @@ void TForm_Main::Log(const QString &text)
     }
 }
 
-QString TForm_Main::ConsoleText() const
-{
-    return mmConsole->toPlainText();
-}
-
-void TForm_Main::MissingFile(const QString &tag, const QString &name)
-{
-    const QString text = tag + QStringLiteral(" file not found: \"") + name + QLatin1Char('"');
-    Log(text);
-    if (!actSkipMissingFiles->isChecked()) {
-        throw EQivError(text);
-    }
-}
-
 void TForm_Main::edtCommandKeyPress()
 {
-    const QString entry = edtCommand->text();
-    if (entry.isEmpty()) {
-        ClickAdvance();
-        return;
-    }
-    TCmdData cmd;
-    ParseCommand(entry, cmd);
-    Log(QStringLiteral(">> ") + entry);
-    // A typed command never changes the run state by its result.
-    FCommands->Execute(cmd);
+    // The entry is kept when the command fails, so it can be mended.
+    FPlayer->ExecuteConsoleEntry(edtCommand->text());
     edtCommand->clear();
 }
 
@@ -395,36 +242,29 @@ void TForm_Main::actLoadExecute()
     if (path.isEmpty()) {
         return;
     }
-    LogFmt(QStringLiteral("Loading %1..."), path);
+    FPlayer->LogFmt(QStringLiteral("Loading %1..."), path);
     try {
-        OpenScript(path);
-        Log(QStringLiteral("Script loaded."));
+        FPlayer->OpenScript(path);
+        FPlayer->Log(QStringLiteral("Script loaded."));
     } catch (const EQivError &e) {
-        LogFmt(QStringLiteral("Failed, %1: %2."), e.KindName(), e.Message());
+        FPlayer->LogFmt(QStringLiteral("Failed, %1: %2."), e.KindName(), e.Message());
     }
 }
 
 void TForm_Main::closeEvent(QCloseEvent *event)
 {
-    // The globals are saved before the window goes; a failure is shown at once, since
-    // the main loop ends with this window.
-    if (HasProduct()) {
-        Guarded([&] { SaveGlobals(); });
-        ShowQueuedErrors();
-    }
-    FWaitMs = 0;
-    FClosing = true;
+    FPlayer->Close();
     event->accept();
 }
 
 void TForm_Main::keyPressEvent(QKeyEvent *event)
 {
-    Guarded([&] {
+    FPlayer->Guarded([&] {
         const auto modifiers = event->modifiers()
             & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
         const int key = VirtualKey(event);
         if (modifiers == Qt::NoModifier && QGuiApplication::mouseButtons() == Qt::NoButton) {
-            KeyPressed(key);
+            FPlayer->KeyPressed(key);
         }
         if (key == 13 && (event->modifiers() & Qt::AltModifier)) {
             actFullscreen->trigger();
@@ -452,51 +292,9 @@ void TForm_Main::showEvent(QShowEvent *event)
     // The settings' full-screen choice applies when the window is first shown.
     if (!FShown) {
         FShown = true;
-        if (ReadBoolOption(QStringLiteral("Fullscreen"), false)) {
+        if (FSettings.ReadBoolOption(QStringLiteral("Fullscreen"), false)) {
             QMetaObject::invokeMethod(
                 this, [this] { SetFullscreen(true); }, Qt::QueuedConnection);
         }
-    }
-    if (FBackBuffer.isNull()) {
-        CreateBackBuffer();
-    }
-}
-
-void TForm_Main::hideEvent(QHideEvent *event)
-{
-    QMainWindow::hideEvent(event);
-    FreeBackBuffer();
-}
-
-void TForm_Main::pbViewportMouseDown(QPoint pos)
-{
-    if (FRunState == rsWaitClick || FRunState == rsWaitButton) {
-        const QPoint v = ViewportToVirtual(pos);
-        // A press inside the visible text window is a plain click, never a button's.
-        const bool inTextWindow = FTextBox->Visible() && FTextBox->HitTest(v);
-        if (!inTextWindow && FScreenObjects->MouseDown(v)) {
-            return;
-        }
-    }
-    ViewportClicked(pos);
-}
-
-void TForm_Main::pbViewportMouseMove(QPoint pos)
-{
-    const QPoint v = ViewportToVirtual(pos);
-    if (FRunState == rsWaitMenu) {
-        const int index = FMenuBox->HitTest(v);
-        if (index >= 0) {
-            FMenuBox->SetSelected(index);
-        }
-    } else if (FRunState == rsWaitClick || FRunState == rsWaitButton) {
-        FScreenObjects->MouseMove(v);
-    }
-}
-
-void TForm_Main::pbViewportMouseUp(QPoint pos)
-{
-    if (FRunState == rsWaitClick || FRunState == rsWaitButton) {
-        FScreenObjects->MouseUp(ViewportToVirtual(pos));
     }
 }

@@ -1,24 +1,22 @@
-// The widgets that the host window routes into the engine: the paint box of the virtual
-// screen and the console's command entry. Both only forward their events to the host.
+// The widgets through which the story is seen and driven: the viewport that shows the
+// player's frame and forwards the pointer to it in virtual-screen coordinates, and the
+// console's command entry.
 #pragma once
 
 #include <functional>
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QWidget>
+
+class TStoryPlayer;
 
 class TViewportBox : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit TViewportBox(QWidget *parent = nullptr);
-
-    std::function<void(QPainter &)> OnPaint;
-    std::function<void(QPoint)> OnMouseDown;
-    std::function<void(QPoint)> OnMouseMove;
-    std::function<void(QPoint)> OnMouseUp;
-    std::function<void()> OnResize;
+    explicit TViewportBox(TStoryPlayer *player, QWidget *parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -26,6 +24,13 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void FrameChanged(bool now);
+
+    QPointer<TStoryPlayer> FPlayer;
 };
 
 // A line edit that keeps its own Enter, so the key never also reaches the story.

@@ -32,7 +32,7 @@ int main(int argc, char *argv[])
     auto window = std::make_unique<TForm_Main>(options);
     window->Startup(options);
     window->showNormal();
-    window->ShowQueuedErrors();
+    window->Player().ShowQueuedErrors();
     const int code = window->Run();
     window.reset();
     return code;

@@ -1,0 +1,26 @@
+#include "PlayerCommands.h"
+
+#include "CommandHandlers.h"
+
+void RegisterEntries(
+    TStoryPlayer &player, TCommandManager &commands, std::initializer_list<TCommandEntry> entries)
+{
+    for (const TCommandEntry &entry : entries) {
+        const TPlayerHandler handler = entry.Handler;
+        commands.RegisterHandler(QLatin1String(entry.Name),
+            [&player, handler](const TCmdData &cmd) { return handler(player, cmd); });
+    }
+}
+
+EQivError Illegal(const char *command, const char *text)
+{
+    return EQivError(
+        QStringLiteral("Illegal \"%1\". %2").arg(QLatin1String(command), QLatin1String(text)));
+}
+
+void RequireParams(const TCmdData &cmd, int count, const char *command, const char *text)
+{
+    if (cmd.Params.size() < count) {
+        throw Illegal(command, text);
+    }
+}

@@ -1,0 +1,73 @@
+// The product and its globals: naming the product whose globals are kept, and clearing,
+// saving and loading them.
+#include "PlayerCommands.h"
+#include "StoryPlayer.h"
+
+namespace {
+
+// A product or company name becomes a folder name: it must stay one folder.
+bool IsSafeFolderName(const QString &name)
+{
+    return name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
+        && !name.contains(QChar(0));
+}
+
+} // namespace
+
+void TProductCommands::Register(TStoryPlayer &player)
+{
+    RegisterEntries(player, *player.FCommands,
+        {
+            { "product", &Product },
+            { "clearglobals", &ClearGlobals },
+            { "clearlocals", &ClearLocals },
+            { "saveglobals", &SaveGlobals },
+            { "loadglobals", &LoadGlobals },
+        });
+}
+
+int TProductCommands::Product(TStoryPlayer &p, const TCmdData &cmd)
+{
+    RequireParams(cmd, 1, "product", "Not enough parametres.");
+    const QString company = cmd.Params.size() > 1 ? cmd.Params.at(0) : QString();
+    const QString name = cmd.Params.size() > 1 ? cmd.Params.at(1) : cmd.Params.at(0);
+    if (name.isEmpty()) {
+        throw EQivError(QStringLiteral("Illegal empty product name in \"product\"."));
+    }
+    for (const QString &part : { company, name }) {
+        if (!part.isEmpty() && !IsSafeFolderName(part)) {
+            throw EQivError(
+                QStringLiteral("Illegal product name in \"product\": \"%1\".").arg(part));
+        }
+    }
+    p.SetProduct(company, name);
+    return rsRunning;
+}
+
+int TProductCommands::ClearGlobals(TStoryPlayer &p, const TCmdData & /*cmd*/)
+{
+    p.FVars->ClearAll();
+    if (p.HasProduct()) {
+        p.SaveGlobals();
+    }
+    return rsRunning;
+}
+
+int TProductCommands::ClearLocals(TStoryPlayer &p, const TCmdData & /*cmd*/)
+{
+    p.FVars->ClearLocals();
+    return rsRunning;
+}
+
+int TProductCommands::SaveGlobals(TStoryPlayer &p, const TCmdData & /*cmd*/)
+{
+    p.SaveGlobals();
+    return rsRunning;
+}
+
+int TProductCommands::LoadGlobals(TStoryPlayer &p, const TCmdData & /*cmd*/)
+{
+    p.LoadGlobals();
+    return rsRunning;
+}

@@ -1,0 +1,250 @@
+// The player's life: creation of the engine objects, the main loop's pass, closing, the
+// console log and queued failures, the console entry, loading and the three resets.
+#include "StoryPlayer.h"
+
+#include <QCoreApplication>
+
+#include "PlayerCommands.h"
+#include "QivErrors.h"
+
+TStoryPlayer::TStoryPlayer(TClock *clock, QObject *parent)
+    : QObject(parent)
+    , FClock(clock)
+{
+    Q_ASSERT(FClock);
+    FErrorBox = [this](const QString &, const QString &message) {
+        Log(QStringLiteral("Error: ") + message);
+    };
+    InstallFontSubstitutions();
+
+    FParser = std::make_unique<TQivParser>();
+    FParser->FOnLoaded = [this](TQivParser *doc) { Q_EMIT ScriptLoaded(doc->Lines()); };
+    FParser->FOnStackChanged = [this](TQivParser *) { Q_EMIT StackChanged(); };
+    FParser->FOnCursorChanged
+        = [this](TQivParser *doc) { Q_EMIT CursorChanged(doc->CurrentLine()); };
+    FVars = std::make_unique<TQivVariables>();
+    FVars->FOnChange = [this](TQivVariables *) { Q_EMIT VariablesChanged(); };
+    FCommands = std::make_unique<TCommandManager>();
+    RegisterCommands();
+    FSoundPlayer = std::make_unique<TSoundPlayer>();
+    FBgControl = std::make_unique<TBgControl>();
+    FBgControl->SetColor(0);
+    FTextBox = std::make_unique<TTextBox>(FClock);
+    FMenuBox = std::make_unique<TSelectionBox>();
+    FMenuBox->FBox.SetBorderInset(6);
+    FMenuBox->SetCentre(QPoint(VirtualWidth / 2, VirtualHeight / 2));
+    FMenuBox->SetMargins(TMargins { 40, 20, 40, 20 });
+    FMenuBox->SetMaxWidth(VirtualWidth);
+    FMenuBox->SetHighlightColor(0x00FFFF);
+    FMenuBox->SetVisible(false);
+    FScreenObjects = std::make_unique<TScreenObjectMgr>();
+    FCharManager = std::make_unique<TCharManager>();
+    FCharManager->FOnChange = [this] { Q_EMIT CharactersChanged(); };
+}
+
+TStoryPlayer::~TStoryPlayer()
+{
+    FBackBuffer = QImage();
+    FCurrentChar.reset();
+    FCharManager.reset();
+    FScreenObjects.reset();
+    FMenuBox.reset();
+    FTextBox.reset();
+    FBgControl.reset();
+    FSoundPlayer.reset();
+    FCommands.reset();
+    FVars.reset();
+    FParser.reset();
+}
+
+// The order is the command table's, so that the first registration of a name wins as the
+// table says; each group registers its own commands.
+void TStoryPlayer::RegisterCommands()
+{
+    FCommands->SetDefaultHandler([this](const TCmdData &cmd) { return UnknownCommand(cmd); });
+    TFlowCommands::RegisterWaits(*this);
+    TBackgroundCommands::Register(*this);
+    TTextWindowCommands::Register(*this);
+    TCharacterCommands::Register(*this);
+    TVariableCommands::Register(*this);
+    TFlowCommands::RegisterJumps(*this);
+    TMenuCommands::Register(*this);
+    TScreenObjectCommands::Register(*this);
+    TProductCommands::Register(*this);
+}
+
+int TStoryPlayer::UnknownCommand(const TCmdData &cmd)
+{
+    Log(QStringLiteral("Unrecognized command: ") + cmd.Name + QLatin1Char(' ')
+        + cmd.Params.join(QStringLiteral(", ")));
+    return rsRunning;
+}
+
+void TStoryPlayer::SetRunState(int state)
+{
+    if (state == FRunState) {
+        return;
+    }
+    FRunState = state;
+    Q_EMIT RunStateChanged(state);
+}
+
+int TStoryPlayer::Run()
+{
+    while (!FClosing) {
+        RunPass();
+    }
+    return 0;
+}
+
+void TStoryPlayer::RunPass()
+{
+    try {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        ReportMarkupError();
+        if (!FClosing) {
+            FSoundPlayer->UpdateFades();
+            Step();
+        }
+        if (!FClosing) {
+            UpdateFrame();
+            FClock->Sleep(2);
+        }
+    } catch (const EQivError &e) {
+        ReportError(e.Message());
+    } catch (const std::exception &e) {
+        ReportError(QString::fromLocal8Bit(e.what()));
+    }
+    ShowQueuedErrors();
+}
+
+void TStoryPlayer::Close()
+{
+    // The globals are saved before the story goes; a failure is shown at once, since the
+    // main loop ends with this call.
+    if (HasProduct()) {
+        Guarded([&] { SaveGlobals(); });
+        ShowQueuedErrors();
+    }
+    FWaitMs = 0;
+    FClosing = true;
+}
+
+void TStoryPlayer::Guarded(const std::function<void()> &fn)
+{
+    try {
+        fn();
+    } catch (const EQivError &e) {
+        ReportError(e.Message());
+    } catch (const std::exception &e) {
+        ReportError(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TStoryPlayer::ReportError(const QString &message)
+{
+    FPendingErrors.append(WithFullStop(message));
+}
+
+void TStoryPlayer::ReportMarkupError()
+{
+    const QString error = FTextBox->FScroller.TakeMarkupError();
+    if (!error.isEmpty()) {
+        ReportError(error);
+    }
+}
+
+void TStoryPlayer::ShowQueuedErrors()
+{
+    // A modal box runs its own event loop, which may queue further failures.
+    while (!FPendingErrors.isEmpty()) {
+        const QString message = FPendingErrors.takeFirst();
+        FErrorBox(FTitle, message);
+    }
+}
+
+void TStoryPlayer::Log(const QString &text)
+{
+    Q_EMIT LogLine(text);
+}
+
+void TStoryPlayer::MissingFile(const QString &tag, const QString &name)
+{
+    const QString text = tag + QStringLiteral(" file not found: \"") + name + QLatin1Char('"');
+    Log(text);
+    if (!FSkipMissingFiles) {
+        throw EQivError(text);
+    }
+}
+
+void TStoryPlayer::SetDebug(bool debug)
+{
+    FDebug = debug;
+    Invalidate();
+}
+
+void TStoryPlayer::ExecuteConsoleEntry(const QString &entry)
+{
+    if (entry.isEmpty()) {
+        ClickAdvance();
+        return;
+    }
+    TCmdData cmd;
+    ParseCommand(entry, cmd);
+    Log(QStringLiteral(">> ") + entry);
+    // A typed command never changes the run state by its result.
+    FCommands->Execute(cmd);
+}
+
+void TStoryPlayer::OpenScript(const QString &path)
+{
+    ResetAll();
+    // Loading starts outside any text block and without a collected or open menu.
+    FInTextBlock = false;
+    FMenuItems.clear();
+    FMenuBox->SetVisible(false);
+    FParser->LoadScript(path);
+    FScriptEnded = false;
+}
+
+void TStoryPlayer::ResetScene()
+{
+    SetRunState(rsRunning);
+    SetBackground(QStringLiteral("none"));
+    // The tint is not part of the reset: it stays as it was.
+    FBgControl->SetColor(0);
+    FBgControl->SetFit(true);
+    FBgControl->SetPosition(VirtualWidth / 2, VirtualHeight / 2);
+    FBgControl->SetZoom(100);
+    FTextFont = DefaultFont();
+    FCharFont = DefaultFont();
+    FCharFont.Color = 0xFFFF00;
+    FTextBox->SetNameFont(DefaultFont());
+    FTextBox->SetBoxRect(TRect { 10, 585, 1014, 763 });
+    FTextBox->SetMargins(TMargins { 20, 20, 20, 20 });
+    FTextBox->FBox.SetColor(0x808080);
+    FTextBox->FBox.SetAlpha(200);
+    FTextBox->FScroller.SetFont(DefaultFont());
+    FTextBox->FScroller.FMsPerChar = 8;
+    FTextBox->FCursor.SetInterval(50);
+    FTextBox->SetText(QString());
+    FTextBox->SetVisible(true);
+    FMenuBox->SetFont(DefaultFont());
+    FMenuBox->FBox.SetColor(0x808080);
+    FMenuBox->FBox.SetAlpha(200);
+    Invalidate();
+}
+
+void TStoryPlayer::ResetStory()
+{
+    ResetScene();
+    FVars->ClearLocals();
+    FCharManager->Clear();
+}
+
+void TStoryPlayer::ResetAll()
+{
+    ResetStory();
+    CloseProduct();
+    FVars->ClearAll();
+}

@@ -1,0 +1,253 @@
+// The story player: it owns the script document, the variables, the command registry, the
+// sound player and every layer of the frame, runs the interpreter step and its waits, routes
+// clicks, keys and pointer events into the story, and composes the frame into an image. It
+// uses no widget: the window shows what it composes and listens to its notifications.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QImage>
+#include <QObject>
+#include <QSize>
+#include <QStringList>
+
+#include "BgControl.h"
+#include "CharManager.h"
+#include "Clock.h"
+#include "CommandHandlers.h"
+#include "FontUtils.h"
+#include "QivEngine.h"
+#include "QivVariables.h"
+#include "ScreenControls.h"
+#include "SelectionBox.h"
+#include "SoundPlayer.h"
+#include "TextboxControl.h"
+
+// One item of a choice menu: what it shows and the label it jumps to.
+struct TItemPair
+{
+    QString Caption;
+    QString Target;
+};
+
+// Shows a failure: (caption, message).
+using TErrorBox = std::function<void(const QString &caption, const QString &message)>;
+
+class TStoryPlayer : public QObject
+{
+    Q_OBJECT
+
+public:
+    // One pass executes at most this many lines, so a script that loops without waiting
+    // keeps the window alive; the next pass goes on from the cursor.
+    static constexpr int MaxLinesPerPass = 100000;
+    // The shortest time between two composed frames, about 60 frames a second.
+    static constexpr uint32_t FrameIntervalMs = 16;
+
+    // A new player is not reset yet: its owner connects the notifications first, so that
+    // the log lines of the first reset reach it, and then calls ResetAll.
+    explicit TStoryPlayer(TClock *clock, QObject *parent = nullptr);
+    ~TStoryPlayer() override;
+
+    // The main loop's pass: pending events, fades, one step, the frame update, a short sleep.
+    void RunPass();
+    // Passes until Close; returns the program's exit code.
+    int Run();
+    void Step();
+    // Closing: the product's globals are saved, a running wait ends and Run returns.
+    void Close();
+
+    bool Closing() const { return FClosing; }
+
+    void OpenScript(const QString &path);
+    void GotoLabel(const QString &name);
+    void ResetScene();
+    void ResetStory();
+    void ResetAll();
+
+    // Input. Points are in virtual-screen coordinates (ViewportToVirtual).
+    void ClickAdvance();
+    void KeyPressed(int key);
+    void MouseDown(QPoint point);
+    void MouseMove(QPoint point);
+    void MouseUp(QPoint point);
+    void ViewportClicked(QPoint point);
+    // A line typed into the console: empty is a click, otherwise a command whose result is
+    // ignored. Fails (leaving the entry to be kept) on a line without "@" or a failing command.
+    void ExecuteConsoleEntry(const QString &entry);
+
+    // Failures are queued where they happen and shown by the main loop.
+    void Guarded(const std::function<void()> &fn);
+    void ReportError(const QString &message);
+    void ShowQueuedErrors();
+
+    void SetErrorBox(TErrorBox box) { FErrorBox = std::move(box); }
+
+    // The console log.
+    void Log(const QString &text);
+
+    template <typename... Args> void LogFmt(const QString &format, const Args &...args)
+    {
+        Log(format.arg(args...));
+    }
+
+    // Logs "TAG file not found: ..." and fails with it unless missing files are skipped.
+    void MissingFile(const QString &tag, const QString &name);
+
+    void SetSkipMissingFiles(bool skip) { FSkipMissingFiles = skip; }
+
+    bool SkipMissingFiles() const { return FSkipMissingFiles; }
+
+    // The debug setting: frames show a render counter.
+    void SetDebug(bool debug);
+
+    // The frame. The screen is the viewport's size in device pixels; an empty size (the
+    // window hidden) frees the back buffer and nothing is composed.
+    void SetScreenSize(QSize size);
+    // The frame as it should be shown, composed first when something changed.
+    const QImage &Frame();
+    // Composes every layer onto canvas, at the screen's size.
+    void RenderFrame(QPainter &canvas);
+    void UpdateFrame();
+    QPoint ViewportToVirtual(QPoint p) const;
+
+    // What the window, the tool pages and the tests read.
+    int RunState() const { return FRunState; }
+
+    bool ScriptEnded() const { return FScriptEnded; }
+
+    bool InTextBlock() const { return FInTextBlock; }
+
+    const TQivParser &Document() const { return *FParser; }
+
+    const TQivVariables &Variables() const { return *FVars; }
+
+    const TCommandManager &Commands() const { return *FCommands; }
+
+    const TTextBox &TextBox() const { return *FTextBox; }
+
+    const TBgControl &Background() const { return *FBgControl; }
+
+    const TSelectionBox &MenuBox() const { return *FMenuBox; }
+
+    const QList<TItemPair> &MenuItems() const { return FMenuItems; }
+
+    const TScreenObjectMgr &ScreenObjects() const { return *FScreenObjects; }
+
+    const TCharManager &Characters() const { return *FCharManager; }
+
+    const TCharRef &CurrentChar() const { return FCurrentChar; }
+
+    const QImage &PosePicture() const { return FPosePicture; }
+
+    bool HasProduct() const { return !FProductName.isEmpty(); }
+
+    const QString &ProductName() const { return FProductName; }
+
+    const QString &ProductFolder() const { return FProductFolder; }
+
+    const QString &Title() const { return FTitle; }
+
+    // Frames composed since creation.
+    int RenderCount() const { return FRenderCount; }
+
+Q_SIGNALS:
+    void LogLine(const QString &text);
+    // The frame changed; now: show it at once rather than with the next paint.
+    void FrameChanged(bool now);
+    void TitleChanged(const QString &title);
+    void ScriptLoaded(const QStringList &lines);
+    void StackChanged();
+    void CursorChanged(int line);
+    void VariablesChanged();
+    void CharactersChanged();
+    void RunStateChanged(int state);
+    // The story asked to end (exit); the owner closes, which calls Close.
+    void CloseRequested();
+
+private:
+    friend class TFlowCommands;
+    friend class TVariableCommands;
+    friend class TProductCommands;
+    friend class TBackgroundCommands;
+    friend class TScreenObjectCommands;
+    friend class TMenuCommands;
+    friend class TCharacterCommands;
+    friend class TTextWindowCommands;
+
+    void RegisterCommands();
+    int UnknownCommand(const TCmdData &cmd);
+    void SetRunState(int state);
+    // Executes the character line at the cursor; false when the step must stop.
+    bool CharacterLine(const QString &line);
+    void ShowPose(const TCharRef &character, const TCharPose &pose);
+    void HideCharacter();
+    void WaitDelay();
+    void WaitForSound();
+    void WaitWhile(const std::function<bool()> &goOn);
+    void ButtonClick(TScreenButton *button);
+    void ConfirmMenuSelection();
+    void OpenMenu();
+    void CloseMenu();
+    // Queues a markup failure met while the text window was drawn.
+    void ReportMarkupError();
+
+    // The product and its saved globals.
+    void LoadGlobals();
+    void SaveGlobals();
+    void SetProduct(const QString &company, const QString &name);
+    void OpenProductFolder();
+    void CloseProduct();
+
+    // Frame composition.
+    void Invalidate();
+    void RepaintNow();
+    void SuspendRepaint();
+    void ResumeRepaint();
+    void SetBackground(const QString &text);
+
+    // Engine objects, created in this order and freed in reverse.
+    std::unique_ptr<TQivParser> FParser;
+    std::unique_ptr<TQivVariables> FVars;
+    std::unique_ptr<TCommandManager> FCommands;
+    std::unique_ptr<TSoundPlayer> FSoundPlayer;
+    std::unique_ptr<TBgControl> FBgControl;
+    std::unique_ptr<TTextBox> FTextBox;
+    std::unique_ptr<TSelectionBox> FMenuBox;
+    std::unique_ptr<TScreenObjectMgr> FScreenObjects;
+    std::unique_ptr<TCharManager> FCharManager;
+
+    // Story state.
+    int FRunState = rsRunning;
+    bool FScriptEnded = false;
+    bool FInTextBlock = false;
+    uint32_t FWaitMs = 0;
+    TFont FTextFont;
+    TFont FCharFont;
+    TCharRef FCurrentChar;
+    QImage FPosePicture;
+    TColor FPoseTransparentColor = clNone;
+    QList<TItemPair> FMenuItems;
+    QString FProductCompany;
+    QString FProductName;
+    QString FProductFolder;
+    QString FTitle = QStringLiteral("QivParser");
+
+    // Frame state.
+    QSize FScreenSize;
+    QImage FBackBuffer;
+    bool FFrameValid = false;
+    bool FRepaintSuspended = false;
+    int FRenderCount = 0;
+    uint32_t FLastTick = 0;
+    uint32_t FLastInvalidate = 0;
+    bool FFramePending = false;
+
+    TClock *FClock = nullptr;
+    TErrorBox FErrorBox;
+    QStringList FPendingErrors;
+    bool FDebug = false;
+    bool FSkipMissingFiles = true;
+    bool FClosing = false;
+};

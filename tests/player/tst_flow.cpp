@@ -1,0 +1,361 @@
+// Variable and flow commands, conditions and prefixes, and the product's saved globals,
+// run through the story player.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "PlayerFixture.h"
+#include "QivErrors.h"
+#include "TestHelpers.h"
+
+class TstFlow : public QObject, private TPlayerFixture
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void commands_data();
+    void commands();
+    void unknownTail();
+    void prefixesWait();
+    void callAndReturn();
+    void products();
+    void productNames_data();
+    void productNames();
+    void unwritableProductFolder();
+    void failedSwitchKeepsTheProduct();
+    void globalsCommands();
+    void closingSavesGlobals();
+
+private:
+    QString Data(const QString &relative) const { return FData->filePath(relative); }
+
+    std::unique_ptr<QTemporaryDir> FData;
+};
+
+void TstFlow::init()
+{
+    Prepare();
+    FData = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_DATA_HOME", FData->path().toUtf8());
+    MakePlayer();
+}
+
+void TstFlow::cleanup()
+{
+    FPlayer.reset();
+}
+
+void TstFlow::commands_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("vars");
+    QTest::addColumn<QString>("error");
+
+    // Every script ends by setting "end" so that a skipped or wrong jump shows.
+    QTest::addRow("set") << "@set x\n@set y, TRUE\n@set z, $10\n@set , 5"
+                         << "x=1 y=1 z=16 =5"
+                         << "";
+    QTest::addRow("set word") << "@set x, y"
+                              << ""
+                              << "Cannot interpret value: \"y\".";
+    QTest::addRow("set nothing") << "@set"
+                                 << ""
+                                 << "Illegal \"set\". No variable specified.";
+    QTest::addRow("set too many") << "@set a, 1, 2"
+                                  << ""
+                                  << "Illegal \"set\". Too many parameters.";
+    QTest::addRow("clear keeps defined") << "@clear x\n@ifdef x, set seen"
+                                         << "x=0 seen=1"
+                                         << "";
+    QTest::addRow("clear too many") << "@clear a, b"
+                                    << ""
+                                    << "Illegal \"clear\". Too many parameters.";
+    QTest::addRow("inc and dec") << "@inc n\n@dec n, 2\n@inc m, $10"
+                                 << "n=-1 m=16"
+                                 << "";
+    QTest::addRow("inc bad amount") << "@set n, 4\n@inc n, a"
+                                    << "n=4"
+                                    << "Cannot interpret integer value: \"a\".";
+    QTest::addRow("inc wraps") << "@set n, 2147483647\n@inc n\n@set m, -2147483648\n@dec m, 2"
+                               << "n=-2147483648 m=2147483646"
+                               << "";
+    QTest::addRow("inc nothing") << "@inc"
+                                 << ""
+                                 << "Illegal \"inc\". No variable specified.";
+    QTest::addRow("dec too many") << "@dec a, 1, 2"
+                                  << ""
+                                  << "Illegal \"dec\". Too many parameters.";
+    QTest::addRow("define and undef")
+        << "@set x, 7\n@define x\n@define y\n@undef y\n@undef nothing\n@ifndef y, set gone"
+        << "x=1 gone=1"
+        << "";
+    QTest::addRow("define too many") << "@define a, b"
+                                     << ""
+                                     << "Illegal \"define\". Too many parameters.";
+    QTest::addRow("undef nothing") << "@undef"
+                                   << ""
+                                   << "Illegal \"undef\". No variable specified.";
+    QTest::addRow("ifdef short") << "@ifdef x"
+                                 << ""
+                                 << "Illegal \"ifdef\". Not enough parameters.";
+    QTest::addRow("ifndef short") << "@ifndef x"
+                                  << ""
+                                  << "Illegal \"ifndef\". Not enough parameters.";
+    QTest::addRow("if short") << "@if x"
+                              << ""
+                              << "Illegal \"if\". Not enough parameters.";
+    QTest::addRow("if empty condition") << "@if , goto x"
+                                        << ""
+                                        << "Illegal empty condition.";
+    QTest::addRow("if tail with parameters") << "@set x\n@if x, set y, 5"
+                                             << "x=1 y=5"
+                                             << "";
+    QTest::addRow("if false runs nothing") << "@if x, set y, 5"
+                                           << ""
+                                           << "";
+    QTest::addRow("if goto jumps")
+        << "@set gold, 10\n@if gold > 9, goto rich\n@set poor\n#rich\n@set end"
+        << "gold=10 end=1"
+        << "";
+    QTest::addRow("negative is false") << "@set gold, -1\n@if gold, goto rich\n@set poor\n#rich"
+                                       << "gold=-1 poor=1"
+                                       << "";
+    QTest::addRow("nested prefixes")
+        << "@define a\n@set b, 2\n@ifdef a, if b = 2, goto c\n@set missed\n#c"
+        << "a=1 b=2"
+        << "";
+    // A tail without a blank gets one empty parameter: here the variable with the empty name.
+    QTest::addRow("tail without a blank") << "@ifdef a, return\n@define a\n@ifdef a, set"
+                                          << "a=1 =1"
+                                          << "";
+    QTest::addRow("goto nothing") << "@goto"
+                                  << ""
+                                  << "Illegal \"goto\". No label specified.";
+    QTest::addRow("goto missing") << "@goto nowhere"
+                                  << ""
+                                  << "Label not found: nowhere.";
+    QTest::addRow("gotoif two") << "@set n, 1\n@gotoif n, end\n@set missed\n#end"
+                                << "n=1"
+                                << "";
+    QTest::addRow("gotoif two, zero") << "@gotoif n, end\n@set passed\n#end"
+                                      << "passed=1"
+                                      << "";
+    QTest::addRow("gotoif three") << "@set n, 3\n@gotoif n, 3, end\n@set missed\n#end"
+                                  << "n=3"
+                                  << "";
+    QTest::addRow("gotoif three, below") << "@set n, 2\n@gotoif n, 3, end\n@set passed\n#end"
+                                         << "n=2 passed=1"
+                                         << "";
+    QTest::addRow("gotoif bad threshold") << "@gotoif n, many, end"
+                                          << ""
+                                          << "'many' is not a valid integer value.";
+    QTest::addRow("gotoif one") << "@gotoif n"
+                                << ""
+                                << "Illegal \"gotoif\". Insufficient params.";
+    QTest::addRow("gotoif four") << "@gotoif n, 1, a, b"
+                                 << ""
+                                 << "Illegal \"gotoif\". Insufficient params.";
+    QTest::addRow("call nothing") << "@call"
+                                  << ""
+                                  << "Illegal \"call\". No label specified.";
+    QTest::addRow("call missing") << "@call nowhere"
+                                  << ""
+                                  << "Illegal \"call\". Label \"nowhere\" not found.";
+    QTest::addRow("return at the top") << "@return"
+                                       << ""
+                                       << "At the top stack level, nowhere to return.";
+}
+
+void TstFlow::commands()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, vars);
+    QFETCH(QString, error);
+    Play(script);
+    QCOMPARE(Vars(), vars);
+    QCOMPARE(FErrors, error.isEmpty() ? QStringList {} : QStringList { error });
+}
+
+void TstFlow::unknownTail()
+{
+    Play("@define a\n@ifdef a, shout loud, twice\n@set end");
+    QCOMPARE(Vars(), "a=1 end=1");
+    QVERIFY(FErrors.isEmpty());
+    QCOMPARE(
+        FLog.filter("Unrecognized"), QStringList { "Unrecognized command: shout loud, twice" });
+}
+
+void TstFlow::prefixesWait()
+{
+    OpenStory("@set x\n@if x, wait 500\n@set after");
+    const uint32_t before = FClock->Ticks();
+    FPlayer->RunPass();
+    const uint32_t waited = FClock->Ticks() - before;
+    QVERIFY2(waited >= 500 && waited < 520, qPrintable(QString::number(waited)));
+    QCOMPARE(Vars(), "x=1 after=1");
+    Play("@set x\n@if x, waitclk\n@set after");
+    QCOMPARE(FPlayer->RunState(), int(rsWaitClick));
+    QCOMPARE(Vars(), "x=1");
+}
+
+void TstFlow::callAndReturn()
+{
+    // Line 2 calls; the subroutine returns to line 3.
+    Play(
+        "@set a\n//\n@call sub\n@set back\n@goto end\n#sub\n@set inside\n@return\n#end\n@set done");
+    QCOMPARE(Vars(), "a=1 inside=1 back=1 done=1");
+    QCOMPARE(FPlayer->Document().StackDepth(), 0);
+    QVERIFY(FErrors.isEmpty());
+
+    Play("@call sub\n#sub\n@set sub\n@goto end\n@return\n#end");
+    QCOMPARE(Vars(), "sub=1");
+    // The goto out of the subroutine left its frame on the stack.
+    QCOMPARE(FPlayer->Document().StackFrames(), QList<int> { 1 });
+}
+
+void TstFlow::products()
+{
+    Play("@product Studio, Tale\n@set gScore, 5\n@set level, 2\n@product Other\n@set gX, 1\n"
+         "@product Studio, Tale\n");
+    // Switching saved Tale's globals into its own folder and loaded them back.
+    QCOMPARE(ReadAll(Data("Studio/Tale/globals.dat")), Utf16Le("gScore=5\r\n"));
+    QCOMPARE(ReadAll(Data("Other/globals.dat")), Utf16Le("gX=1\r\n"));
+    QCOMPARE(Vars(), "gScore=5");
+    QVERIFY(FErrors.isEmpty());
+
+    // The same product in another case changes nothing, not even the locals.
+    Play("@product studio, tale\n@set local, 3\n@product STUDIO, TALE\n");
+    QCOMPARE(Vars(), "gScore=5 local=3");
+
+    // Every load saves the current product's globals and starts without one.
+    Command("@set gScore, 6");
+    Play("@set nothing");
+    QVERIFY(!FPlayer->HasProduct());
+    QCOMPARE(ReadAll(Data("Studio/Tale/globals.dat")), Utf16Le("gScore=6\r\n"));
+    QCOMPARE(Vars(), "nothing=1");
+
+    // «@product , Tale» has an empty company: the folder right under the data folder.
+    Play("@product , Tale\n@set gA, 1\n@saveglobals");
+    QCOMPARE(ReadAll(Data("Tale/globals.dat")), Utf16Le("gA=1\r\n"));
+}
+
+void TstFlow::productNames_data()
+{
+    QTest::addColumn<QString>("params");
+    QTest::addColumn<QString>("error");
+    QTest::addRow("no parameter") << ""
+                                  << "Illegal \"product\". Not enough parametres.";
+    QTest::addRow("empty name") << "Studio, \"\""
+                                << "Illegal empty product name in \"product\".";
+    QTest::addRow("slash") << "a/b"
+                           << "Illegal product name in \"product\": \"a/b\".";
+    QTest::addRow("backslash") << "Studio, a\\b"
+                               << "Illegal product name in \"product\": \"a\\b\".";
+    QTest::addRow("dot dot company") << "\"..\", Tale"
+                                     << "Illegal product name in \"product\": \"..\".";
+    QTest::addRow("dot") << "."
+                         << "Illegal product name in \"product\": \".\".";
+}
+
+void TstFlow::productNames()
+{
+    QFETCH(QString, params);
+    QFETCH(QString, error);
+    Play("@product Safe\n@set gKeep, 1\n@product " + params + "\n@set gAfter, 2");
+    QCOMPARE(FErrors, QStringList { error });
+    QCOMPARE(FPlayer->ProductName(), "Safe");
+    // Nothing was written outside the data folder or beside the product.
+    QCOMPARE(QDir(FData->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+        QStringList { "Safe" });
+    QCOMPARE(QDir(FDir->path()).entryList(QDir::Files),
+        (QStringList { "none.ini", "story.qiv" }).mid(1));
+}
+
+void TstFlow::unwritableProductFolder()
+{
+    // A file stands where the product's folder would be made.
+    QFile blocker(Data("Blocked"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Play("@product Blocked\n@set gA, 1\n@saveglobals\n@set after");
+    QCOMPARE(FErrors.size(), 1);
+    QVERIFY2(
+        FErrors.first().startsWith("Cannot create file \"" + Data("Blocked/globals.dat") + "\". "),
+        qPrintable(FErrors.first()));
+    QCOMPARE(Vars(), "gA=1 after=1");
+    // Loading another script saves the globals first; that fails too and stops the load.
+    QVERIFY_THROWS_EXCEPTION(EFCreateError, Play("@set other"));
+    QCOMPARE(FPlayer->ProductName(), "Blocked");
+    // Once the folder can be made, the globals are saved and the next load goes through.
+    QVERIFY(blocker.remove());
+    QVERIFY(QDir().mkpath(Data("Blocked")));
+    Play("@set other");
+    QCOMPARE(ReadAll(Data("Blocked/globals.dat")), Utf16Le("gA=1\r\n"));
+    QVERIFY(!FPlayer->HasProduct());
+}
+
+void TstFlow::failedSwitchKeepsTheProduct()
+{
+    Play("@product Kept\n@set gA, 1\n@saveglobals\n@set gA, 2");
+    QCOMPARE(ReadAll(Data("Kept/globals.dat")), Utf16Le("gA=1\r\n"));
+    // The folder goes away and a file takes its place: the save before the switch fails.
+    QVERIFY(QDir().rename(Data("Kept"), Data("Kept.moved")));
+    QFile blocker(Data("Kept"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Command("@product Else");
+    QCOMPARE(FErrors.size(), 1);
+    QVERIFY2(FErrors.first().startsWith("Cannot create file"), qPrintable(FErrors.first()));
+    QCOMPARE(FPlayer->ProductName(), "Kept");
+    QCOMPARE(Vars(), "gA=2");
+    QCOMPARE(ReadAll(Data("Kept.moved/globals.dat")), Utf16Le("gA=1\r\n"));
+}
+
+void TstFlow::globalsCommands()
+{
+    Play("@loadglobals");
+    QCOMPARE(FErrors, QStringList { "Product info is not set." });
+    FErrors.clear();
+    Play("@set x\n@saveglobals");
+    QCOMPARE(FErrors, QStringList { "Product info is not set." });
+    QCOMPARE(Vars(), "x=1");
+    FErrors.clear();
+
+    Play("@product Tale\n@set gA, 1\n@set b, 2\n@set GC, 3\n@set d, 4\n@clearlocals");
+    QCOMPARE(Vars(), "gA=1 GC=3");
+    Play("@product Tale\n@set gA, 1\n@set b\n@clearglobals");
+    QCOMPARE(Vars(), "");
+    QCOMPARE(ReadAll(Data("Tale/globals.dat")), QByteArray());
+
+    // loadglobals replaces locals too; a product without a file loads nothing.
+    Play("@product Tale\n@set gA, 5\n@saveglobals\n@set gA, 9\n@set local\n@loadglobals");
+    QCOMPARE(Vars(), "gA=5");
+    Play("@product Fresh\n@set local\n@loadglobals");
+    QCOMPARE(Vars(), "");
+    QVERIFY(FErrors.isEmpty());
+}
+
+void TstFlow::closingSavesGlobals()
+{
+    // The story is closed while it waits: the wait ends at once and the globals are saved.
+    OpenStory("@product Tale\n@set gRuns, 3\n@drop nothing\n@wait 100000\n@set after");
+    QObject::connect(
+        FPlayer.get(), &TStoryPlayer::LogLine, FPlayer.get(), [&](const QString &line) {
+            if (line.contains("nothing")) {
+                QMetaObject::invokeMethod(
+                    FPlayer.get(), [&] { FPlayer->Close(); }, Qt::QueuedConnection);
+            }
+        });
+    const uint32_t before = FClock->Ticks();
+    FPlayer->RunPass();
+    QVERIFY(FPlayer->Closing());
+    QVERIFY(FClock->Ticks() - before < 100);
+    QCOMPARE(Vars(), "gRuns=3");
+    QCOMPARE(ReadAll(Data("Tale/globals.dat")), Utf16Le("gRuns=3\r\n"));
+}
+
+QTEST_MAIN(TstFlow)
+#include "tst_flow.moc"

@@ -1,0 +1,535 @@
+// The interpreter step, the waits and the routing of keys, clicks and console entries,
+// driven through the story player with a clock the test advances.
+#include <QTest>
+
+#include "PlayerFixture.h"
+#include "QivErrors.h"
+
+class TstStep : public QObject, private TPlayerFixture
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void runsToTheEndInOnePass();
+    void textBlocks();
+    void characterLines_data();
+    void characterLines();
+    void posePicture();
+    void failingLinesAreLeftBehind_data();
+    void failingLinesAreLeftBehind();
+    void wait_data();
+    void wait();
+    void waitKeepsTheFrameAlive();
+    void waitClick();
+    void clickWhileTyping();
+    void exitCloses();
+    void passCap();
+    void keys_data();
+    void keys();
+    void menuKeys();
+    void pointerClicks();
+    void unknownCommand();
+    void consoleEntry();
+    void openScriptStartsClean();
+    void fullStop_data();
+    void fullStop();
+    void missingFile();
+    void exampleStoryPlaysThrough();
+    void idleStoryComposesNothing();
+
+private:
+    // Writes the script, opens it and runs one pass.
+    void Open(const QString &text);
+};
+
+void TstStep::init()
+{
+    Prepare();
+    MakePlayer();
+}
+
+void TstStep::cleanup()
+{
+    FPlayer.reset();
+}
+
+void TstStep::Open(const QString &text)
+{
+    OpenStory(text);
+    FPlayer->RunPass();
+}
+
+void TstStep::runsToTheEndInOnePass()
+{
+    int cursorEvents = 0;
+    QObject::connect(FPlayer.get(), &TStoryPlayer::CursorChanged, [&] { ++cursorEvents; });
+    Open("// comment\n#label\n\n@wait 0\n @not a command\n/\n");
+    // " @not..." and "/" are character lines without "(", ":" or "." and are ignored.
+    QCOMPARE(FPlayer->Document().CurrentLine(), 6);
+    QCOMPARE(FPlayer->RunState(), int(rsRunning));
+    QVERIFY(!FPlayer->ScriptEnded());
+    QCOMPARE(cursorEvents, 1);
+    QVERIFY(FErrors.isEmpty());
+    FPlayer->RunPass();
+    QCOMPARE(FPlayer->Document().CurrentLine(), 6);
+    QVERIFY(!FPlayer->ScriptEnded());
+}
+
+void TstStep::textBlocks()
+{
+    Open("Anna: before\n:-\nFirst page\n@waitclk\n#inside\nSecond page\n-:\nafter.\n");
+    const TTextBox &box = FPlayer->TextBox();
+    QCOMPARE(box.FScroller.Text(), " before");
+    QVERIFY(box.NameShown());
+
+    Continue();
+    QCOMPARE(box.FScroller.Text(), "First page");
+    QVERIFY(!box.NameShown());
+    QCOMPARE(box.FScroller.Font().Color, 0xFFFFFF);
+    QVERIFY(FPlayer->InTextBlock());
+    QCOMPARE(FPlayer->RunState(), int(rsWaitClick));
+
+    // The command inside the block runs; the label is skipped, not shown.
+    Continue();
+    QCOMPARE(FPlayer->RunState(), int(rsWaitClick));
+    QCOMPARE(box.FScroller.Text(), "First page");
+    Continue();
+    QCOMPARE(box.FScroller.Text(), "Second page");
+
+    Continue();
+    QVERIFY(!FPlayer->InTextBlock());
+    QCOMPARE(box.Name(), "after");
+    QCOMPARE(FPlayer->Document().CurrentLine(), 8);
+    QVERIFY(FErrors.isEmpty());
+}
+
+void TstStep::characterLines_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("inBlock");
+    QTest::addColumn<QStringList>("logged");
+
+    // The line before leaves « old» in the text window, which a line without text keeps.
+    const int click = rsWaitClick, running = rsRunning;
+    QTest::addRow("speech keeps the blank")
+        << "Anna: Hello"
+        << "Anna"
+        << " Hello" << click << false << QStringList { "Character pose not found - Anna:." };
+    QTest::addRow("name only is ignored") << "Anna"
+                                          << "Old"
+                                          << " old" << running << false << QStringList {};
+    QTest::addRow("dot ends the name") << "Mr. Smith: Hi"
+                                       << "Mr"
+                                       << " old" << running << false << QStringList {};
+    QTest::addRow("pose and ignored rest")
+        << "Anna(happy, left): Hi"
+        << "Anna"
+        << " Hi" << click << false << QStringList { "Character pose not found - Anna:happy." };
+    QTest::addRow("pose keeps its leading blank")
+        << "Anna ( happy ): Hi"
+        << "Anna"
+        << " Hi" << click << false << QStringList { "Character pose not found - Anna: happy." };
+    QTest::addRow("empty text") << "Anna:"
+                                << "Anna"
+                                << "" << click << false
+                                << QStringList { "Character pose not found - Anna:." };
+    QTest::addRow("speaker without text")
+        << "Anna(sad)."
+        << "Anna"
+        << " old" << running << false << QStringList { "Character pose not found - Anna:sad." };
+    QTest::addRow("block spoken by the character")
+        << "Anna(sad):-"
+        << "Anna"
+        << " old" << running << true << QStringList { "Character pose not found - Anna:sad." };
+    QTest::addRow("unknown speaker hides silently") << "Bob: Hi"
+                                                    << "Bob"
+                                                    << " Hi" << click << false << QStringList {};
+    QTest::addRow("text may hold colons") << "Bob: a: b."
+                                          << "Bob"
+                                          << " a: b." << click << false << QStringList {};
+}
+
+void TstStep::characterLines()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(int, state);
+    QFETCH(bool, inBlock);
+    QFETCH(QStringList, logged);
+
+    Open("@char anna\nOld: old\n" + line + "\n");
+    Continue();
+
+    QVERIFY2(FErrors.isEmpty(), qPrintable(FErrors.join('\n')));
+    const TTextBox &box = FPlayer->TextBox();
+    QCOMPARE(box.Name(), name);
+    QCOMPARE(box.FScroller.Text(), text);
+    QCOMPARE(FPlayer->RunState(), state);
+    QCOMPARE(FPlayer->InTextBlock(), inBlock);
+    QCOMPARE(FPlayer->Document().CurrentLine(), 3);
+    // Character speech is typed in the character font.
+    QCOMPARE(box.FScroller.Font().Color, 0xFFFF00);
+    QCOMPARE(FLog.filter("Character pose not found"), logged);
+}
+
+void TstStep::posePicture()
+{
+    QImage picture(30, 40, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(ImagePath("Anna_Happy.png")));
+    Open("@char Anna\n@pose Anna, happy, anna_happy.png\n@pose Anna, broken, nothing.png\n"
+         "Anna(HAPPY): Hi\nAnna(broken): Hi\nAnna(other): Hi\n");
+    QCOMPARE(FPlayer->PosePicture().size(), QSize(30, 40));
+    const TCharRef anna = FPlayer->Characters().Find("anna");
+    QCOMPARE(FPlayer->CurrentChar(), anna);
+
+    // A picture that fails to load is reported once, the line is left and the shown
+    // picture stays.
+    Continue();
+    QCOMPARE(FErrors.size(), 1);
+    QVERIFY2(FErrors.first().contains("nothing.png"), qPrintable(FErrors.first()));
+    QCOMPARE(FPlayer->Document().CurrentLine(), 5);
+    QCOMPARE(FPlayer->PosePicture().size(), QSize(30, 40));
+
+    // The story reset clears the registry while the character is shown: nothing dangles,
+    // and the next line of an unregistered speaker hides it.
+    FPlayer->ResetStory();
+    QCOMPARE(FPlayer->Characters().Count(), 0);
+    QVERIFY(FPlayer->CurrentChar());
+    QCOMPARE(FPlayer->CurrentChar()->Name, "Anna");
+    FPlayer->RunPass();
+    QVERIFY(!FPlayer->CurrentChar());
+    QVERIFY(FPlayer->PosePicture().isNull());
+}
+
+void TstStep::failingLinesAreLeftBehind_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("message");
+    QTest::addRow("unclosed pose") << "Anna(happy: Hi"
+                                   << "Invalid unclosed character state.";
+    QTest::addRow("no closing parenthesis") << "Anna(happy, left: Hi"
+                                            << "Invalid unclosed character state.";
+    QTest::addRow("no line data") << "Anna(happy) Hi"
+                                  << "Invalid character line - no line data.";
+    QTest::addRow("block close without block") << "-:"
+                                               << "Invalid text block close!";
+    QTest::addRow("wait without interval") << "@wait"
+                                           << "Illegal \"wait\". No interval specified.";
+    QTest::addRow("wait with a word") << "@wait abc"
+                                      << "Invalid interval in \"wait\": \"abc\".";
+}
+
+void TstStep::failingLinesAreLeftBehind()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, message);
+    Open(line + "\nAnna: next\n");
+    QCOMPARE(FErrors, QStringList { message });
+    QCOMPARE(FPlayer->Document().CurrentLine(), 1);
+    QCOMPARE(FPlayer->RunState(), int(rsRunning));
+    // The next pass goes on with the following line and reports nothing again.
+    FPlayer->RunPass();
+    QCOMPARE(FErrors.size(), 1);
+    QCOMPARE(FPlayer->TextBox().FScroller.Text(), " next");
+}
+
+void TstStep::wait_data()
+{
+    QTest::addColumn<QString>("interval");
+    QTest::addColumn<uint>("minWaited");
+    QTest::addColumn<uint>("maxWaited");
+    QTest::addRow("zero") << "0" << 0u << 0u;
+    QTest::addRow("quarter second") << "250" << 250u << 260u;
+    QTest::addRow("hexadecimal") << "$64" << 100u << 110u;
+    QTest::addRow("negative does not wait") << "-5" << 0u << 0u;
+}
+
+void TstStep::wait()
+{
+    QFETCH(QString, interval);
+    QFETCH(uint, minWaited);
+    QFETCH(uint, maxWaited);
+    OpenStory("@wait " + interval + "\nAnna: after\n");
+    const uint32_t before = FClock->Ticks();
+    FPlayer->RunPass();
+    // The pass sleeps 2 ms after the step.
+    const uint32_t waited = FClock->Ticks() - before - 2;
+    QVERIFY2(waited >= minWaited && waited <= maxWaited, qPrintable(QString::number(waited)));
+    // The same pass goes on after the wait, and the state returns to running first.
+    QCOMPARE(FPlayer->TextBox().FScroller.Text(), " after");
+    QCOMPARE(FPlayer->RunState(), int(rsWaitClick));
+    QVERIFY(FErrors.isEmpty());
+}
+
+void TstStep::waitKeepsTheFrameAlive()
+{
+    // A glide of one second, half of which passes inside the wait.
+    OpenStory("@bgpos 0, 384, 1000\n@wait 500\n@waitclk\n");
+    FPlayer->RunPass();
+    const double x = FPlayer->Background().Position().X;
+    QVERIFY2(x > 200 && x < 312, qPrintable(QString::number(x)));
+}
+
+void TstStep::waitClick()
+{
+    Open("Anna: shown\n@waitclk\nAnna: next\n");
+    FPlayer->ClickAdvance();
+    FPlayer->ClickAdvance();
+    FPlayer->RunPass();
+    QCOMPARE(FPlayer->RunState(), int(rsWaitClick));
+    // The text window is left alone.
+    QCOMPARE(FPlayer->TextBox().FScroller.Text(), " shown");
+    FPlayer->ClickAdvance();
+    FPlayer->RunPass();
+    QCOMPARE(FPlayer->TextBox().FScroller.Text(), " next");
+}
+
+void TstStep::clickWhileTyping()
+{
+    Open("Anna: a long line that takes a while to type\nAnna: next\n");
+    const TTextBox &box = FPlayer->TextBox();
+    QVERIFY(box.IsTyping());
+    FPlayer->KeyPressed(32);
+    QVERIFY(!box.IsTyping());
+    QCOMPARE(FPlayer->RunState(), int(rsWaitClick));
+    FPlayer->KeyPressed(13);
+    QCOMPARE(FPlayer->RunState(), int(rsRunning));
+    FPlayer->RunPass();
+    QCOMPARE(box.FScroller.Text(), " next");
+
+    // Left alone, the typing clock finishes the line: 8 ms a character.
+    FClock->Advance(5 * 8 + 1);
+    FPlayer->UpdateFrame();
+    QCOMPARE(box.FScroller.Shown(), 5);
+    QVERIFY(!box.IsTyping());
+}
+
+void TstStep::exitCloses()
+{
+    Open("@exit\nAnna: never\n");
+    QVERIFY(FPlayer->Closing());
+    QCOMPARE(FPlayer->RunState(), int(rsQuit));
+    QCOMPARE(FPlayer->Document().CurrentLine(), 1);
+    QCOMPARE(FPlayer->Run(), 0);
+}
+
+void TstStep::passCap()
+{
+    QString script;
+    for (int i = 0; i < TStoryPlayer::MaxLinesPerPass + 5; ++i) {
+        script += "// filler\n";
+    }
+    Open(script + "Anna: end\n");
+    QCOMPARE(FPlayer->Document().CurrentLine(), TStoryPlayer::MaxLinesPerPass);
+    QCOMPARE(FPlayer->RunState(), int(rsRunning));
+    FPlayer->RunPass();
+    QCOMPARE(FPlayer->TextBox().FScroller.Text(), " end");
+}
+
+void TstStep::keys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("advances");
+    QTest::addRow("enter") << 13 << true;
+    QTest::addRow("space") << 32 << true;
+    QTest::addRow("up") << 38 << false;
+    QTest::addRow("other key") << 0 << false;
+}
+
+void TstStep::keys()
+{
+    QFETCH(int, key);
+    QFETCH(bool, advances);
+    Open("@waitclk\n");
+    QCOMPARE(FPlayer->RunState(), int(rsWaitClick));
+    FPlayer->KeyPressed(key);
+    QCOMPARE(FPlayer->RunState(), advances ? int(rsRunning) : int(rsWaitClick));
+}
+
+void TstStep::menuKeys()
+{
+    Open("@item One, first\n@item Two, second\n@menu\n#first\n@set one\n#second\nAnna: chosen\n");
+    QCOMPARE(FPlayer->RunState(), int(rsWaitMenu));
+
+    // Nothing highlighted: Enter does nothing.
+    FPlayer->KeyPressed(13);
+    QCOMPARE(FPlayer->RunState(), int(rsWaitMenu));
+    FPlayer->KeyPressed(38);
+    QCOMPARE(FPlayer->MenuBox().FSelected, 1);
+    FPlayer->KeyPressed(40);
+    QCOMPARE(FPlayer->MenuBox().FSelected, 0);
+    FPlayer->KeyPressed(38);
+    FPlayer->KeyPressed(32);
+    QCOMPARE(FPlayer->RunState(), int(rsRunning));
+    QVERIFY(!FPlayer->MenuBox().Visible());
+    QVERIFY(FPlayer->MenuItems().isEmpty());
+    FPlayer->RunPass();
+    QCOMPARE(FPlayer->TextBox().FScroller.Text(), " chosen");
+    QCOMPARE(Vars(), "");
+}
+
+void TstStep::pointerClicks()
+{
+    Open("@waitclk\nAnna: typed out slowly\n");
+    FPlayer->MouseDown(QPoint(20, 20));
+    QCOMPARE(FPlayer->RunState(), int(rsRunning));
+    FPlayer->RunPass();
+    QVERIFY(FPlayer->TextBox().IsTyping());
+    // Inside the text window too: the first click finishes the typing.
+    FPlayer->MouseDown(QPoint(512, 700));
+    QVERIFY(!FPlayer->TextBox().IsTyping());
+    QCOMPARE(FPlayer->RunState(), int(rsWaitClick));
+}
+
+void TstStep::unknownCommand()
+{
+    Open("@foo 1, 2\n@foo\n");
+    // An include that reaches the dispatcher (typed in the console) is unknown as well.
+    Command("@include x.qiv, y");
+    QVERIFY(FErrors.isEmpty());
+    QVERIFY(Logged("Unrecognized command: foo 1, 2"));
+    QVERIFY(Logged("Unrecognized command: foo "));
+    QVERIFY(Logged("Unrecognized command: include x.qiv, y"));
+    QCOMPARE(FPlayer->Document().CurrentLine(), 2);
+}
+
+void TstStep::consoleEntry()
+{
+    Open("Anna: typing\n@waitclk\n");
+    QVERIFY(FPlayer->TextBox().IsTyping());
+
+    // A typed wait does not wait and a typed command never changes the run state.
+    const uint32_t before = FClock->Ticks();
+    Command("@wait 5000");
+    QCOMPARE(FClock->Ticks(), before);
+    QVERIFY(Logged(">> @wait 5000"));
+    QCOMPARE(FPlayer->RunState(), int(rsWaitClick));
+
+    Command("wait 5");
+    QCOMPARE(FErrors, QStringList { "\"wait 5\" - not a command, missing \"@\" symbol." });
+    QVERIFY(!Logged(">> wait 5"));
+
+    // The line is logged before the command fails.
+    Command("@wait");
+    QVERIFY(Logged(">> @wait"));
+    QCOMPARE(FErrors.last(), "Illegal \"wait\". No interval specified.");
+
+    // An empty entry is a click: first it finishes the typing, then it releases any wait.
+    Command("");
+    QVERIFY(!FPlayer->TextBox().IsTyping());
+    Open("@item One, one\n@menu\n@set after\n");
+    QCOMPARE(FPlayer->RunState(), int(rsWaitMenu));
+    Command("");
+    QCOMPARE(FPlayer->RunState(), int(rsRunning));
+    FPlayer->RunPass();
+    QCOMPARE(Vars(), "after=1");
+}
+
+void TstStep::openScriptStartsClean()
+{
+    Open(":-\n@item One, one\n@menu\n");
+    QVERIFY(FPlayer->InTextBlock());
+    QVERIFY(FPlayer->MenuBox().Visible());
+    QCOMPARE(FPlayer->RunState(), int(rsWaitMenu));
+    Open("not narration: spoken\n");
+    QVERIFY(!FPlayer->InTextBlock());
+    QVERIFY(FPlayer->MenuItems().isEmpty());
+    QVERIFY(!FPlayer->MenuBox().Visible());
+    QCOMPARE(FPlayer->TextBox().Name(), "not narration");
+}
+
+void TstStep::fullStop_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::addRow("letter") << "Label not found: x"
+                            << "Label not found: x.";
+    QTest::addRow("full stop") << "Done."
+                               << "Done.";
+    QTest::addRow("exclamation") << "Invalid text block close!"
+                                 << "Invalid text block close!";
+    QTest::addRow("quote") << "File \"a\""
+                           << "File \"a\"";
+    QTest::addRow("digit") << "line 5"
+                           << "line 5.";
+    QTest::addRow("blank") << "trailing "
+                           << "trailing ";
+    QTest::addRow("empty") << ""
+                           << "";
+}
+
+void TstStep::fullStop()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    FPlayer->ReportError(message);
+    FPlayer->ShowQueuedErrors();
+    QCOMPARE(FErrors, QStringList { shown });
+}
+
+void TstStep::missingFile()
+{
+    FPlayer->MissingFile("BG", "room");
+    QVERIFY(Logged("BG file not found: \"room\""));
+    FPlayer->SetSkipMissingFiles(false);
+    try {
+        FPlayer->MissingFile("Sound", "bang");
+        QFAIL("a missing file passed with skipping off");
+    } catch (const EQivError &e) {
+        QCOMPARE(e.Message(), "Sound file not found: \"bang\"");
+    }
+}
+
+void TstStep::exampleStoryPlaysThrough()
+{
+    // Played twice: the saved global counts the crossings.
+    for (int run = 1; run <= 2; ++run) {
+        if (run == 2) {
+            MakePlayer();
+        }
+        FPlayer->OpenScript(QStringLiteral(QIV_SOURCE_DIR "/examples/story/story.qiv"));
+        int clicks = 0;
+        for (; clicks < 1000 && !FPlayer->Closing(); ++clicks) {
+            FPlayer->RunPass();
+            FPlayer->ClickAdvance();
+            FPlayer->ClickAdvance();
+        }
+        QVERIFY2(FErrors.isEmpty(), qPrintable(FErrors.join('\n')));
+        QVERIFY(FPlayer->Closing());
+        QVERIFY(clicks > 10);
+        QVERIFY2(!Log().contains("Unrecognized"), qPrintable(Log()));
+        // Every pose the story names is registered.
+        QVERIFY2(!Log().contains("Character pose not found"), qPrintable(Log()));
+        QCOMPARE(FPlayer->Variables().ValueOf(u"gTimesPlayed"), run);
+        QCOMPARE(FPlayer->Variables().ValueOf(u"flashes"), 3);
+    }
+}
+
+void TstStep::idleStoryComposesNothing()
+{
+    MakePlayer(true);
+    Open("Anna: short\n");
+    // Typing composes frames until the line is out; then a waiting story draws nothing.
+    for (int i = 0; i < 20; ++i) {
+        FClock->Advance(16);
+        FPlayer->RunPass();
+    }
+    QVERIFY(!FPlayer->TextBox().IsTyping());
+    const int rendered = FPlayer->RenderCount();
+    QVERIFY(rendered > 0);
+    for (int i = 0; i < 20; ++i) {
+        FClock->Advance(16);
+        FPlayer->RunPass();
+    }
+    QCOMPARE(FPlayer->RenderCount(), rendered);
+}
+
+QTEST_MAIN(TstStep)
+#include "tst_step.moc"
