@@ -23,6 +23,10 @@ if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   sudo=""
   if [[ $(id -u) -ne 0 ]]; then
+    if ! command -v sudo >/dev/null; then
+      echo "Cannot install ${missing[*]}: run scripts/setup.sh as root or install sudo." >&2
+      exit 1
+    fi
     sudo="sudo"
   fi
   export DEBIAN_FRONTEND=noninteractive

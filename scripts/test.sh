@@ -18,7 +18,8 @@ trap 'rm -rf "$XDG_DATA_HOME"' EXIT
 if [[ "${1:-}" == "--sanitize" ]]; then
   dir="$root/build-sanitize"
   flags=(-DCMAKE_BUILD_TYPE=Debug -DQIV_SANITIZE=ON -DQIV_BUILD_BENCH=OFF)
-  export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+  export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 else
   dir="$root/build-check"
