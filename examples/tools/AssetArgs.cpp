@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QCommandLineParser>
+
 TAssetError::TAssetError(const QString &message)
     : std::runtime_error(message.toUtf8().toStdString())
 { }
@@ -10,29 +12,38 @@ TAssetError::TAssetError(const QString &message)
 TArgs::TArgs(const QString &command, const QStringList &args, const std::vector<TOptionRule> &rules)
     : FCommand(command)
 {
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &word = args.at(i);
-        if (!word.startsWith(QLatin1String("--"))) {
-            FPositionals.append(word);
+    QCommandLineParser parser;
+    // Options are always written "--name"; a single dash never starts one.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const TOptionRule &rule : rules) {
+        const QString name = QLatin1String(rule.Name);
+        parser.addOption(rule.TakesValue
+                ? QCommandLineOption(name, QString(), QStringLiteral("value"))
+                : QCommandLineOption(name));
+    }
+    // The parser takes the first word as the program's name.
+    if (!parser.parse(QStringList { command } + args)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        throw Error(unknown.isEmpty() ? parser.errorText()
+                                      : QStringLiteral("unknown option --%1").arg(unknown.first()));
+    }
+    FPositionals = parser.positionalArguments();
+    for (const TOptionRule &rule : rules) {
+        const QString name = QLatin1String(rule.Name);
+        if (!parser.isSet(name)) {
             continue;
         }
-        const QString name = word.mid(2);
-        const auto rule = std::find_if(rules.begin(), rules.end(),
-            [&](const TOptionRule &s) { return name == QLatin1String(s.Name); });
-        if (rule == rules.end()) {
-            throw Error(QStringLiteral("unknown option %1").arg(word));
+        const QStringList values
+            = rule.TakesValue ? parser.values(name) : QStringList { QString() };
+        // A flag given twice is counted by the parser, not listed as values.
+        const qsizetype count
+            = rule.TakesValue ? values.size() : args.count(QStringLiteral("--") + name);
+        if (!rule.Repeatable && count > 1) {
+            throw Error(QStringLiteral("option --%1 given twice").arg(name));
         }
-        if (!rule->Repeatable && Has(rule->Name)) {
-            throw Error(QStringLiteral("option %1 given twice").arg(word));
+        for (const QString &value : values) {
+            FOptions.emplace_back(name, value);
         }
-        QString value;
-        if (rule->TakesValue) {
-            if (++i == args.size()) {
-                throw Error(QStringLiteral("option %1 needs a value").arg(word));
-            }
-            value = args.at(i);
-        }
-        FOptions.emplace_back(name, value);
     }
 }
 
