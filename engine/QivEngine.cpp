@@ -246,20 +246,6 @@ void TQivParser::Restart()
     ClearStack();
 }
 
-void TQivParser::NextLine()
-{
-    SetCursor(FCurrentLine + 1);
-}
-
-// Inside an update batch the move is told once, when the last batch closes.
-void TQivParser::SetCursor(int line)
-{
-    FCurrentLine = line;
-    if (FUpdateCount <= 0) {
-        Fire(FOnCursorChanged);
-    }
-}
-
 void TQivParser::EndUpdate()
 {
     const int before = FUpdateCount--;

@@ -65,9 +65,18 @@ public:
     void Return();
     void ClearStack();
     void Restart();
-    void NextLine();
-    // Moves the cursor to line; the debugger hears of it as of any other move.
-    void SetCursor(int line);
+
+    void NextLine() { SetCursor(FCurrentLine + 1); }
+
+    // Moves the cursor to line; the debugger hears of it as of any other move, once when
+    // an update batch is open.
+    void SetCursor(int line)
+    {
+        FCurrentLine = line;
+        if (FUpdateCount <= 0) {
+            Fire(FOnCursorChanged);
+        }
+    }
 
     // The cursor: index of the next line to execute.
     int CurrentLine() const { return FCurrentLine; }

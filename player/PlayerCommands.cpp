@@ -1,3 +1,4 @@
+// The registration of command groups and the parameter checks they share.
 #include "PlayerCommands.h"
 
 #include "CommandHandlers.h"
@@ -18,9 +19,7 @@ EQivError Illegal(const char *command, const char *text)
         QStringLiteral("Illegal \"%1\". %2").arg(QLatin1String(command), QLatin1String(text)));
 }
 
-void RequireParams(const TCmdData &cmd, int count, const char *command, const char *text)
+void ThrowIllegal(const char *command, const char *text)
 {
-    if (cmd.Params.size() < count) {
-        throw Illegal(command, text);
-    }
+    throw Illegal(command, text);
 }

@@ -25,8 +25,15 @@ void RegisterEntries(
 
 // "Illegal \"COMMAND\". TEXT"
 EQivError Illegal(const char *command, const char *text);
+[[noreturn]] void ThrowIllegal(const char *command, const char *text);
+
 // Fails with Illegal(command, text) when the command has fewer than count parameters.
-void RequireParams(const TCmdData &cmd, int count, const char *command, const char *text);
+inline void RequireParams(const TCmdData &cmd, int count, const char *command, const char *text)
+{
+    if (cmd.Params.size() < count) {
+        ThrowIllegal(command, text);
+    }
+}
 
 // Each group registers its own commands (its file says which).
 class TFlowCommands

@@ -3,6 +3,7 @@
 #include "StoryPlayer.h"
 
 #include <QCoreApplication>
+#include <QMetaMethod>
 
 #include "PlayerCommands.h"
 #include "QivErrors.h"
@@ -23,7 +24,6 @@ TStoryPlayer::TStoryPlayer(TClock *clock, QObject *parent)
     FParser->FOnCursorChanged
         = [this](TQivParser *doc) { Q_EMIT CursorChanged(doc->CurrentLine()); };
     FVars = std::make_unique<TQivVariables>();
-    FVars->FOnChange = [this](TQivVariables *) { Q_EMIT VariablesChanged(); };
     FCommands = std::make_unique<TCommandManager>();
     RegisterCommands();
     FSoundPlayer = std::make_unique<TSoundPlayer>();
@@ -78,6 +78,23 @@ int TStoryPlayer::UnknownCommand(const TCmdData &cmd)
     Log(QStringLiteral("Unrecognized command: ") + cmd.Name + QLatin1Char(' ')
         + cmd.Params.join(QStringLiteral(", ")));
     return rsRunning;
+}
+
+// Variables change with nearly every command of a busy loop: their notification is only
+// wired up while someone listens.
+void TStoryPlayer::connectNotify(const QMetaMethod &signal)
+{
+    if (signal == QMetaMethod::fromSignal(&TStoryPlayer::VariablesChanged)) {
+        FVars->FOnChange = [this](TQivVariables *) { Q_EMIT VariablesChanged(); };
+    }
+}
+
+void TStoryPlayer::disconnectNotify(const QMetaMethod &signal)
+{
+    if (FVars && signal == QMetaMethod::fromSignal(&TStoryPlayer::VariablesChanged)
+        && !isSignalConnected(signal)) {
+        FVars->FOnChange = nullptr;
+    }
 }
 
 void TStoryPlayer::SetRunState(int state)

@@ -166,6 +166,10 @@ Q_SIGNALS:
     // The story asked to end (exit); the owner closes, which calls Close.
     void CloseRequested();
 
+protected:
+    void connectNotify(const QMetaMethod &signal) override;
+    void disconnectNotify(const QMetaMethod &signal) override;
+
 private:
     friend class TFlowCommands;
     friend class TVariableCommands;

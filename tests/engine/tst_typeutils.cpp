@@ -15,6 +15,7 @@ namespace {
 constexpr int IntMin = std::numeric_limits<int32_t>::min();
 constexpr int IntMax = std::numeric_limits<int32_t>::max();
 // Written into byte outputs beforehand so a failed conversion can be seen to leave them alone.
+// What the output holds before a call; a failing call leaves it so.
 constexpr uint8_t Untouched = 77;
 
 void AddColumns()
@@ -279,12 +280,12 @@ void TstTypeUtils::toByte_data()
     QTest::addRow("middle") << "128" << true << 128;
     QTest::addRow("hex") << "$FF" << true << 255;
     QTest::addRow("leading blank") << " 7" << true << 7;
-    QTest::addRow("one past largest") << "256" << false << 0;
-    QTest::addRow("negative") << "-1" << false << 0;
-    QTest::addRow("all ones") << "$FFFFFFFF" << false << 0;
-    QTest::addRow("volume word") << "max" << false << 0;
-    QTest::addRow("trailing blank") << "7 " << false << 0;
-    QTest::addRow("empty") << "" << false << 0;
+    QTest::addRow("one past largest") << "256" << false << int(Untouched);
+    QTest::addRow("negative") << "-1" << false << int(Untouched);
+    QTest::addRow("all ones") << "$FFFFFFFF" << false << int(Untouched);
+    QTest::addRow("volume word") << "max" << false << int(Untouched);
+    QTest::addRow("trailing blank") << "7 " << false << int(Untouched);
+    QTest::addRow("empty") << "" << false << int(Untouched);
 }
 
 void TstTypeUtils::toByte()
@@ -295,7 +296,7 @@ void TstTypeUtils::toByte()
 
     uint8_t value = Untouched;
     QCOMPARE(TryStrToByte(text, value), ok);
-    QCOMPARE(int(value), ok ? expected : Untouched);
+    QCOMPARE(int(value), expected);
 }
 
 void TstTypeUtils::toVolume_data()
@@ -310,11 +311,11 @@ void TstTypeUtils::toVolume_data()
     QTest::addRow("zero") << "0" << true << 0;
     QTest::addRow("largest") << "255" << true << 255;
     QTest::addRow("hex") << "$80" << true << 128;
-    QTest::addRow("too loud") << "300" << false << 0;
-    QTest::addRow("negative") << "-1" << false << 0;
-    QTest::addRow("other word") << "on" << false << 0;
-    QTest::addRow("word with trailing blank") << "max " << false << 0;
-    QTest::addRow("empty") << "" << false << 0;
+    QTest::addRow("too loud") << "300" << false << int(Untouched);
+    QTest::addRow("negative") << "-1" << false << int(Untouched);
+    QTest::addRow("other word") << "on" << false << int(Untouched);
+    QTest::addRow("word with trailing blank") << "max " << false << int(Untouched);
+    QTest::addRow("empty") << "" << false << int(Untouched);
 }
 
 void TstTypeUtils::toVolume()
@@ -325,7 +326,7 @@ void TstTypeUtils::toVolume()
 
     uint8_t value = Untouched;
     QCOMPARE(TryStrToVolume(text, value), ok);
-    QCOMPARE(int(value), ok ? expected : Untouched);
+    QCOMPARE(int(value), expected);
 }
 
 QTEST_GUILESS_MAIN(TstTypeUtils)

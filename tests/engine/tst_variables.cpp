@@ -354,7 +354,7 @@ void TstVariables::conditionErrors()
         EvalCondition(condition, vars);
         QFAIL("the condition was accepted");
     } catch (const EQivError &e) {
-        QCOMPARE(e.Message(), message.contains("%1") ? message.arg(condition) : message);
+        QCOMPARE(e.Message(), message.replace("%1", condition));
     }
 }
 

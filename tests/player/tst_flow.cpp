@@ -52,131 +52,107 @@ void TstFlow::commands_data()
 {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("vars");
-    QTest::addColumn<QString>("error");
+    QTest::addColumn<QStringList>("errors");
 
     // Every script ends by setting "end" so that a skipped or wrong jump shows.
     QTest::addRow("set") << "@set x\n@set y, TRUE\n@set z, $10\n@set , 5"
-                         << "x=1 y=1 z=16 =5"
-                         << "";
+                         << "x=1 y=1 z=16 =5" << QStringList {};
     QTest::addRow("set word") << "@set x, y"
-                              << ""
-                              << "Cannot interpret value: \"y\".";
+                              << "" << QStringList { "Cannot interpret value: \"y\"." };
     QTest::addRow("set nothing") << "@set"
-                                 << ""
-                                 << "Illegal \"set\". No variable specified.";
+                                 << "" << QStringList { "Illegal \"set\". No variable specified." };
     QTest::addRow("set too many") << "@set a, 1, 2"
-                                  << ""
-                                  << "Illegal \"set\". Too many parameters.";
+                                  << "" << QStringList { "Illegal \"set\". Too many parameters." };
     QTest::addRow("clear keeps defined") << "@clear x\n@ifdef x, set seen"
-                                         << "x=0 seen=1"
-                                         << "";
-    QTest::addRow("clear too many") << "@clear a, b"
-                                    << ""
-                                    << "Illegal \"clear\". Too many parameters.";
+                                         << "x=0 seen=1" << QStringList {};
+    QTest::addRow("clear too many")
+        << "@clear a, b"
+        << "" << QStringList { "Illegal \"clear\". Too many parameters." };
     QTest::addRow("inc and dec") << "@inc n\n@dec n, 2\n@inc m, $10"
-                                 << "n=-1 m=16"
-                                 << "";
-    QTest::addRow("inc bad amount") << "@set n, 4\n@inc n, a"
-                                    << "n=4"
-                                    << "Cannot interpret integer value: \"a\".";
+                                 << "n=-1 m=16" << QStringList {};
+    QTest::addRow("inc bad amount")
+        << "@set n, 4\n@inc n, a"
+        << "n=4" << QStringList { "Cannot interpret integer value: \"a\"." };
     QTest::addRow("inc wraps") << "@set n, 2147483647\n@inc n\n@set m, -2147483648\n@dec m, 2"
-                               << "n=-2147483648 m=2147483646"
-                               << "";
+                               << "n=-2147483648 m=2147483646" << QStringList {};
     QTest::addRow("inc nothing") << "@inc"
-                                 << ""
-                                 << "Illegal \"inc\". No variable specified.";
+                                 << "" << QStringList { "Illegal \"inc\". No variable specified." };
     QTest::addRow("dec too many") << "@dec a, 1, 2"
-                                  << ""
-                                  << "Illegal \"dec\". Too many parameters.";
+                                  << "" << QStringList { "Illegal \"dec\". Too many parameters." };
     QTest::addRow("define and undef")
         << "@set x, 7\n@define x\n@define y\n@undef y\n@undef nothing\n@ifndef y, set gone"
-        << "x=1 gone=1"
-        << "";
-    QTest::addRow("define too many") << "@define a, b"
-                                     << ""
-                                     << "Illegal \"define\". Too many parameters.";
-    QTest::addRow("undef nothing") << "@undef"
-                                   << ""
-                                   << "Illegal \"undef\". No variable specified.";
+        << "x=1 gone=1" << QStringList {};
+    QTest::addRow("define too many")
+        << "@define a, b"
+        << "" << QStringList { "Illegal \"define\". Too many parameters." };
+    QTest::addRow("undef nothing")
+        << "@undef"
+        << "" << QStringList { "Illegal \"undef\". No variable specified." };
     QTest::addRow("ifdef short") << "@ifdef x"
                                  << ""
-                                 << "Illegal \"ifdef\". Not enough parameters.";
+                                 << QStringList { "Illegal \"ifdef\". Not enough parameters." };
     QTest::addRow("ifndef short") << "@ifndef x"
                                   << ""
-                                  << "Illegal \"ifndef\". Not enough parameters.";
+                                  << QStringList { "Illegal \"ifndef\". Not enough parameters." };
     QTest::addRow("if short") << "@if x"
-                              << ""
-                              << "Illegal \"if\". Not enough parameters.";
+                              << "" << QStringList { "Illegal \"if\". Not enough parameters." };
     QTest::addRow("if empty condition") << "@if , goto x"
-                                        << ""
-                                        << "Illegal empty condition.";
+                                        << "" << QStringList { "Illegal empty condition." };
     QTest::addRow("if tail with parameters") << "@set x\n@if x, set y, 5"
-                                             << "x=1 y=5"
-                                             << "";
+                                             << "x=1 y=5" << QStringList {};
     QTest::addRow("if false runs nothing") << "@if x, set y, 5"
-                                           << ""
-                                           << "";
+                                           << "" << QStringList {};
     QTest::addRow("if goto jumps")
         << "@set gold, 10\n@if gold > 9, goto rich\n@set poor\n#rich\n@set end"
-        << "gold=10 end=1"
-        << "";
+        << "gold=10 end=1" << QStringList {};
     QTest::addRow("negative is false") << "@set gold, -1\n@if gold, goto rich\n@set poor\n#rich"
-                                       << "gold=-1 poor=1"
-                                       << "";
+                                       << "gold=-1 poor=1" << QStringList {};
     QTest::addRow("nested prefixes")
         << "@define a\n@set b, 2\n@ifdef a, if b = 2, goto c\n@set missed\n#c"
-        << "a=1 b=2"
-        << "";
+        << "a=1 b=2" << QStringList {};
     // A tail without a blank gets one empty parameter: here the variable with the empty name.
     QTest::addRow("tail without a blank") << "@ifdef a, return\n@define a\n@ifdef a, set"
-                                          << "a=1 =1"
-                                          << "";
+                                          << "a=1 =1" << QStringList {};
     QTest::addRow("goto nothing") << "@goto"
-                                  << ""
-                                  << "Illegal \"goto\". No label specified.";
+                                  << "" << QStringList { "Illegal \"goto\". No label specified." };
     QTest::addRow("goto missing") << "@goto nowhere"
-                                  << ""
-                                  << "Label not found: nowhere.";
+                                  << "" << QStringList { "Label not found: nowhere." };
     QTest::addRow("gotoif two") << "@set n, 1\n@gotoif n, end\n@set missed\n#end"
-                                << "n=1"
-                                << "";
+                                << "n=1" << QStringList {};
     QTest::addRow("gotoif two, zero") << "@gotoif n, end\n@set passed\n#end"
-                                      << "passed=1"
-                                      << "";
+                                      << "passed=1" << QStringList {};
     QTest::addRow("gotoif three") << "@set n, 3\n@gotoif n, 3, end\n@set missed\n#end"
-                                  << "n=3"
-                                  << "";
+                                  << "n=3" << QStringList {};
     QTest::addRow("gotoif three, below") << "@set n, 2\n@gotoif n, 3, end\n@set passed\n#end"
-                                         << "n=2 passed=1"
-                                         << "";
-    QTest::addRow("gotoif bad threshold") << "@gotoif n, many, end"
-                                          << ""
-                                          << "'many' is not a valid integer value.";
+                                         << "n=2 passed=1" << QStringList {};
+    QTest::addRow("gotoif bad threshold")
+        << "@gotoif n, many, end"
+        << "" << QStringList { "'many' is not a valid integer value." };
     QTest::addRow("gotoif one") << "@gotoif n"
-                                << ""
-                                << "Illegal \"gotoif\". Insufficient params.";
+                                << "" << QStringList { "Illegal \"gotoif\". Insufficient params." };
     QTest::addRow("gotoif four") << "@gotoif n, 1, a, b"
                                  << ""
-                                 << "Illegal \"gotoif\". Insufficient params.";
+                                 << QStringList { "Illegal \"gotoif\". Insufficient params." };
     QTest::addRow("call nothing") << "@call"
-                                  << ""
-                                  << "Illegal \"call\". No label specified.";
+                                  << "" << QStringList { "Illegal \"call\". No label specified." };
     QTest::addRow("call missing") << "@call nowhere"
                                   << ""
-                                  << "Illegal \"call\". Label \"nowhere\" not found.";
-    QTest::addRow("return at the top") << "@return"
-                                       << ""
-                                       << "At the top stack level, nowhere to return.";
+                                  << QStringList {
+                                         "Illegal \"call\". Label \"nowhere\" not found."
+                                     };
+    QTest::addRow("return at the top")
+        << "@return"
+        << "" << QStringList { "At the top stack level, nowhere to return." };
 }
 
 void TstFlow::commands()
 {
     QFETCH(QString, script);
     QFETCH(QString, vars);
-    QFETCH(QString, error);
+    QFETCH(QStringList, errors);
     Play(script);
     QCOMPARE(Vars(), vars);
-    QCOMPARE(FErrors, error.isEmpty() ? QStringList {} : QStringList { error });
+    QCOMPARE(FErrors, errors);
 }
 
 void TstFlow::unknownTail()

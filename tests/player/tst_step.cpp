@@ -13,6 +13,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void runsToTheEndInOnePass();
+    void notifications();
     void textBlocks();
     void characterLines_data();
     void characterLines();
@@ -75,6 +76,36 @@ void TstStep::runsToTheEndInOnePass()
     FPlayer->RunPass();
     QCOMPARE(FPlayer->Document().CurrentLine(), 6);
     QVERIFY(!FPlayer->ScriptEnded());
+}
+
+void TstStep::notifications()
+{
+    QStringList heard;
+    TStoryPlayer *p = FPlayer.get();
+    QObject::connect(p, &TStoryPlayer::ScriptLoaded,
+        [&](const QStringList &lines) { heard.append(QString("loaded %1").arg(lines.size())); });
+    QObject::connect(p, &TStoryPlayer::StackChanged,
+        [&] { heard.append(QString("stack %1").arg(p->Document().StackDepth())); });
+    QObject::connect(p, &TStoryPlayer::CursorChanged,
+        [&](int line) { heard.append(QString("cursor %1").arg(line)); });
+    QObject::connect(p, &TStoryPlayer::RunStateChanged,
+        [&](int state) { heard.append(QString("state %1").arg(state)); });
+    QObject::connect(p, &TStoryPlayer::CharactersChanged, [&] { heard.append("chars"); });
+    QObject::connect(p, &TStoryPlayer::VariablesChanged,
+        [&] { heard.append(QString("vars %1").arg(p->Variables().Count())); });
+    OpenStory("@call sub\n@waitclk\n#sub\n@set x\n@char Anna\n@return\n");
+    // The load's reset, then the load itself.
+    QCOMPARE(
+        heard, (QStringList { "vars 0", "chars", "vars 0", "stack 0", "loaded 6", "stack 0" }));
+    heard.clear();
+    FPlayer->RunPass();
+    // One cursor notification for the whole pass, at its end.
+    QCOMPARE(
+        heard, (QStringList { "stack 1", "vars 1", "chars", "stack 0", "state 1", "cursor 2" }));
+    heard.clear();
+    // A jump tells where the cursor went.
+    FPlayer->GotoLabel("sub");
+    QCOMPARE(heard, QStringList { "cursor 2" });
 }
 
 void TstStep::textBlocks()
