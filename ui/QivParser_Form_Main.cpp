@@ -101,7 +101,7 @@ TForm_Main::TForm_Main(const TAppOptions &options, TClock *clock, QWidget *paren
     FVars = std::make_unique<TQivVariables>();
     FCommands = std::make_unique<TCommandManager>();
     RegisterCommands();
-    FSoundPlayer = std::make_unique<TSoundPlayer>();
+    FSoundPlayer = std::make_unique<TSoundPlayer>(FClock);
     FBgControl = std::make_unique<TBgControl>();
     FBgControl->SetColor(0);
     FTextBox = std::make_unique<TTextBox>(FClock);
