@@ -89,6 +89,8 @@ public:
 
     TSoundPlayer *operator->() { return FPlayer.get(); }
 
+    TSoundPlayer &Player() { return *FPlayer; }
+
     TManualClock &Clock() { return FClock; }
 
     // The next frames of output, left channel only.
