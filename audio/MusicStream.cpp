@@ -74,6 +74,9 @@ TMusicStream::TMusicStream(const QString &path, int outputRate)
             std::clamp<int64_t>(int64_t(BlockFrames) * FFile.Rate() / outputRate, 1, BlockFrames));
     }
     FillUpTo(PrimeFrames);
+    if (FFile.DecodesNothing()) {
+        throw ESoundError(SoundErrors::LoadFailed);
+    }
 }
 
 TMusicStream::~TMusicStream() = default;

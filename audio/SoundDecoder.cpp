@@ -93,6 +93,7 @@ int TSoundFile::ReadStereo(float *out, int frames)
             }
         }
         done += got;
+        FFramesRead += got;
         if (got < wanted) {
             // A short read is the end of the file unless the decoder says otherwise.
             if (sf_error(FFile) != SF_ERR_NO_ERROR) {
@@ -187,6 +188,9 @@ std::shared_ptr<const TSampleData> DecodeSample(const QString &path, int outputR
     try {
         auto data = std::make_shared<TSampleData>();
         data->Samples = ReadWhole(file, maxFrames);
+        if (file.DecodesNothing()) {
+            throw ESoundError(SoundErrors::LoadFailed);
+        }
         if (file.Rate() != outputRate) {
             data->Samples = Convert(data->Samples, file.Rate(), outputRate, loop);
         }

@@ -62,6 +62,10 @@ public:
     // Frames as the header states them; negative when the file does not say (a cut Ogg).
     int64_t Frames() const { return FFrames; }
 
+    // Whether the file has given no frame although its header does not say it is empty:
+    // libsndfile opens an Ogg cut short but may decode nothing from it.
+    bool DecodesNothing() const { return FFramesRead == 0 && FFrames != 0; }
+
     // Reads up to frames frames; fewer only at the end of the file. Raises LoadFailed when
     // decoding fails.
     int ReadStereo(float *out, int frames);
@@ -73,6 +77,7 @@ private:
     int FRate = 0;
     int FChannels = 0;
     int64_t FFrames = -1;
+    int64_t FFramesRead = 0;
     std::vector<float> FBuffer; // one block in the file's own channel layout
     int FBufferFrames = 0;
 };

@@ -23,6 +23,7 @@ struct TToneFile
     int Rate = 44100;
     int Channels = 1;
     double Amplitude = 0.5;
+    int Format = 0; // a libsndfile format; 0: from the extension
 };
 
 inline int SndFormatFor(const QString &path)
@@ -50,7 +51,7 @@ inline void WriteTone(const QString &path, const TToneFile &tone)
     SF_INFO info {};
     info.samplerate = tone.Rate;
     info.channels = tone.Channels;
-    info.format = SndFormatFor(path);
+    info.format = tone.Format ? tone.Format : SndFormatFor(path);
     SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
     QVERIFY2(file, sf_strerror(nullptr));
     const auto frames = sf_count_t(std::llround(tone.Seconds * tone.Rate));
