@@ -199,7 +199,10 @@ void TStreamFeeder::Run()
         // A stream removed meanwhile may be released here, on this thread.
         streams.clear();
         lock.lock();
-        if (!FStopping) {
+        // With no music the thread sleeps until some is added.
+        if (FStreams.empty()) {
+            FWake.wait(lock, [this] { return FStopping || !FStreams.empty(); });
+        } else if (!FStopping) {
             FWake.wait_for(lock, FeedInterval);
         }
     }

@@ -18,9 +18,17 @@ namespace {
 constexpr uint32_t FadeStepMs = 8;
 constexpr int FadeStepVolume = 2;
 
-QString LoadText(const QString &fileName)
+// Runs load, turning its failure into the error the author sees.
+template <typename TLoad> auto Loaded(const QString &fileName, TLoad load)
 {
-    return QStringLiteral("Cannot load \"%1\".").arg(fileName);
+    const QString text = QStringLiteral("Cannot load \"%1\".").arg(fileName);
+    try {
+        return load();
+    } catch (const ESoundError &e) {
+        throw EQivError(TSoundPlayer::SoundErrorMessage(text, e.Code()));
+    } catch (const std::bad_alloc &) {
+        throw EQivError(TSoundPlayer::SoundErrorMessage(text, SoundErrors::OutOfMemory));
+    }
 }
 
 } // namespace
@@ -83,12 +91,9 @@ QString TSoundPlayer::SoundErrorText(int code)
 
 QString TSoundPlayer::SoundErrorMessage(const QString &text, int code)
 {
-    return QStringLiteral("%1 Sound error %2. %3.").arg(text).arg(code).arg(SoundErrorText(code));
-}
-
-void TSoundPlayer::RaiseSoundErrorCode(const QString &text, int code)
-{
-    throw EQivError(SoundErrorMessage(text, code));
+    // One arg() for all three, so that a "%2" in a file name stays as it is.
+    return QStringLiteral("%1 Sound error %2. %3.")
+        .arg(text, QString::number(code), SoundErrorText(code));
 }
 
 void TSoundPlayer::Pump() const
@@ -100,13 +105,8 @@ void TSoundPlayer::PlayMusic(const QString &fileName, bool fade, uint8_t volume)
 {
     std::shared_ptr<TMusicStream> stream;
     if (!fileName.isEmpty()) {
-        try {
-            stream = std::make_shared<TMusicStream>(fileName, FMixer->Rate());
-        } catch (const ESoundError &e) {
-            RaiseSoundErrorCode(LoadText(fileName), e.Code());
-        } catch (const std::bad_alloc &) {
-            RaiseSoundErrorCode(LoadText(fileName), SoundErrors::OutOfMemory);
-        }
+        stream = Loaded(
+            fileName, [&] { return std::make_shared<TMusicStream>(fileName, FMixer->Rate()); });
     }
     Pump();
     const bool wasFading = Fading();
@@ -158,12 +158,8 @@ void TSoundPlayer::PlayBgSound(const QString &fileName, bool once, uint8_t volum
         FMixer->Stop(TAudioMixer::BgSoundChannel);
         return;
     }
-    std::shared_ptr<const TSampleData> sample;
-    try {
-        sample = DecodeSample(fileName, FMixer->Rate(), !once);
-    } catch (const ESoundError &e) {
-        RaiseSoundErrorCode(LoadText(fileName), e.Code());
-    }
+    const auto sample
+        = Loaded(fileName, [&] { return DecodeSample(fileName, FMixer->Rate(), !once); });
     Pump();
     FMixer->Play(
         TAudioMixer::BgSoundChannel, std::make_shared<TSampleSource>(sample, !once), volume);
@@ -178,12 +174,8 @@ void TSoundPlayer::SetBgSoundVolume(uint8_t volume)
 void TSoundPlayer::PlayEffect(const QString &fileName, uint8_t volume)
 {
     Pump();
-    std::shared_ptr<const TSampleData> sample;
-    try {
-        sample = DecodeSample(fileName, FMixer->Rate(), false);
-    } catch (const ESoundError &e) {
-        RaiseSoundErrorCode(LoadText(fileName), e.Code());
-    }
+    const auto sample
+        = Loaded(fileName, [&] { return DecodeSample(fileName, FMixer->Rate(), false); });
     Pump();
     FMixer->Play(
         TAudioMixer::EffectChannel, std::make_shared<TSampleSource>(sample, false), volume);

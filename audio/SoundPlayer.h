@@ -57,7 +57,6 @@ public:
     static QString SoundErrorMessage(const QString &text, int code);
 
 private:
-    [[noreturn]] static void RaiseSoundErrorCode(const QString &text, int code);
     bool Fading() const;
     void FadeStep();
     void StopStream(std::shared_ptr<TMusicStream> &stream, int channel);

@@ -51,7 +51,8 @@ QString TestSoundErrors::Make(const QString &fixture)
     };
     constexpr int Pcm16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     if (fixture == QLatin1String("missing")) {
-        return path("missing.ogg");
+        // A "%2" in the name must come out as it is.
+        return path("missing %2.ogg");
     }
     if (fixture == QLatin1String("text")) {
         return bytes("notes.wav", "This is a text, not a sound.\n");
