@@ -137,7 +137,7 @@ void TAudioMixer::MixVoice(TVoice &voice, float *out, int frames)
         const int got = voice.Source->Read(FScratch.data(), wanted);
         const float *src = FScratch.data();
         float *dst = out + 2 * ptrdiff_t(done);
-        int i = 0;
+        ptrdiff_t i = 0;
         for (; i < got && voice.Gain != voice.TargetGain; ++i) {
             const float diff = voice.TargetGain - voice.Gain;
             voice.Gain = std::abs(diff) <= FMaxGainStep

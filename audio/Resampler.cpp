@@ -84,15 +84,15 @@ void TResampler::Produce(std::vector<float> &out, bool finishing)
         for (int m = 0; m < FHalfTaps; ++m) {
             const int i = m * Resolution + whole;
             const float w = kernel[i] + (kernel[i + 1] - kernel[i]) * frac;
-            left += at[-2 * m] * w;
-            right += at[-2 * m + 1] * w;
+            left += at[-2 * ptrdiff_t(m)] * w;
+            right += at[-2 * ptrdiff_t(m) + 1] * w;
             sum += w;
         }
         for (int k = 1; k <= FHalfTaps; ++k) {
             const int i = k * Resolution - whole - 1;
             const float w = kernel[i] + (kernel[i + 1] - kernel[i]) * (1 - frac);
-            left += at[2 * k] * w;
-            right += at[2 * k + 1] * w;
+            left += at[2 * ptrdiff_t(k)] * w;
+            right += at[2 * ptrdiff_t(k) + 1] * w;
             sum += w;
         }
         // Dividing by the weights' sum keeps the gain exactly 1 at every phase.

@@ -70,7 +70,7 @@ int TSoundFile::ReadStereo(float *out, int frames)
         const float *in = FBuffer.data();
         float *dst = out + 2 * ptrdiff_t(done);
         if (FChannels == 1) {
-            for (int i = 0; i < got; ++i) {
+            for (ptrdiff_t i = 0; i < got; ++i) {
                 dst[2 * i] = dst[2 * i + 1] = in[i];
             }
         } else if (FChannels == 2) {
@@ -78,8 +78,8 @@ int TSoundFile::ReadStereo(float *out, int frames)
         } else {
             const int left = (FChannels + 1) / 2;
             const int right = FChannels / 2;
-            for (int i = 0; i < got; ++i) {
-                const float *frame = in + ptrdiff_t(i) * FChannels;
+            for (ptrdiff_t i = 0; i < got; ++i) {
+                const float *frame = in + i * FChannels;
                 float l = 0;
                 float r = 0;
                 for (int c = 0; c < FChannels; c += 2) {

@@ -65,6 +65,8 @@ QString TSoundPlayer::SoundErrorText(int code)
         "Cannot call this command after FSOUND_Init. Call FSOUND_Close first",
         "This command failed because FSOUND_Init was not called",
         "Error initializing output device",
+        // One text, too long for a line.
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
         "Error initializing output device, but more specifically, the output device is already in "
         "use and cannot be reused",
         "Playing the sound failed",
