@@ -152,7 +152,8 @@ int64_t StatusKb(const char *key)
 }
 
 // The peak resident memory a 10-minute piece adds while it plays, and while it cross-fades
-// into a second one: playing it for 30 s, then fading for 2 s.
+// into a second one: playing it for 30 s, then fading for 2 s. Run each on its own
+// (--benchmark_filter): memory an earlier benchmark freed is reused without showing here.
 void BM_MusicMemory(benchmark::State &state, const char *name, int format)
 {
     const QString first = TMusicFiles::Get().Path(name, format, 44100, 600);
