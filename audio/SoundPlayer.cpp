@@ -1,6 +1,243 @@
 #include "SoundPlayer.h"
 
+#include <algorithm>
+#include <iterator>
+#include <new>
+
+#include <QtGlobal>
+
+#include "AudioMixer.h"
+#include "Clock.h"
+#include "MusicStream.h"
+#include "QivErrors.h"
+#include "SoundDecoder.h"
+
+namespace {
+
+// A fade moves 2 volume steps every 8 ms: from full volume to silence in about a second.
+constexpr uint32_t FadeStepMs = 8;
+constexpr int FadeStepVolume = 2;
+
+// Runs load, turning its failure into the error the author sees.
+template <typename TLoad> auto Loaded(const QString &fileName, TLoad load)
+{
+    const QString text = QStringLiteral("Cannot load \"%1\".").arg(fileName);
+    try {
+        return load();
+    } catch (const ESoundError &e) {
+        throw EQivError(TSoundPlayer::SoundErrorMessage(text, e.Code()));
+    } catch (const std::bad_alloc &) {
+        throw EQivError(TSoundPlayer::SoundErrorMessage(text, SoundErrors::OutOfMemory));
+    }
+}
+
+} // namespace
+
+TSoundPlayer::TSoundPlayer(TClock *clock, std::unique_ptr<TAudioOutput> output)
+    : FClock(clock)
+    , FOutput(std::move(output))
+{
+    Q_ASSERT(FClock);
+    if (!FOutput) {
+        bool fellBack = false;
+        FOutput = OpenAudioOutput(FClock, &fellBack);
+        if (fellBack) {
+            FInitError = SoundErrorMessage(
+                QStringLiteral("Cannot initialize sound!"), SoundErrors::OutputDevice);
+        }
+    }
+    FMixer = std::make_unique<TAudioMixer>(FOutput->Rate());
+    FFeeder = std::make_unique<TStreamFeeder>();
+    FFadeTick = FClock->Ticks();
+    FOutput->Start(FMixer.get());
+}
+
+TSoundPlayer::~TSoundPlayer()
+{
+    // Nothing renders from here on, so the mixer and the streams can go in any order.
+    FOutput->Stop();
+}
+
+QString TSoundPlayer::SoundErrorText(int code)
+{
+    static const char *const texts[] = {
+        "No errors",
+        "Cannot call this command after FSOUND_Init. Call FSOUND_Close first",
+        "This command failed because FSOUND_Init was not called",
+        "Error initializing output device",
+        // One text, too long for a line.
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
+        "Error initializing output device, but more specifically, the output device is already in "
+        "use and cannot be reused",
+        "Playing the sound failed",
+        "Soundcard does not support the features needed for this soundsystem (16bit stereo output)",
+        "Error setting cooperative level for hardware",
+        "Error creating hardware sound buffer",
+        "File not found",
+        "Unknown file format",
+        "Error loading file",
+        "Not enough memory or resources",
+        "The version number of this file format is not supported",
+        "An invalid parameter was passed to this function",
+        "Tried to use an EAX command on a non EAX enabled channel or output",
+        "Failed to allocate a new channel",
+        "Recording is not supported on this machine",
+        "Windows Media Player not installed so cannot play wma or use internet streaming",
+        "An error occured trying to open the specified CD device",
+    };
+    if (code < 0 || code >= int(std::size(texts))) {
+        return QStringLiteral("Unknown error");
+    }
+    return QString::fromLatin1(texts[code]);
+}
+
+QString TSoundPlayer::SoundErrorMessage(const QString &text, int code)
+{
+    // One arg() for all three, so that a "%2" in a file name stays as it is.
+    return QStringLiteral("%1 Sound error %2. %3.")
+        .arg(text, QString::number(code), SoundErrorText(code));
+}
+
+void TSoundPlayer::Pump() const
+{
+    FOutput->Pump();
+}
+
+void TSoundPlayer::PlayMusic(const QString &fileName, bool fade, uint8_t volume)
+{
+    std::shared_ptr<TMusicStream> stream;
+    if (!fileName.isEmpty()) {
+        stream = Loaded(
+            fileName, [&] { return std::make_shared<TMusicStream>(fileName, FMixer->Rate()); });
+    }
+    Pump();
+    const bool wasFading = Fading();
+    // A fade-out still running is cut off.
+    if (FFadingStream) {
+        StopStream(FFadingStream, FFadeChannel);
+    }
+    if (FMusicStream) {
+        if (fade) {
+            // The old music keeps its channel and fades out there; the new one takes the other.
+            FFadingStream = std::move(FMusicStream);
+            FFadeVolume = FMusicVolume;
+            std::swap(FMusicChannel, FFadeChannel);
+        } else {
+            StopStream(FMusicStream, FMusicChannel);
+        }
+    }
+    if (stream) {
+        FMusicTargetVolume = volume;
+        FMusicVolume = fade ? 1 : volume;
+        FMusicStream = stream;
+        FFeeder->Add(stream);
+        FMixer->Play(FMusicChannel, std::move(stream), FMusicVolume);
+    }
+    if (!wasFading) {
+        FFadeTick = FClock->Ticks();
+    }
+}
+
+void TSoundPlayer::SetMusicVolume(uint8_t volume, bool fade)
+{
+    Pump();
+    const bool wasFading = Fading();
+    FMusicTargetVolume = volume;
+    if (!fade) {
+        FMusicVolume = volume;
+    }
+    FMixer->SetVolume(FMusicChannel, FMusicVolume);
+    if (!wasFading) {
+        FFadeTick = FClock->Ticks();
+    }
+}
+
+void TSoundPlayer::PlayBgSound(const QString &fileName, bool once, uint8_t volume)
+{
+    Pump();
+    if (fileName.isEmpty()) {
+        // Stopped even when the last load failed, which leaves an older sound playing.
+        FMixer->Stop(TAudioMixer::BgSoundChannel);
+        return;
+    }
+    const auto sample
+        = Loaded(fileName, [&] { return DecodeSample(fileName, FMixer->Rate(), !once); });
+    Pump();
+    FMixer->Play(
+        TAudioMixer::BgSoundChannel, std::make_shared<TSampleSource>(sample, !once), volume);
+}
+
+void TSoundPlayer::SetBgSoundVolume(uint8_t volume)
+{
+    Pump();
+    FMixer->SetVolume(TAudioMixer::BgSoundChannel, volume);
+}
+
+void TSoundPlayer::PlayEffect(const QString &fileName, uint8_t volume)
+{
+    Pump();
+    const auto sample
+        = Loaded(fileName, [&] { return DecodeSample(fileName, FMixer->Rate(), false); });
+    Pump();
+    FMixer->Play(
+        TAudioMixer::EffectChannel, std::make_shared<TSampleSource>(sample, false), volume);
+}
+
+void TSoundPlayer::StopEffect()
+{
+    Pump();
+    FMixer->Stop(TAudioMixer::EffectChannel);
+}
+
+bool TSoundPlayer::IsEffectPlaying() const
+{
+    Pump();
+    return FMixer->IsPlaying(TAudioMixer::EffectChannel);
+}
+
+bool TSoundPlayer::Fading() const
+{
+    return FFadingStream || (FMusicStream && FMusicVolume < FMusicTargetVolume);
+}
+
 void TSoundPlayer::UpdateFades()
 {
-    // Nothing fades until music can be played.
+    Pump();
+    const uint32_t now = FClock->Ticks();
+    if (!Fading()) {
+        FFadeTick = now;
+        return;
+    }
+    uint32_t steps = (now - FFadeTick) / FadeStepMs;
+    FFadeTick += steps * FadeStepMs;
+    for (; steps > 0 && Fading(); --steps) {
+        FadeStep();
+    }
+}
+
+void TSoundPlayer::FadeStep()
+{
+    if (FFadingStream) {
+        // The fading music is held at volume 1 for one step before it stops.
+        if (FFadeVolume <= 1) {
+            StopStream(FFadingStream, FFadeChannel);
+        } else if (FFadeVolume <= 1 + FadeStepVolume) {
+            FFadeVolume = 1;
+            FMixer->SetVolume(FFadeChannel, FFadeVolume);
+        } else {
+            FFadeVolume -= FadeStepVolume;
+            FMixer->SetVolume(FFadeChannel, FFadeVolume);
+        }
+    }
+    if (FMusicStream && FMusicVolume < FMusicTargetVolume) {
+        FMusicVolume = uint8_t(std::min(FMusicVolume + FadeStepVolume, int(FMusicTargetVolume)));
+        FMixer->SetVolume(FMusicChannel, FMusicVolume);
+    }
+}
+
+void TSoundPlayer::StopStream(std::shared_ptr<TMusicStream> &stream, int channel)
+{
+    FMixer->Stop(channel);
+    FFeeder->Remove(stream.get());
+    stream.reset();
 }

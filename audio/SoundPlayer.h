@@ -1,15 +1,82 @@
-// The sound player: background music with cross-fades, a looping background sound and
-// one effect channel.
+// The sound player: background music streamed with cross-fades, a looping or play-once
+// background sound, and one effect channel whose end a script can wait for. Everything is
+// called from the main thread; failures raise EQivError with the message the author sees.
 #pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include <QString>
+
+#include "AudioOutput.h"
+
+class TAudioMixer;
+class TClock;
+class TMusicStream;
+class TStreamFeeder;
 
 class TSoundPlayer
 {
 public:
-    // Advances the music fades; called once per pass of the main loop.
+    // clock times the fades. Without an output the sound device is opened: SDL's own driver,
+    // then the dummy driver, then silence kept at the pace of clock. That never fails;
+    // InitError tells what to log.
+    explicit TSoundPlayer(TClock *clock, std::unique_ptr<TAudioOutput> output = nullptr);
+    ~TSoundPlayer();
+    TSoundPlayer(const TSoundPlayer &) = delete;
+    TSoundPlayer &operator=(const TSoundPlayer &) = delete;
+
+    // Empty when the sound device opened; otherwise the message to log
+    // ("Cannot initialize sound! Sound error 3. ...").
+    QString InitError() const { return FInitError; }
+
+    // Starts looping music from fileName (a full path), replacing the current music: at once,
+    // or with fade as a cross-fade in which the new music rises from volume 1 to volume while
+    // the old one falls. An empty name only stops the music (fading it out with fade). A file
+    // that cannot be loaded raises "Cannot load ..." and the music that played goes on.
+    void PlayMusic(const QString &fileName, bool fade, uint8_t volume);
+    // Without fade the music changes to volume at once. With fade it rises to a higher volume;
+    // a lower one is only recorded as the target.
+    void SetMusicVolume(uint8_t volume, bool fade);
+    // Starts the background sound, looping or played once, replacing the one before; an empty
+    // name stops it.
+    void PlayBgSound(const QString &fileName, bool once, uint8_t volume);
+    // The volume of the background sound that plays now; the next one brings its own.
+    void SetBgSoundVolume(uint8_t volume);
+    // Plays an effect once, replacing one that still plays.
+    void PlayEffect(const QString &fileName, uint8_t volume);
+    void StopEffect();
+    bool IsEffectPlaying() const;
+    // Advances the music fades by the time passed: 2 volume steps every 8 ms of the clock.
+    // May be called at any rate.
     void UpdateFades();
 
-    bool IsEffectPlaying() const { return FEffectPlaying; }
+    // The text of a sound error number, as it appears in messages.
+    static QString SoundErrorText(int code);
+    // text + " Sound error " + code + ". " + SoundErrorText(code) + "."
+    static QString SoundErrorMessage(const QString &text, int code);
 
 private:
-    bool FEffectPlaying = false;
+    bool Fading() const;
+    void FadeStep();
+    void StopStream(std::shared_ptr<TMusicStream> &stream, int channel);
+    // The output without a device renders what is due before anything changes.
+    void Pump() const;
+
+    TClock *FClock = nullptr;
+    QString FInitError;
+    std::unique_ptr<TAudioOutput> FOutput;
+    std::unique_ptr<TAudioMixer> FMixer;
+    std::unique_ptr<TStreamFeeder> FFeeder;
+
+    std::shared_ptr<TMusicStream> FMusicStream;
+    std::shared_ptr<TMusicStream> FFadingStream;
+    uint8_t FMusicTargetVolume = 0;
+    uint8_t FMusicVolume = 0;
+    uint8_t FFadeVolume = 0;
+    // The two music channels; they swap when the current music starts fading out.
+    int FMusicChannel = 9;
+    int FFadeChannel = 10;
+    // Clock time up to which fade steps have been applied.
+    uint32_t FFadeTick = 0;
 };

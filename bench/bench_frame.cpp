@@ -101,7 +101,7 @@ void BM_UpdateFrameUnchanged(benchmark::State &state)
     file.close();
     TManualClock clock;
     TStoryPlayer player(&clock);
-    player.ResetAll();
+    player.Start();
     player.SetScreenSize(QSize(1024, 768));
     player.OpenScript(file.fileName());
     player.RunPass();
@@ -158,7 +158,7 @@ void BM_FullFrame(benchmark::State &state)
     QStringList log;
     QObject::connect(
         &player, &TStoryPlayer::LogLine, [&](const QString &line) { log.append(line); });
-    player.ResetAll();
+    player.Start();
     player.SetScreenSize(QSize(1920, 1080));
     player.OpenScript(file.fileName());
     for (int i = 0; i < 10 && player.RunState() != rsWaitMenu; ++i) {

@@ -16,7 +16,7 @@ void BM_CountingLoop(benchmark::State &state)
     const int iterations = static_cast<int>(state.range(0));
     TManualClock clock;
     TStoryPlayer player(&clock);
-    player.ResetAll();
+    player.Start();
     QTemporaryDir dir;
     QFile file(dir.filePath(QStringLiteral("loop.qiv")));
     if (!file.open(QIODevice::WriteOnly)) {

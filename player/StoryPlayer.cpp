@@ -8,7 +8,7 @@
 #include "PlayerCommands.h"
 #include "QivErrors.h"
 
-TStoryPlayer::TStoryPlayer(TClock *clock, QObject *parent)
+TStoryPlayer::TStoryPlayer(TClock *clock, std::unique_ptr<TAudioOutput> audio, QObject *parent)
     : QObject(parent)
     , FClock(clock)
 {
@@ -26,7 +26,7 @@ TStoryPlayer::TStoryPlayer(TClock *clock, QObject *parent)
     FVars = std::make_unique<TQivVariables>();
     FCommands = std::make_unique<TCommandManager>();
     RegisterCommands();
-    FSoundPlayer = std::make_unique<TSoundPlayer>();
+    FSoundPlayer = std::make_unique<TSoundPlayer>(FClock, std::move(audio));
     FBgControl = std::make_unique<TBgControl>();
     FBgControl->SetColor(0);
     FTextBox = std::make_unique<TTextBox>(FClock);
@@ -55,6 +55,15 @@ TStoryPlayer::~TStoryPlayer()
     FCommands.reset();
     FVars.reset();
     FParser.reset();
+}
+
+void TStoryPlayer::Start()
+{
+    const QString soundError = FSoundPlayer->InitError();
+    if (!soundError.isEmpty()) {
+        Log(soundError);
+    }
+    ResetAll();
 }
 
 // The order is the command table's, so that the first registration of a name wins as the

@@ -12,6 +12,7 @@
 #include <QSize>
 #include <QStringList>
 
+#include "AudioOutput.h"
 #include "BgControl.h"
 #include "CharManager.h"
 #include "Clock.h"
@@ -45,10 +46,16 @@ public:
     // The shortest time between two composed frames, about 60 frames a second.
     static constexpr uint32_t FrameIntervalMs = 16;
 
-    // A new player is not reset yet: its owner connects the notifications first, so that
-    // the log lines of the first reset reach it, and then calls ResetAll.
-    explicit TStoryPlayer(TClock *clock, QObject *parent = nullptr);
+    // audio: where sound goes; none opens the sound device (or plays silently without one).
+    // A new player is not started yet: its owner connects the notifications first, so that
+    // the log lines of the start reach it, and then calls Start.
+    explicit TStoryPlayer(
+        TClock *clock, std::unique_ptr<TAudioOutput> audio = nullptr, QObject *parent = nullptr);
     ~TStoryPlayer() override;
+
+    // Logs what went wrong while the player was made (a missing sound device) and performs
+    // the full reset.
+    void Start();
 
     // The main loop's pass: pending events, fades, one step, the frame update, a short sleep.
     void RunPass();

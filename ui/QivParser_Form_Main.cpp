@@ -72,7 +72,7 @@ TForm_Main::TForm_Main(const TAppOptions &options, TClock *clock, QWidget *paren
     connect(FPlayer.get(), &TStoryPlayer::TitleChanged, this, &QWidget::setWindowTitle);
     connect(FPlayer.get(), &TStoryPlayer::CloseRequested, this, &QWidget::close);
     ApplySettings(options);
-    FPlayer->ResetAll();
+    FPlayer->Start();
 }
 
 TForm_Main::~TForm_Main() = default;

@@ -37,7 +37,18 @@ const TSoundFormat *FindFormat(const QString &path)
     return nullptr;
 }
 
-// One period of the wave at phase 0..1, between -1 and 1.
+double Envelope(const TTone &tone, qsizetype frame, qsizetype noteFrames)
+{
+    const double fadeFrames = std::max(1.0, tone.FadeMs * tone.Rate / 1000.0);
+    const double in = std::min(1.0, double(frame) / fadeFrames);
+    const double out = std::min(1.0, double(noteFrames - frame) / fadeFrames);
+    // Down to about 1/1000 of the peak by the end of the note.
+    const double decay = tone.Decay ? std::exp(-7.0 * double(frame) / double(noteFrames)) : 1.0;
+    return std::min(in, out) * decay;
+}
+
+} // namespace
+
 double WaveAt(TWave wave, double phase)
 {
     switch (wave) {
@@ -50,18 +61,6 @@ double WaveAt(TWave wave, double phase)
     }
     return std::sin(2 * std::numbers::pi * phase);
 }
-
-double Envelope(const TTone &tone, qsizetype frame, qsizetype noteFrames)
-{
-    const double fadeFrames = std::max(1.0, tone.FadeMs * tone.Rate / 1000.0);
-    const double in = std::min(1.0, double(frame) / fadeFrames);
-    const double out = std::min(1.0, double(noteFrames - frame) / fadeFrames);
-    // Down to about 1/1000 of the peak by the end of the note.
-    const double decay = tone.Decay ? std::exp(-7.0 * double(frame) / double(noteFrames)) : 1.0;
-    return std::min(in, out) * decay;
-}
-
-} // namespace
 
 QString SoundFormatError(const QString &path)
 {
@@ -92,24 +91,28 @@ QList<float> RenderTone(const TTone &tone)
 
 void WriteTone(const TTone &tone, const QString &path)
 {
+    WriteSamples(RenderTone(tone), tone.Rate, tone.Channels, path);
+}
+
+void WriteSamples(const QList<float> &samples, int rate, int channels, const QString &path)
+{
     const TSoundFormat *format = FindFormat(path);
     Q_ASSERT(format);
     SF_INFO info {};
-    info.samplerate = tone.Rate;
-    info.channels = tone.Channels;
+    info.samplerate = rate;
+    info.channels = channels;
     info.format = format->Format;
     if (!sf_format_check(&info)) {
         throw TAssetError(QStringLiteral("this libsndfile cannot write .%1 files at %2 Hz")
                               .arg(QLatin1String(format->Ext))
-                              .arg(tone.Rate));
+                              .arg(rate));
     }
     SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
     if (!file) {
         throw TAssetError(QStringLiteral("cannot write \"%1\": %2")
                               .arg(path, QString::fromLocal8Bit(sf_strerror(nullptr))));
     }
-    const QList<float> samples = RenderTone(tone);
-    const sf_count_t frames = samples.size() / tone.Channels;
+    const sf_count_t frames = samples.size() / channels;
     const sf_count_t written = sf_writef_float(file, samples.constData(), frames);
     const QString error = QString::fromLocal8Bit(sf_strerror(file));
     // Closing finishes the file (headers, the last compressed page), so it can fail too.

@@ -24,8 +24,12 @@ struct TTone
     bool Decay = false; // each note dies away like a struck bell instead of holding
 };
 
+// One period of the wave at phase 0..1, between -1 and 1.
+double WaveAt(TWave wave, double phase);
 // Whether path names a sound format the tool writes (by extension only).
 QString SoundFormatError(const QString &path);
 // The samples of the whole sound, interleaved.
 QList<float> RenderTone(const TTone &tone);
 void WriteTone(const TTone &tone, const QString &path);
+// Writes interleaved samples in the format the path's extension names.
+void WriteSamples(const QList<float> &samples, int rate, int channels, const QString &path);

@@ -67,6 +67,24 @@ const QStringList &StoryAssetCommands()
         // The bell of the harbour: two falling notes that die away.
         QStringLiteral("tone sound/bell.wav --freq 784,587 --ms 450 --decay --volume 0.6"
                        " --rate 22050"),
+        // Knocks on the lamp-room door: short, over before a script waits for long.
+        QStringLiteral("tone sound/knock.wav --freq 150,150,150 --ms 160 --decay --wave triangle"
+                       " --volume 0.8 --rate 22050"),
+        // The foghorn: four seconds, long enough to be cut off when the scene moves on.
+        QStringLiteral("tone sound/foghorn.aif --freq 110 --ms 4000 --wave triangle --fade 400"
+                       " --volume 0.6 --rate 22050"),
+        // Ambience: surf that loops without a seam, and one gust of wind that blows over.
+        QStringLiteral("ambience sound/surf.ogg --kind surf --ms 10000 --loop"),
+        QStringLiteral("ambience sound/gust.flac --kind wind --ms 6000 --seed 7"),
+        // Music. The title theme in C major, one melody note a beat over C Am F G.
+        QStringLiteral("music music/theme.ogg --bpm 120 --chords \"C Am F G\""
+                       " --melody \"E5 D5 C5 E5  A5 _ G5 E5  F5 E5 D5 C5  D5 _ _ -"
+                       "  E5 G5 C6 B5  A5 _ E5 C5  D5 F5 E5 D5  B4 _ D5 -\""),
+        // Night on the rock: a slow waltz in A minor, in a softer voice.
+        QStringLiteral("music music/night.mp3 --bpm 84 --beats 3 --wave sine"
+                       " --chords \"Am F C G Am F E Am\""
+                       " --melody \"A4 C5 E5  F5 _ E5  E5 D5 C5  D5 _ -"
+                       "  A4 C5 E5  A5 _ G5  G#5 _ B4  A4 _ -\""),
     };
     return commands;
 }

@@ -10,6 +10,7 @@
 #include <QProcess>
 
 #include "AssetArgs.h"
+#include "AssetMusic.h"
 #include "AssetPictures.h"
 #include "AssetSounds.h"
 #include "StoryAssets.h"
@@ -43,6 +44,22 @@ const char Usage[] = R"(Usage: qivassets COMMAND ...
       --wave sine|square|triangle   (default sine)
       --fade MS               fade in and out of each note (default 10)
       --decay                 notes die away like a bell
+
+  music OUT.(ogg|mp3|wav|flac|aif) --melody NOTES --chords CHORDS [options]
+      --melody "E5 D5 _ -"    one beat each: a note, "_" to hold the one before, "-" to rest
+      --chords "C Am F G7"    one chord a bar, repeated under a longer melody
+      --bpm N                 beats a minute (default 96)
+      --beats N               beats a bar (default 4)
+      --rate HZ               sample rate (default 44100)
+      --wave sine|square|triangle   the melody's voice (default triangle)
+      --volume V              loudest sample, 0..1 of full scale (default 0.7)
+
+  ambience OUT.(ogg|mp3|wav|flac|aif) --kind surf|wind --ms N [options]
+      --loop                  end joins the start without a seam (else fades in and out)
+      --rate HZ               sample rate (default 22050)
+      --channels 1|2          (default 1)
+      --volume V              loudest sample, 0..1 of full scale (default 0.6)
+      --seed N                another seed gives another noise (default 1)
 
   all OUTDIR      writes every asset of the example story below OUTDIR
                   (OUTDIR/images, OUTDIR/music, OUTDIR/sound)
@@ -162,6 +179,17 @@ void RunStrip(const QStringList &words)
     ReportWritten(out);
 }
 
+// The output path, checked to be a sound format the tool writes.
+QString SoundOutput(const TArgs &args)
+{
+    args.ExpectPositionals(1, "output file OUT.(wav|ogg|flac|aif|mp3)");
+    const QString out = args.Positional(0);
+    if (const QString error = SoundFormatError(out); !error.isEmpty()) {
+        throw args.Error(error);
+    }
+    return out;
+}
+
 TWave ReadWave(const TArgs &args)
 {
     const QString name = args.Value("wave").value_or(QStringLiteral("sine"));
@@ -183,11 +211,7 @@ void RunTone(const QStringList &words)
     const TArgs args(QStringLiteral("tone"), words,
         { { "freq" }, { "ms" }, { "volume" }, { "rate" }, { "channels" }, { "wave" }, { "fade" },
             { "decay", false } });
-    args.ExpectPositionals(1, "output file OUT.(wav|ogg|flac|aif|mp3)");
-    const QString out = args.Positional(0);
-    if (const QString error = SoundFormatError(out); !error.isEmpty()) {
-        throw args.Error(error);
-    }
+    const QString out = SoundOutput(args);
     if (!args.Has("freq") || !args.Has("ms")) {
         throw args.Error(QStringLiteral("options --freq and --ms are required"));
     }
@@ -209,6 +233,64 @@ void RunTone(const QStringList &words)
     }
     PrepareOutput(out);
     WriteTone(tone, out);
+    ReportWritten(out);
+}
+
+void RunMusic(const QStringList &words)
+{
+    const TArgs args(QStringLiteral("music"), words,
+        { { "melody" }, { "chords" }, { "bpm" }, { "beats" }, { "rate" }, { "wave" },
+            { "volume" } });
+    const QString out = SoundOutput(args);
+    if (!args.Has("melody") || !args.Has("chords")) {
+        throw args.Error(QStringLiteral("options --melody and --chords are required"));
+    }
+    TMusicPiece piece;
+    piece.Melody = args.Value("melody")->split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    piece.Chords = args.Value("chords")->split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    piece.Bpm = args.Int("bpm", piece.Bpm, 20, 400);
+    piece.BeatsPerBar = args.Int("beats", piece.BeatsPerBar, 1, 16);
+    piece.Rate = args.Int("rate", piece.Rate, 8000, 192000);
+    piece.Wave = args.Has("wave") ? ReadWave(args) : piece.Wave;
+    piece.Volume = args.Real("volume", piece.Volume, 0, 1);
+    const QList<float> samples = [&] {
+        try {
+            return RenderMusic(piece);
+        } catch (const TAssetError &e) {
+            throw args.Error(e.Message());
+        }
+    }();
+    PrepareOutput(out);
+    WriteSamples(samples, piece.Rate, 2, out);
+    ReportWritten(out);
+}
+
+void RunAmbience(const QStringList &words)
+{
+    const TArgs args(QStringLiteral("ambience"), words,
+        { { "kind" }, { "ms" }, { "loop", false }, { "rate" }, { "channels" }, { "volume" },
+            { "seed" } });
+    const QString out = SoundOutput(args);
+    if (!args.Has("kind") || !args.Has("ms")) {
+        throw args.Error(QStringLiteral("options --kind and --ms are required"));
+    }
+    TAmbience ambience;
+    const QString kind = *args.Value("kind");
+    if (kind == QLatin1String("surf")) {
+        ambience.Kind = TNoiseKind::Surf;
+    } else if (kind == QLatin1String("wind")) {
+        ambience.Kind = TNoiseKind::Wind;
+    } else {
+        throw args.Error(QStringLiteral("--kind must be surf or wind, not \"%1\"").arg(kind));
+    }
+    ambience.Ms = args.Int("ms", 0, 100, 600000);
+    ambience.Loop = args.Has("loop");
+    ambience.Rate = args.Int("rate", ambience.Rate, 8000, 192000);
+    ambience.Channels = args.Int("channels", ambience.Channels, 1, 2);
+    ambience.Volume = args.Real("volume", ambience.Volume, 0, 1);
+    ambience.Seed = unsigned(args.Int("seed", int(ambience.Seed), 0, 1 << 30));
+    PrepareOutput(out);
+    WriteSamples(RenderAmbience(ambience), ambience.Rate, ambience.Channels, out);
     ReportWritten(out);
 }
 
@@ -237,6 +319,10 @@ void Run(const QStringList &words)
         RunStrip(rest);
     } else if (command == QLatin1String("tone")) {
         RunTone(rest);
+    } else if (command == QLatin1String("music")) {
+        RunMusic(rest);
+    } else if (command == QLatin1String("ambience")) {
+        RunAmbience(rest);
     } else if (command == QLatin1String("all")) {
         RunAll(rest);
     } else if (command == QLatin1String("help") || command == QLatin1String("--help")) {

@@ -41,7 +41,9 @@ struct TPlayerFixture
         FErrors.clear();
         FLog.clear();
         FPaintQueued = false;
-        FPlayer = std::make_unique<TStoryPlayer>(FClock.get());
+        // Sound keeps the time of the test's clock, without a device.
+        FPlayer = std::make_unique<TStoryPlayer>(
+            FClock.get(), std::make_unique<TClockedAudioOutput>(FClock.get()));
         FPlayer->SetErrorBox(
             [this](const QString &, const QString &message) { FErrors.append(message); });
         QObject::connect(FPlayer.get(), &TStoryPlayer::LogLine,
@@ -65,7 +67,7 @@ struct TPlayerFixture
                     }
                 });
         }
-        FPlayer->ResetAll();
+        FPlayer->Start();
         if (screen) {
             FPlayer->SetScreenSize(QSize(VirtualWidth, VirtualHeight));
         }

@@ -1,0 +1,170 @@
+#include "AudioOutput.h"
+
+#include <SDL.h>
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "Clock.h"
+
+namespace {
+
+// Offline rendering waits this long at most for music to be decoded ahead; a decoder that
+// never catches up leaves a gap in the output instead of a hang.
+constexpr int MaxReadyWaitMs = 10000;
+// A clocked output that was not pumped for longer than this does not catch up on the rest:
+// nothing is heard, and the sounds it times last seconds, not minutes.
+constexpr uint32_t MaxCatchUpMs = 60000;
+
+// SDL's audio device: float stereo at DefaultRate, converted by SDL to whatever the
+// hardware takes. SDL's audio is one per process; the program has one player.
+class TSdlAudioOutput : public TAudioOutput
+{
+public:
+    // Starts SDL audio with the driver (empty: SDL's own choice) and opens the default
+    // device; null when either fails.
+    static std::unique_ptr<TSdlAudioOutput> Open(const QByteArray &driver)
+    {
+        if (!driver.isEmpty()) {
+            SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver.constData(), SDL_HINT_OVERRIDE);
+        }
+        const bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        if (!driver.isEmpty()) {
+            SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+        }
+        if (!started) {
+            return nullptr;
+        }
+        std::unique_ptr<TSdlAudioOutput> output(new TSdlAudioOutput);
+        SDL_AudioSpec want {};
+        want.freq = DefaultRate;
+        want.format = AUDIO_F32SYS;
+        want.channels = 2;
+        want.samples = DefaultBlockFrames;
+        want.callback = &TSdlAudioOutput::Callback;
+        want.userdata = output.get();
+        SDL_AudioSpec have {};
+        // No changes allowed: SDL converts to the hardware's format itself.
+        output->FDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (output->FDevice == 0) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return nullptr;
+        }
+        return output;
+    }
+
+    ~TSdlAudioOutput() override
+    {
+        SDL_CloseAudioDevice(FDevice);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+    int Rate() const override { return DefaultRate; }
+
+    void Start(TAudioRenderer *renderer) override
+    {
+        // The callback runs under the device lock, so it never sees a half-made change.
+        SDL_LockAudioDevice(FDevice);
+        FRenderer = renderer;
+        SDL_UnlockAudioDevice(FDevice);
+        SDL_PauseAudioDevice(FDevice, 0);
+    }
+
+    void Stop() override
+    {
+        SDL_PauseAudioDevice(FDevice, 1);
+        SDL_LockAudioDevice(FDevice);
+        FRenderer = nullptr;
+        SDL_UnlockAudioDevice(FDevice);
+    }
+
+private:
+    TSdlAudioOutput() = default;
+
+    static void SDLCALL Callback(void *user, Uint8 *stream, int bytes)
+    {
+        auto *self = static_cast<TSdlAudioOutput *>(user);
+        const int frames = bytes / int(2 * sizeof(float));
+        auto *out = reinterpret_cast<float *>(stream);
+        if (self->FRenderer) {
+            self->FRenderer->Render(out, frames);
+        } else {
+            std::fill(out, out + 2 * ptrdiff_t(frames), 0.0f);
+        }
+    }
+
+    SDL_AudioDeviceID FDevice = 0;
+    TAudioRenderer *FRenderer = nullptr;
+};
+
+} // namespace
+
+TOfflineAudioOutput::TOfflineAudioOutput(int rate, int blockFrames)
+    : FRate(rate)
+    , FBlockFrames(blockFrames)
+{ }
+
+std::vector<float> TOfflineAudioOutput::Pull(int frames)
+{
+    std::vector<float> out(size_t(std::max(frames, 0)) * 2, 0.0f);
+    if (!FRenderer) {
+        return out;
+    }
+    for (int done = 0; done < frames;) {
+        const int n = std::min(FBlockFrames, frames - done);
+        for (int waited = 0; !FRenderer->Ready(n) && waited < MaxReadyWaitMs; ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        FRenderer->Render(out.data() + 2 * ptrdiff_t(done), n);
+        done += n;
+    }
+    return out;
+}
+
+TClockedAudioOutput::TClockedAudioOutput(TClock *clock, int rate)
+    : FClock(clock)
+    , FRate(rate)
+    , FScratch(size_t(DefaultBlockFrames) * 2)
+{ }
+
+void TClockedAudioOutput::Start(TAudioRenderer *renderer)
+{
+    FRenderer = renderer;
+    FLastTicks = FClock->Ticks();
+    FCarry = 0;
+}
+
+void TClockedAudioOutput::Pump()
+{
+    if (!FRenderer) {
+        return;
+    }
+    const uint32_t now = FClock->Ticks();
+    const uint32_t elapsed = std::min(now - FLastTicks, MaxCatchUpMs);
+    FLastTicks = now;
+    const uint64_t due = uint64_t(elapsed) * uint64_t(FRate) + FCarry;
+    FCarry = uint32_t(due % 1000);
+    for (auto left = int64_t(due / 1000); left > 0;) {
+        const auto n = int(std::min<int64_t>(left, DefaultBlockFrames));
+        FRenderer->Render(FScratch.data(), n);
+        left -= n;
+    }
+}
+
+QList<QByteArray> DefaultAudioDrivers()
+{
+    return { QByteArray(), QByteArrayLiteral("dummy") };
+}
+
+std::unique_ptr<TAudioOutput> OpenAudioOutput(
+    TClock *clock, bool *fellBack, const QList<QByteArray> &drivers)
+{
+    for (qsizetype i = 0; i < drivers.size(); ++i) {
+        if (auto device = TSdlAudioOutput::Open(drivers.at(i))) {
+            *fellBack = i > 0;
+            return device;
+        }
+    }
+    *fellBack = true;
+    return std::make_unique<TClockedAudioOutput>(clock);
+}
