@@ -65,11 +65,11 @@ qsizetype TDepList::IndexOfText(const QString &text) const
 
 bool TDepList::AddUnique(const QString &text)
 {
-    QString key = text.toCaseFolded();
+    const QString key = text.toCaseFolded();
     if (FIndex.contains(key)) {
         return false;
     }
-    FIndex.insert(std::move(key), FItems.size());
+    FIndex.insert(key, FItems.size());
     FItems.append(text);
     return true;
 }
