@@ -101,7 +101,7 @@ int TStoryPlayer::UnknownCommand(const TCmdData &cmd)
 void TStoryPlayer::connectNotify(const QMetaMethod &signal)
 {
     if (signal == QMetaMethod::fromSignal(&TStoryPlayer::VariablesChanged)) {
-        FVars->FOnChange = [this](TQivVariables *) { Q_EMIT VariablesChanged(); };
+        FVars->FOnChange = [this](TQivVariables *) { VariablesTouched(); };
     }
 }
 
@@ -111,6 +111,39 @@ void TStoryPlayer::disconnectNotify(const QMetaMethod &signal)
         && !isSignalConnected(signal)) {
         FVars->FOnChange = nullptr;
     }
+}
+
+void TStoryPlayer::VariablesTouched()
+{
+    if (FVarsBatch) {
+        FVarsDirty = true;
+    } else {
+        Q_EMIT VariablesChanged();
+    }
+}
+
+void TStoryPlayer::FlushVariablesChanged()
+{
+    FVarsBatch = false;
+    if (FVarsDirty) {
+        FVarsDirty = false;
+        Q_EMIT VariablesChanged();
+    }
+}
+
+void TStoryPlayer::SetVariable(const QString &name, int32_t value)
+{
+    FVars->SetVar(name, value);
+}
+
+void TStoryPlayer::SetVariableValue(int index, int32_t value)
+{
+    FVars->SetValue(index, value);
+}
+
+void TStoryPlayer::DeleteVariable(int index)
+{
+    FVars->Delete(index);
 }
 
 void TStoryPlayer::SetRunState(int state)
@@ -269,6 +302,15 @@ void TStoryPlayer::JumpTo(const QString &label)
         return;
     }
     GotoLabel(label);
+    SetRunState(rsRunning);
+}
+
+void TStoryPlayer::JumpToLine(int line)
+{
+    if (line < 0 || line >= FParser->LineCount()) {
+        throw EQivError(QStringLiteral("Line %1 is not a line of the script.").arg(line + 1));
+    }
+    FParser->SetCursor(line);
     SetRunState(rsRunning);
 }
 

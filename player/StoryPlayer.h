@@ -80,6 +80,13 @@ public:
     void JumpTo(const QString &label);
     void SetChapterInfo(const QString &text);
     void SetSectionInfo(const QString &text);
+    // Goes on from a line of the script (counted from 0), as from a label.
+    void JumpToLine(int line);
+
+    // The debugger's edits of the variables.
+    void SetVariable(const QString &name, int32_t value);
+    void SetVariableValue(int index, int32_t value);
+    void DeleteVariable(int index);
 
     // Input. Points are in virtual-screen coordinates (ViewportToVirtual).
     void ClickAdvance();
@@ -222,6 +229,9 @@ private:
     void CloseMenu();
     // Queues a markup failure met while the text window was drawn.
     void ReportMarkupError();
+    // Inside a pass the variables' changes are told once, at its end (or before a wait).
+    void VariablesTouched();
+    void FlushVariablesChanged();
     void SetTitle(const QString &title);
     // Adds the font files of the script's fonts folder.
     void LoadScriptFonts();
@@ -286,4 +296,6 @@ private:
     bool FDebug = false;
     bool FSkipMissingFiles = true;
     bool FClosing = false;
+    bool FVarsBatch = false;
+    bool FVarsDirty = false;
 };

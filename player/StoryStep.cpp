@@ -14,14 +14,20 @@ void TStoryPlayer::Step()
     }
     TQivParser &doc = *FParser;
     doc.BeginUpdate();
+    FVarsBatch = true;
 
-    // The batch closes however the pass ends, a failure included.
+    // The batches close however the pass ends, a failure included: the debugger hears of
+    // the cursor and of the variables once per pass.
     struct UpdateGuard
     {
-        TQivParser &Doc;
+        TStoryPlayer &Player;
 
-        ~UpdateGuard() { Doc.EndUpdate(); }
-    } guard { doc };
+        ~UpdateGuard()
+        {
+            Player.FParser->EndUpdate();
+            Player.FlushVariablesChanged();
+        }
+    } guard { *this };
 
     int executed = 0;
     while (doc.CurrentLine() < doc.LineCount()) {
@@ -203,6 +209,19 @@ void TStoryPlayer::WaitForSound()
 // closing sets FWaitMs to 0 and so ends the wait.
 void TStoryPlayer::WaitWhile(const std::function<bool()> &goOn)
 {
+    // What changed before the wait is shown while it lasts, and what a typed command
+    // changes during it is shown at once; the pass batches again after it.
+    const bool batch = FVarsBatch;
+    FlushVariablesChanged();
+
+    struct BatchAgain
+    {
+        bool &Flag;
+        bool Value;
+
+        ~BatchAgain() { Flag = Value; }
+    } again { FVarsBatch, batch };
+
     uint32_t start = FClock->Ticks();
     while (FWaitMs != 0 && goOn()) {
         UpdateFrame();

@@ -1,5 +1,5 @@
-// The main window: its layout, actions and menus, the settings it applies, the console and
-// its command entry, full screen, closing, and the keys it hands to the story.
+// The main window: its layout, the settings it applies, the console and its command entry,
+// full screen, closing, and the keys it hands to the story.
 #include "QivParser_Form_Main.h"
 
 #include <cstdio>
@@ -7,21 +7,24 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "CharsPage.h"
 #include "InfoPage.h"
-#include "QivErrors.h"
+#include "LabelsPage.h"
+#include "QivParser_Form_VarEdit.h"
+#include "ScriptView.h"
+#include "StackPage.h"
+#include "VarsPage.h"
 #include "ViewportBox.h"
 
 namespace {
@@ -62,85 +65,83 @@ TForm_Main::TForm_Main(const TAppOptions &options, TClock *clock, QWidget *paren
         clock = FOwnClock.get();
     }
     FPlayer = std::make_unique<TStoryPlayer>(clock);
-    if (!options.NoErrorBox) {
+    if (options.NoErrorBox) {
+        // The variable editor's checks are logged like every other failure.
+        TForm_VarEdit::SetErrorBox([this](QWidget *, const QString &, const QString &message) {
+            FPlayer->Log(QStringLiteral("Error: ") + message);
+        });
+    } else {
         FPlayer->SetErrorBox([this](const QString &caption, const QString &message) {
             QMessageBox::critical(this, caption, message);
         });
     }
 
     BuildActions();
+    BuildMenus();
     BuildWindow();
     connect(FPlayer.get(), &TStoryPlayer::LogLine, this, &TForm_Main::ConsoleLine);
     connect(FPlayer.get(), &TStoryPlayer::TitleChanged, this, &QWidget::setWindowTitle);
     connect(FPlayer.get(), &TStoryPlayer::CloseRequested, this, &QWidget::close);
+    connect(FPlayer.get(), &TStoryPlayer::ScriptLoaded, mmScript, &TScriptView::SetLines);
+    connect(FPlayer.get(), &TStoryPlayer::CursorChanged, mmScript, &TScriptView::SetCurrentLine);
+    connect(mmScript, &TScriptView::JumpRequested, this,
+        [this](int line) { FPlayer->Guarded([&] { FPlayer->JumpToLine(line); }); });
     ApplySettings(options);
     FPlayer->Start();
 }
 
 TForm_Main::~TForm_Main() = default;
 
-void TForm_Main::BuildActions()
-{
-    actLoad = new QAction(QStringLiteral("Load script"), this);
-    connect(actLoad, &QAction::triggered, this, [this] { actLoadExecute(); });
-    actExit = new QAction(QStringLiteral("Exit"), this);
-    connect(actExit, &QAction::triggered, this, [this] { close(); });
-    actShowConsole = new QAction(QStringLiteral("Console"), this);
-    actShowConsole->setCheckable(true);
-    connect(actShowConsole, &QAction::triggered, this, [this](bool checked) {
-        pcEditor->setTabVisible(0, checked);
-        UpdateEditorArea();
-    });
-    actSkipMissingFiles = new QAction(QStringLiteral("Skip Missing Files"), this);
-    actSkipMissingFiles->setCheckable(true);
-    actSkipMissingFiles->setChecked(true);
-    connect(actSkipMissingFiles, &QAction::toggled, this,
-        [this](bool checked) { FPlayer->SetSkipMissingFiles(checked); });
-    actFlowRestart = new QAction(QStringLiteral("Restart"), this);
-    connect(actFlowRestart, &QAction::triggered, this,
-        [this] { FPlayer->Guarded([&] { FPlayer->Restart(); }); });
-    actFlowJumpTo = new QAction(QStringLiteral("Jump To..."), this);
-    connect(actFlowJumpTo, &QAction::triggered, this, [this] { actFlowJumpToExecute(); });
-    actFullscreen = new QAction(QStringLiteral("Fullscreen"), this);
-    actFullscreen->setCheckable(true);
-    connect(
-        actFullscreen, &QAction::triggered, this, [this](bool checked) { SetFullscreen(checked); });
-}
-
 void TForm_Main::BuildWindow()
 {
     setWindowTitle(FPlayer->Title());
+    QFont windowFont(QStringLiteral("Tahoma"));
+    windowFont.setPixelSize(PointsToPixels(8));
+    setFont(windowFont);
 
-    QMenu *fileMenu = menuBar()->addMenu(QStringLiteral("File"));
-    fileMenu->addAction(actLoad);
-    fileMenu->addSeparator();
-    fileMenu->addAction(actFullscreen);
-    fileMenu->addSeparator();
-    fileMenu->addAction(actExit);
-    mSettings = menuBar()->addMenu(QStringLiteral("Settings"));
-    mSettings->addAction(actShowConsole);
-    mSettings->addSeparator();
-    mSettings->addAction(actSkipMissingFiles);
-    mGame = menuBar()->addMenu(QStringLiteral("Game"));
-    mGame->addAction(actFlowRestart);
-    // An item of the game menu that has never done anything; kept where users know it.
-    mGame->addAction(QStringLiteral("Next"));
-    mGame->addAction(actFlowJumpTo);
+    splTools = new QSplitter(Qt::Horizontal, this);
+    splTools->setObjectName(QStringLiteral("splTools"));
+    splTools->setHandleWidth(3);
+    splTools->setChildrenCollapsible(false);
 
-    auto *pnlGame = new QWidget(this);
-    pnlGame->setObjectName(QStringLiteral("pnlGame"));
-    auto *layout = new QVBoxLayout(pnlGame);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(3);
-
-    pbViewport = new TViewportBox(FPlayer.get(), pnlGame);
+    splEditor = new QSplitter(Qt::Vertical, splTools);
+    splEditor->setObjectName(QStringLiteral("splEditor"));
+    splEditor->setHandleWidth(3);
+    splEditor->setChildrenCollapsible(false);
+    pbViewport = new TViewportBox(FPlayer.get(), splEditor);
     pbViewport->setObjectName(QStringLiteral("pbViewport"));
-    layout->addWidget(pbViewport, 1);
+    splEditor->addWidget(pbViewport);
+    splEditor->addWidget(BuildEditorArea(splEditor));
+    splEditor->setStretchFactor(0, 1);
+    splEditor->setStretchFactor(1, 0);
+    splTools->addWidget(splEditor);
 
-    pcEditor = new QTabWidget(pnlGame);
+    BuildTools();
+    splTools->addWidget(pnlTools);
+    splTools->setStretchFactor(0, 1);
+    splTools->setStretchFactor(1, 0);
+    setCentralWidget(splTools);
+
+    // The viewport starts at the virtual screen's own size, so nothing is distorted.
+    resize(VirtualWidth, VirtualHeight + menuBar()->sizeHint().height());
+}
+
+QWidget *TForm_Main::BuildEditorArea(QWidget *parent)
+{
+    pcEditor = new QTabWidget(parent);
     pcEditor->setObjectName(QStringLiteral("pcEditor"));
-    pcEditor->setFixedHeight(188);
-    auto *tsConsole = new QWidget(pcEditor);
+    pcEditor->setDocumentMode(true);
+    pcEditor->setMinimumHeight(60);
+
+    tsScript = new QWidget(pcEditor);
+    auto *scriptLayout = new QVBoxLayout(tsScript);
+    scriptLayout->setContentsMargins(0, 0, 0, 0);
+    mmScript = new TScriptView(tsScript);
+    mmScript->setObjectName(QStringLiteral("mmScript"));
+    scriptLayout->addWidget(mmScript);
+    pcEditor->addTab(tsScript, QStringLiteral("Script"));
+
+    tsConsole = new QWidget(pcEditor);
     auto *consoleLayout = new QVBoxLayout(tsConsole);
     consoleLayout->setContentsMargins(0, 0, 0, 0);
     consoleLayout->setSpacing(0);
@@ -162,30 +163,38 @@ void TForm_Main::BuildWindow()
     consoleLayout->addWidget(mmConsole, 1);
     consoleLayout->addWidget(edtCommand);
     pcEditor->addTab(tsConsole, QStringLiteral("Console"));
-    layout->addWidget(pcEditor);
+    pcEditor->setCurrentWidget(tsConsole);
+    // Shown when one of its pages is (UpdateEditorArea).
+    pcEditor->hide();
+    return pcEditor;
+}
 
-    // The tool pages at the right; the characters page is shown first.
-    pnlTools = new QTabWidget(this);
+void TForm_Main::BuildTools()
+{
+    pnlTools = new QTabWidget(splTools);
     pnlTools->setObjectName(QStringLiteral("pnlTools"));
-    pnlTools->setFixedWidth(233);
+    pnlTools->setMinimumWidth(120);
+    // Five pages side by side in a narrow pane: no scroll arrows on the tabs.
+    pnlTools->setUsesScrollButtons(false);
+    pnlTools->tabBar()->setExpanding(false);
+    pnlTools->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 6px; }"));
     tsInfo = new TInfoPage(FPlayer.get(), pnlTools);
     tsInfo->setObjectName(QStringLiteral("tsInfo"));
     pnlTools->addTab(tsInfo, QStringLiteral("Info"));
+    tsVariables = new TVarsPage(FPlayer.get(), pnlTools);
+    tsVariables->setObjectName(QStringLiteral("tsVariables"));
+    pnlTools->addTab(tsVariables, QStringLiteral("Vars"));
+    lbStack = new TStackPage(FPlayer.get(), pnlTools);
+    lbStack->setObjectName(QStringLiteral("lbStack"));
+    pnlTools->addTab(lbStack, QStringLiteral("Stack"));
+    lbLabels = new TLabelsPage(FPlayer.get(), pnlTools);
+    lbLabels->setObjectName(QStringLiteral("lbLabels"));
+    pnlTools->addTab(lbLabels, QStringLiteral("Labels"));
     lbChars = new TCharsPage(FPlayer.get(), pnlTools);
     lbChars->setObjectName(QStringLiteral("lbChars"));
     pnlTools->addTab(lbChars, QStringLiteral("Chars"));
     pnlTools->setCurrentWidget(lbChars);
     pnlTools->hide();
-
-    auto *central = new QWidget(this);
-    auto *columns = new QHBoxLayout(central);
-    columns->setContentsMargins(0, 0, 0, 0);
-    columns->setSpacing(3);
-    columns->addWidget(pnlGame, 1);
-    columns->addWidget(pnlTools);
-    setCentralWidget(central);
-    // The viewport starts at the virtual screen's own size, so nothing is distorted.
-    resize(VirtualWidth, VirtualHeight + menuBar()->sizeHint().height());
 }
 
 void TForm_Main::ApplySettings(const TAppOptions &options)
@@ -195,7 +204,8 @@ void TForm_Main::ApplySettings(const TAppOptions &options)
         options.SettingsPath.isEmpty() ? SettingsFileBesideProgram() : options.SettingsPath);
     FDebug = options.Debug || FSettings.ReadBoolOption(QStringLiteral("Debug"), false);
     FPlayer->SetDebug(FDebug);
-    for (QAction *action : { actLoad, actShowConsole, actSkipMissingFiles, actFlowJumpTo }) {
+    for (QAction *action : { actShowScript, actShowConsole, actShowTools, actSkipMissingFiles,
+             actFlowJumpTo, actLoad, actDependencies }) {
         action->setVisible(FDebug);
     }
     mSettings->menuAction()->setVisible(FDebug);
@@ -205,21 +215,50 @@ void TForm_Main::ApplySettings(const TAppOptions &options)
     };
     const bool showTools = startupKey("ShowToolsOnStartup");
     const bool showConsole = startupKey("ShowConsoleOnStartup");
+    const bool showScript = startupKey("ShowScriptOnStartup");
+    actShowTools->setChecked(showTools);
     actShowConsole->setChecked(showConsole);
-    pcEditor->setTabVisible(0, showConsole);
+    actShowScript->setChecked(showScript);
+    SetToolsVisible(showTools);
+    pcEditor->setTabVisible(pcEditor->indexOf(tsConsole), showConsole);
+    pcEditor->setTabVisible(pcEditor->indexOf(tsScript), showScript);
     UpdateEditorArea();
-    pnlTools->setVisible(showTools);
-    if (showTools) {
-        resize(width() + pnlTools->width() + 3, height());
+}
+
+// The window grows by what it shows, so the viewport keeps its size.
+void TForm_Main::SetToolsVisible(bool visible)
+{
+    if (pnlTools->isVisibleTo(this) == visible) {
+        return;
     }
-    if (showConsole) {
-        resize(width(), height() + pcEditor->height() + 3);
+    pnlTools->setVisible(visible);
+    if (visible) {
+        resize(width() + ToolsWidth + splTools->handleWidth(), height());
+        splTools->setSizes({ width() - ToolsWidth - splTools->handleWidth(), ToolsWidth });
     }
+}
+
+void TForm_Main::SetPageVisible(QWidget *page, bool visible)
+{
+    pcEditor->setTabVisible(pcEditor->indexOf(page), visible);
+    if (visible) {
+        pcEditor->setCurrentWidget(page);
+    }
+    UpdateEditorArea();
 }
 
 void TForm_Main::UpdateEditorArea()
 {
-    pcEditor->setVisible(pcEditor->isTabVisible(0));
+    const bool visible = pcEditor->isTabVisible(pcEditor->indexOf(tsConsole))
+        || pcEditor->isTabVisible(pcEditor->indexOf(tsScript));
+    if (pcEditor->isVisibleTo(this) == visible) {
+        return;
+    }
+    pcEditor->setVisible(visible);
+    if (visible) {
+        resize(width(), height() + EditorHeight + splEditor->handleWidth());
+        splEditor->setSizes({ height() - EditorHeight, EditorHeight });
+    }
 }
 
 void TForm_Main::Startup(const TAppOptions &options)
@@ -249,30 +288,6 @@ void TForm_Main::edtCommandKeyPress()
     // The entry is kept when the command fails, so it can be mended.
     FPlayer->ExecuteConsoleEntry(edtCommand->text());
     edtCommand->clear();
-}
-
-void TForm_Main::actLoadExecute()
-{
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open script"),
-        QString(), QStringLiteral("Qiv Scripts (*.qiv);;All Files (*)"));
-    if (path.isEmpty()) {
-        return;
-    }
-    FPlayer->LogFmt(QStringLiteral("Loading %1..."), path);
-    try {
-        FPlayer->OpenScript(path);
-        FPlayer->Log(QStringLiteral("Script loaded."));
-    } catch (const EQivError &e) {
-        FPlayer->LogFmt(QStringLiteral("Failed, %1: %2."), e.KindName(), e.Message());
-    }
-}
-
-void TForm_Main::actFlowJumpToExecute()
-{
-    // Cancel gives the empty text, which jumps nowhere.
-    const QString label = QInputDialog::getText(
-        this, QStringLiteral("Jump To..."), QStringLiteral("Enter label name:"));
-    FPlayer->Guarded([&] { FPlayer->JumpTo(label); });
 }
 
 void TForm_Main::closeEvent(QCloseEvent *event)

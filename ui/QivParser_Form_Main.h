@@ -1,6 +1,7 @@
-// The main window around the story player: the viewport that shows its frame, the console
-// with its command entry, the tool pages, the menus and actions, the settings file and
-// full screen. The window only shows and forwards; the story runs in the player.
+// The main window around the story player: the viewport that shows its frame, the editor
+// area with the script view and the console, the tool pages, the menus and actions, the
+// settings file and full screen. The window only shows and forwards; the story runs in the
+// player.
 #pragma once
 
 #include <memory>
@@ -14,10 +15,15 @@
 class QAction;
 class QMenu;
 class QPlainTextEdit;
+class QSplitter;
 class QTabWidget;
 class TCharsPage;
-class TInfoPage;
 class TCommandEdit;
+class TInfoPage;
+class TLabelsPage;
+class TScriptView;
+class TStackPage;
+class TVarsPage;
 class TViewportBox;
 
 class TForm_Main : public QMainWindow
@@ -25,6 +31,10 @@ class TForm_Main : public QMainWindow
     Q_OBJECT
 
 public:
+    // The editor area's height and the tools' width when they are first shown.
+    static constexpr int EditorHeight = 188;
+    static constexpr int ToolsWidth = 233;
+
     // clock: null for the system clock.
     explicit TForm_Main(
         const TAppOptions &options, TClock *clock = nullptr, QWidget *parent = nullptr);
@@ -39,23 +49,37 @@ public:
     TStoryPlayer &Player() { return *FPlayer; }
 
     void SetFullscreen(bool on);
+    // Shows the editor area while one of its pages is shown.
+    void UpdateEditorArea();
 
     bool Debug() const { return FDebug; }
 
+    QSplitter *splTools = nullptr;
+    QSplitter *splEditor = nullptr;
     TViewportBox *pbViewport = nullptr;
     QTabWidget *pcEditor = nullptr;
+    QWidget *tsScript = nullptr;
+    TScriptView *mmScript = nullptr;
+    QWidget *tsConsole = nullptr;
     QPlainTextEdit *mmConsole = nullptr;
     TCommandEdit *edtCommand = nullptr;
     QTabWidget *pnlTools = nullptr;
     TInfoPage *tsInfo = nullptr;
+    TVarsPage *tsVariables = nullptr;
+    TStackPage *lbStack = nullptr;
+    TLabelsPage *lbLabels = nullptr;
     TCharsPage *lbChars = nullptr;
+    QMenu *mFile = nullptr;
     QMenu *mSettings = nullptr;
     QMenu *mGame = nullptr;
     QAction *actLoad = nullptr;
     QAction *actExit = nullptr;
+    QAction *actShowScript = nullptr;
     QAction *actShowConsole = nullptr;
+    QAction *actShowTools = nullptr;
     QAction *actSkipMissingFiles = nullptr;
     QAction *actFullscreen = nullptr;
+    QAction *actDependencies = nullptr;
     QAction *actFlowRestart = nullptr;
     QAction *actFlowJumpTo = nullptr;
 
@@ -66,13 +90,18 @@ protected:
 
 private:
     void BuildActions();
+    void BuildMenus();
     void BuildWindow();
+    QWidget *BuildEditorArea(QWidget *parent);
+    void BuildTools();
     void ApplySettings(const TAppOptions &options);
-    void UpdateEditorArea();
+    void SetToolsVisible(bool visible);
+    void SetPageVisible(QWidget *page, bool visible);
     void ConsoleLine(const QString &text);
     void edtCommandKeyPress();
     void actLoadExecute();
     void actFlowJumpToExecute();
+    void actDependenciesExecute();
 
     std::unique_ptr<TSystemClock> FOwnClock;
     std::unique_ptr<TStoryPlayer> FPlayer;

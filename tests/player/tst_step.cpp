@@ -14,6 +14,7 @@ private Q_SLOTS:
     void cleanup();
     void runsToTheEndInOnePass();
     void notifications();
+    void variablesShownDuringAWait();
     void textBlocks();
     void characterLines_data();
     void characterLines();
@@ -99,13 +100,29 @@ void TstStep::notifications()
         heard, (QStringList { "vars 0", "chars", "vars 0", "stack 0", "loaded 6", "stack 0" }));
     heard.clear();
     FPlayer->RunPass();
-    // One cursor notification for the whole pass, at its end.
+    // One cursor and one variables notification for the whole pass, at its end.
     QCOMPARE(
-        heard, (QStringList { "stack 1", "vars 1", "chars", "stack 0", "state 1", "cursor 2" }));
+        heard, (QStringList { "stack 1", "chars", "stack 0", "state 1", "cursor 2", "vars 1" }));
     heard.clear();
     // A jump tells where the cursor went.
     FPlayer->GotoLabel("sub");
     QCOMPARE(heard, QStringList { "cursor 2" });
+}
+
+void TstStep::variablesShownDuringAWait()
+{
+    QList<uint32_t> told;
+    QObject::connect(
+        FPlayer.get(), &TStoryPlayer::VariablesChanged, [&] { told.append(FClock->Ticks()); });
+    OpenStory("@set x, 5\n@set y, 6\n@wait 1000\n@set z\n@waitclk\n");
+    told.clear();
+    const uint32_t start = FClock->Ticks();
+    FPlayer->RunPass();
+    // The two changes before the wait are told once as it begins, the one after it at the
+    // end of the pass.
+    QCOMPARE(told.size(), 2);
+    QCOMPARE(told.first(), start);
+    QVERIFY(told.last() >= start + 1000);
 }
 
 void TstStep::textBlocks()

@@ -3,16 +3,26 @@
 #include <QFile>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include "CharsPage.h"
 #include "InfoPage.h"
+#include "LabelsPage.h"
 #include "QivParser_Form_Main.h"
+#include "QivParser_Form_VarEdit.h"
+#include "ScriptView.h"
+#include "StackPage.h"
+#include "VarsPage.h"
 #include "ViewportBox.h"
 
 class TstWindow : public QObject
@@ -24,6 +34,9 @@ private Q_SLOTS:
     void cleanup();
     void settings_data();
     void settings();
+    void actions();
+    void toolPages();
+    void varsPage();
     void debugOption();
     void keys_data();
     void keys();
@@ -40,6 +53,15 @@ private:
     QString Write(const QString &name, const QByteArray &bytes);
     // Writes the script and opens it in the player, then runs one pass.
     void Open(const QByteArray &script);
+
+    static QStringList ListRows(const QListWidget *list)
+    {
+        QStringList rows;
+        for (int i = 0; i < list->count(); ++i) {
+            rows.append(list->item(i)->text());
+        }
+        return rows;
+    }
 
     QStringList ConsoleLines() const
     {
@@ -94,39 +116,143 @@ void TstWindow::Open(const QByteArray &script)
 
 void TstWindow::settings_data()
 {
+    // shown: "tools console script" as three letters, each t/c/s or "-" when hidden.
     QTest::addColumn<QByteArray>("settings");
     QTest::addColumn<bool>("debug");
-    QTest::addColumn<bool>("console");
-    QTest::addColumn<bool>("tools");
+    QTest::addColumn<QString>("shown");
     QTest::addColumn<QStringList>("logged");
-    QTest::addRow("no file") << QByteArray() << false << false << false << QStringList {};
-    QTest::addRow("debug, any case, number") << QByteArray("debug=1\r\nShowConsoleOnStartup=2.5\n")
-                                             << true << true << false << QStringList {};
-    QTest::addRow("tools need debug")
-        << QByteArray("ShowToolsOnStartup=1\n") << false << false << false << QStringList {};
+    QTest::addRow("no file") << QByteArray() << false << "---" << QStringList {};
+    QTest::addRow("debug, any case, numbers")
+        << QByteArray("debug=1\r\nShowConsoleOnStartup=2.5\nshowscriptonstartup=1\n") << true
+        << "-cs" << QStringList {};
+    QTest::addRow("blanks around = belong to the key")
+        << QByteArray("Debug = 1\nDebug =1\n") << false << "---" << QStringList {};
+    QTest::addRow("a show key needs debug")
+        << QByteArray("ShowToolsOnStartup=1\nShowConsoleOnStartup=yes\n") << false << "---"
+        << QStringList {};
     QTest::addRow("first line wins") << QByteArray("Debug=true\nDebug=0\nShowToolsOnStartup=TRUE\n")
-                                     << true << false << true << QStringList {};
+                                     << true << "t--" << QStringList {};
     QTest::addRow("bad boolean")
-        << QByteArray("Debug=yes\n") << false << false << false
+        << QByteArray("Debug=yes\n") << false << "---"
         << QStringList { "Invalid boolean option: Debug=yes. Assuming default (False)." };
+    QTest::addRow("bad full screen opens normally")
+        << QByteArray("Fullscreen=yes\n") << false << "---"
+        << QStringList { "Invalid boolean option: Fullscreen=yes. Assuming default (False)." };
 }
 
 void TstWindow::settings()
 {
     QFETCH(QByteArray, settings);
     QFETCH(bool, debug);
-    QFETCH(bool, console);
-    QFETCH(bool, tools);
+    QFETCH(QString, shown);
     QFETCH(QStringList, logged);
     MakeWindow(settings);
+    FWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
     QCOMPARE(FWindow->Debug(), debug);
-    QCOMPARE(FWindow->actLoad->isVisible(), debug);
+    // Debugging shows these actions and the Settings menu; the others are always there.
+    for (QAction *action : { FWindow->actShowScript, FWindow->actShowConsole, FWindow->actShowTools,
+             FWindow->actSkipMissingFiles, FWindow->actFlowJumpTo, FWindow->actLoad,
+             FWindow->actDependencies }) {
+        QVERIFY2(action->isVisible() == debug, qPrintable(action->objectName()));
+    }
+    for (QAction *action : { FWindow->actExit, FWindow->actFullscreen, FWindow->actFlowRestart }) {
+        QVERIFY2(action->isVisible(), qPrintable(action->objectName()));
+    }
     QCOMPARE(FWindow->mSettings->menuAction()->isVisible(), debug);
-    QCOMPARE(FWindow->pcEditor->isVisibleTo(FWindow.get()), console);
-    QCOMPARE(FWindow->pnlTools->isVisibleTo(FWindow.get()), tools);
+    const QString checked = QString(FWindow->actShowTools->isChecked() ? "t" : "-")
+        + (FWindow->actShowConsole->isChecked() ? "c" : "-")
+        + (FWindow->actShowScript->isChecked() ? "s" : "-");
+    QCOMPARE(checked, shown);
+    QCOMPARE(FWindow->pnlTools->isVisible(), shown.at(0) == 't');
+    QCOMPARE(FWindow->pcEditor->isTabVisible(1), shown.at(1) == 'c');
+    QCOMPARE(FWindow->pcEditor->isTabVisible(0), shown.at(2) == 's');
+    QCOMPARE(FWindow->pcEditor->isVisible(), shown.mid(1) != "--");
     // Missing files are skipped whatever the settings say.
     QVERIFY(FWindow->actSkipMissingFiles->isChecked());
+    QCoreApplication::processEvents();
+    QVERIFY(!FWindow->isFullScreen());
     QCOMPARE(ConsoleLines().filter("Invalid boolean option"), logged);
+}
+
+void TstWindow::actions()
+{
+    MakeWindow(QByteArray(), true);
+    QStringList menus;
+    for (QMenu *menu : { FWindow->mFile, FWindow->mSettings, FWindow->mGame }) {
+        QStringList items;
+        for (QAction *action : menu->actions()) {
+            items.append(action->isSeparator() ? "-" : action->text());
+        }
+        menus.append(menu->title() + ": " + items.join(", "));
+    }
+    QCOMPARE(menus,
+        (QStringList { "File: Load script, Dependencies, -, Fullscreen, -, Exit",
+            "Settings: Show Script, Console, Tools, -, Skip Missing Files",
+            "Game: Restart, Next, Jump To..." }));
+    for (QAction *action : { FWindow->actShowScript, FWindow->actShowConsole, FWindow->actShowTools,
+             FWindow->actSkipMissingFiles }) {
+        QCOMPARE(action->property("category").toString(), "Settings");
+    }
+    QCOMPARE(FWindow->actFlowRestart->property("category").toString(), "Flow");
+    QCOMPARE(FWindow->actFlowJumpTo->property("category").toString(), "Flow");
+    // The page actions show and hide their pages, and the editor area with its last page.
+    FWindow->actShowConsole->trigger();
+    QVERIFY(!FWindow->pcEditor->isTabVisible(1));
+    QVERIFY(FWindow->pcEditor->isVisibleTo(FWindow.get()));
+    FWindow->actShowScript->trigger();
+    QVERIFY(!FWindow->pcEditor->isVisibleTo(FWindow.get()));
+    FWindow->actShowTools->trigger();
+    QVERIFY(!FWindow->pnlTools->isVisibleTo(FWindow.get()));
+    // The keys of the story's actions work wherever the focus is.
+    FWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+    Open("@set a\n@waitclk\n");
+    FWindow->Player().RunPass();
+    FWindow->edtCommand->setFocus();
+    QTest::keyClick(FWindow->edtCommand, Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(FWindow->Player().Document().CurrentLine(), 0);
+    QCOMPARE(FWindow->Player().Variables().Count(), 0);
+}
+
+void TstWindow::toolPages()
+{
+    MakeWindow(QByteArray(), true);
+    Open("#start\n@set a, 1\n@call sub\n@waitclk\n#sub\n@set b, 2\n@waitclk\n#start\n");
+    TStoryPlayer &player = FWindow->Player();
+    // Two labels of one name are both listed.
+    QCOMPARE(FWindow->lbLabels->Labels(), (QStringList { "start", "sub", "start" }));
+    // With a call open: the current line, then where the call returns.
+    QCOMPARE(ListRows(FWindow->lbStack), (QStringList { "script@7", "script@3" }));
+    FWindow->tsVariables->RefreshVarsList();
+    QCOMPARE(FWindow->tsVariables->Rows(), (QStringList { "a=1", "b=2" }));
+    // The script view follows the cursor: its line is the top row.
+    QCOMPARE(FWindow->mmScript->Lines().size(), 8);
+    QCOMPARE(FWindow->mmScript->CurrentLine(), 7);
+    QCOMPARE(FWindow->mmScript->TopLine(), 7);
+
+    // A double click on a label goes there and leaves the run state; below the last row
+    // nothing happens.
+    FWindow->pnlTools->setCurrentWidget(FWindow->lbLabels);
+    FWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+    const QRect second = FWindow->lbLabels->visualRect(FWindow->lbLabels->model()->index(1, 0));
+    QTest::mouseDClick(FWindow->lbLabels->viewport(), Qt::LeftButton, {}, QPoint(5, 300));
+    QCOMPARE(player.Document().CurrentLine(), 7);
+    QTest::mouseDClick(FWindow->lbLabels->viewport(), Qt::LeftButton, {}, second.center());
+    QCOMPARE(player.Document().CurrentLine(), 4);
+    QCOMPARE(player.RunState(), int(rsWaitClick));
+    // The test's double click leaves Qt thinking the button is held: let it go.
+    QTest::mouseRelease(FWindow->lbLabels->viewport(), Qt::LeftButton, {}, QPoint(5, 300));
+
+    // The script view's Jump: the clicked line runs next.
+    FWindow->mmScript->SetCaretLine(1);
+    FWindow->mmScript->findChild<QMenu *>("pmScript")->actions().first()->trigger();
+    QCOMPARE(player.RunState(), int(rsRunning));
+    player.RunPass();
+    QCOMPARE(player.Variables().ValueOf(u"a"), 1);
+    QCOMPARE(ListRows(FWindow->lbStack), (QStringList { "script@7", "script@3", "script@3" }));
+    QVERIFY(FErrors.isEmpty());
 }
 
 void TstWindow::debugOption()
@@ -141,6 +267,67 @@ void TstWindow::debugOption()
     QCOMPARE(FWindow->lbChars->item(1)->text(), "Bob");
     Open("@char Carl\n");
     QCOMPARE(FWindow->lbChars->count(), 1);
+}
+
+namespace {
+
+// Answers the variable editor when it opens: fills name (when enabled) and value, then
+// presses OK, or Cancel when value is empty.
+void AnswerEditor(const QString &name, const QString &value)
+{
+    QTimer::singleShot(0, [=] {
+        auto *dialog = qobject_cast<TForm_VarEdit *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        if (dialog->edtName->isEnabled()) {
+            dialog->edtName->setText(name);
+        }
+        if (value.isEmpty()) {
+            dialog->btnCancel->click();
+            return;
+        }
+        dialog->edtValue->setText(value);
+        dialog->btnOk->click();
+    });
+}
+
+} // namespace
+
+void TstWindow::varsPage()
+{
+    MakeWindow(QByteArray(), true);
+    FWindow->pnlTools->setCurrentWidget(FWindow->tsVariables);
+    FWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+    Open("@set a, 1\n@set b, 2\n@waitclk\n");
+    TVarsPage *page = FWindow->tsVariables;
+    QTRY_COMPARE(page->Rows(), (QStringList { "a=1", "b=2" }));
+    // A new name is appended; an existing one changes in its place.
+    AnswerEditor("gNew", "$10");
+    page->sbVarAdd->click();
+    AnswerEditor("a", "9");
+    page->sbVarAdd->click();
+    QCOMPARE(page->Rows(), (QStringList { "a=9", "b=2", "gNew=16" }));
+    // Editing changes the selected variable's value; Cancel changes nothing.
+    page->lbVars->setCurrentIndex(page->lbVars->model()->index(1, 0));
+    AnswerEditor(QString(), "-5");
+    page->sbVarEdit->click();
+    page->lbVars->setCurrentIndex(page->lbVars->model()->index(1, 0));
+    AnswerEditor(QString(), QString());
+    page->sbVarEdit->click();
+    QCOMPARE(page->Rows(), (QStringList { "a=9", "b=-5", "gNew=16" }));
+    QCOMPARE(FWindow->Player().Variables().ValueOf(u"b"), -5);
+    // del removes the selected variable at once; with nothing selected it does nothing.
+    page->lbVars->clearSelection();
+    page->sbVarDel->click();
+    QCOMPARE(page->Rows().size(), 3);
+    page->lbVars->setCurrentIndex(page->lbVars->model()->index(0, 0));
+    page->sbVarDel->click();
+    QCOMPARE(page->Rows(), (QStringList { "b=-5", "gNew=16" }));
+    // A command typed in the console shows in the list within a frame.
+    FWindow->edtCommand->setText("@inc b, 10");
+    QTest::keyClick(FWindow->edtCommand, Qt::Key_Return);
+    QTRY_COMPARE(page->Rows(), (QStringList { "b=5", "gNew=16" }));
+    QVERIFY(FErrors.isEmpty());
 }
 
 void TstWindow::keys_data()

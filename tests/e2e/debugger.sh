@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# The real debugger window under its own X server, driven by xdotool as a user would:
+# the layout, Jump To through its dialog, the console entry, a variable added in the
+# editor, and the dependencies dialog. What the story did is read back from the --log
+# output; the layout from a screenshot.
+#   tests/e2e/debugger.sh QIVPARSER      (KEEP_E2E=DIR keeps the screenshots in DIR)
+set -euo pipefail
+
+binary="$1"
+for tool in Xvfb xdotool /usr/bin/import /usr/bin/convert; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed"
+    exit 0
+  fi
+done
+
+work="$(mktemp -d)"
+xvfb_pid=""
+player_pid=""
+cleanup() {
+  if [[ -n "$player_pid" ]]; then
+    kill "$player_pid" 2>/dev/null || true
+    sleep 0.5
+    kill -9 "$player_pid" 2>/dev/null || true
+  fi
+  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+  [[ -n "${KEEP_E2E:-}" ]] && cp "$work"/*.png "$KEEP_E2E"/ 2>/dev/null; rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- log" >&2
+  cat "$work/log" >&2 || true
+  exit 1
+}
+
+# A free display number: the first without a lock file.
+display=90
+while [[ -e "/tmp/.X${display}-lock" ]]; do
+  display=$((display + 1))
+done
+Xvfb ":$display" -screen 0 1400x1100x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=":$display"
+for _ in $(seq 50); do
+  xdotool getdisplaygeometry >/dev/null 2>&1 && break
+  sleep 0.1
+done
+
+mkdir -p "$work/story/images" "$work/data"
+cat >"$work/story/story.qiv" <<'STORY'
+#start
+@set seen, 1
+:-
+Waiting for a click.
+-:
+@waitclk
+#two
+@set jumped, 1
+@waitclk
+@bg missing_room
+STORY
+
+export XDG_DATA_HOME="$work/data"
+export SDL_AUDIODRIVER=dummy
+# A real window on the X server, whatever the test run asks of other programs.
+export QT_QPA_PLATFORM=xcb
+"$binary" --debug --log --no-error-box "$work/story/story.qiv" >"$work/out" 2>"$work/log" &
+player_pid=$!
+
+window=""
+for _ in $(seq 100); do
+  window="$(xdotool search --pid "$player_pid" --onlyvisible --name QivParser 2>/dev/null | head -1 || true)"
+  [[ -n "$window" ]] && break
+  sleep 0.1
+done
+[[ -n "$window" ]] || fail "the window did not open"
+sleep 1
+
+logged() {
+  for _ in $(seq 50); do
+    grep -qxF "$1" "$work/log" && return 0
+    sleep 0.1
+  done
+  fail "the log never showed: $1"
+}
+
+# The layout: 233 pixels of tools at the right, 188 pixels of editor area at the bottom,
+# each behind a 3-pixel splitter; the viewport keeps the virtual screen's 1024 x 768.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+[[ "$WIDTH" -eq $((1024 + 3 + 233)) ]] || fail "window width $WIDTH"
+/usr/bin/import -window "$window" "$work/window.png"
+pixel() {
+  /usr/bin/convert "$work/window.png" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:
+}
+# The console is black down to the bottom; above the editor area the viewport shows the
+# story, whose text window is grey.
+[[ "$(pixel 500 $((HEIGHT - 40)))" == "0,0,0" ]] || fail "no console at the bottom"
+[[ "$(pixel 500 $((HEIGHT - 188 - 3 - 20)))" != "0,0,0" ]] || fail "the editor area is taller than 188"
+[[ "$(pixel 1023 $((HEIGHT - 40)))" == "0,0,0" ]] || fail "the console is narrower than the viewport"
+[[ "$(pixel $((1024 + 3 + 5)) 300)" != "0,0,0" ]] || fail "no tools at the right"
+
+# The console entry: a command typed there runs, and the line is logged.
+xdotool mousemove --window "$window" 300 $((HEIGHT - 8)) click 1
+xdotool type --delay 20 "@set typed, 42"
+xdotool key Return
+logged ">> @set typed, 42"
+
+# Jump To through its dialog (Ctrl+J), then the story goes on from the label.
+xdotool key ctrl+j
+sleep 0.7
+xdotool type --delay 20 "two"
+xdotool key Return
+sleep 0.5
+xdotool mousemove --window "$window" 300 $((HEIGHT - 8)) click 1
+xdotool type --delay 20 "@if jumped = 1, jumped_ok"
+xdotool key Return
+logged "Unrecognized command: jumped_ok "
+
+# A variable added in the editor of the Vars page: its tab, "add", a name and a value.
+xdotool mousemove --window "$window" $((1024 + 3 + 50)) 28 click 1
+sleep 0.3
+xdotool mousemove --window "$window" $((1024 + 3 + 25)) 48 click 1
+sleep 0.7
+xdotool type --delay 20 "gAdded"
+xdotool key Tab
+xdotool type --delay 20 "7"
+xdotool key Return
+sleep 0.5
+xdotool mousemove --window "$window" 300 $((HEIGHT - 8)) click 1
+xdotool type --delay 20 "@if gAdded = 7, editor_ok"
+xdotool key Return
+logged "Unrecognized command: editor_ok "
+
+# The dependencies dialog (Ctrl+D): "Missing bg", the sixth report, lists the picture the
+# script names and the story folder lacks.
+xdotool key ctrl+d
+dialog=""
+for _ in $(seq 50); do
+  dialog="$(xdotool search --onlyvisible --name '^Dependencies$' 2>/dev/null | head -1 || true)"
+  [[ -n "$dialog" ]] && break
+  sleep 0.1
+done
+[[ -n "$dialog" ]] || fail "the dependencies dialog did not open"
+/usr/bin/import -window "$dialog" "$work/empty.png"
+for _ in 1 2 3 4 5 6; do
+  xdotool key Down
+done
+sleep 0.5
+/usr/bin/import -window "$dialog" "$work/missing.png"
+# The list starts empty and then holds a line of text: its first row gains dark pixels.
+dark() {
+  /usr/bin/convert "$1" -crop 150x12+12+38 -threshold 50% -format "%[fx:int(1000*(1-mean))]" info:
+}
+[[ "$(dark "$work/empty.png")" -eq 0 ]] || fail "the report list did not start empty"
+[[ "$(dark "$work/missing.png")" -gt 0 ]] || fail "the Missing bg report is empty"
+xdotool key Escape
+sleep 0.3
+[[ -z "$(xdotool search --onlyvisible --name '^Dependencies$' 2>/dev/null || true)" ]] \
+  || fail "the dependencies dialog did not close"
+
+echo "PASS"

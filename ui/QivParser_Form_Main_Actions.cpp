@@ -1,0 +1,120 @@
+// The main window's actions and menus: loading, the dependencies report, the settings that
+// show or hide parts of the window, full screen, and the story's Restart and Jump To.
+#include <QAction>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMenuBar>
+#include <QTabWidget>
+
+#include "QivErrors.h"
+#include "QivParser_Form_Dep.h"
+#include "QivParser_Form_Main.h"
+
+namespace {
+
+QAction *MakeAction(QObject *parent, const char *name, const QString &caption,
+    const QString &category = QString(), bool checkable = false)
+{
+    auto *action = new QAction(caption, parent);
+    action->setObjectName(QLatin1String(name));
+    action->setCheckable(checkable);
+    // Where the action belongs among the settings and the story's flow.
+    action->setProperty("category", category);
+    return action;
+}
+
+} // namespace
+
+void TForm_Main::BuildActions()
+{
+    const QString settings = QStringLiteral("Settings");
+    const QString flow = QStringLiteral("Flow");
+    actLoad = MakeAction(this, "actLoad", QStringLiteral("Load script"));
+    actLoad->setShortcut(QKeySequence::Open);
+    connect(actLoad, &QAction::triggered, this, [this] { actLoadExecute(); });
+    actExit = MakeAction(this, "actExit", QStringLiteral("Exit"));
+    actExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(actExit, &QAction::triggered, this, [this] { close(); });
+    actShowScript
+        = MakeAction(this, "actShowScript", QStringLiteral("Show Script"), settings, true);
+    connect(actShowScript, &QAction::triggered, this,
+        [this](bool checked) { SetPageVisible(tsScript, checked); });
+    actShowConsole = MakeAction(this, "actShowConsole", QStringLiteral("Console"), settings, true);
+    connect(actShowConsole, &QAction::triggered, this,
+        [this](bool checked) { SetPageVisible(tsConsole, checked); });
+    actShowTools = MakeAction(this, "actShowTools", QStringLiteral("Tools"), settings, true);
+    connect(actShowTools, &QAction::triggered, this,
+        [this](bool checked) { SetToolsVisible(checked); });
+    actSkipMissingFiles = MakeAction(
+        this, "actSkipMissingFiles", QStringLiteral("Skip Missing Files"), settings, true);
+    actSkipMissingFiles->setChecked(true);
+    connect(actSkipMissingFiles, &QAction::toggled, this,
+        [this](bool checked) { FPlayer->SetSkipMissingFiles(checked); });
+    actFullscreen
+        = MakeAction(this, "actFullscreen", QStringLiteral("Fullscreen"), QString(), true);
+    connect(
+        actFullscreen, &QAction::triggered, this, [this](bool checked) { SetFullscreen(checked); });
+    actDependencies = MakeAction(this, "actDependencies", QStringLiteral("Dependencies"));
+    actDependencies->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    connect(actDependencies, &QAction::triggered, this, [this] { actDependenciesExecute(); });
+    actFlowRestart = MakeAction(this, "actFlowRestart", QStringLiteral("Restart"), flow);
+    actFlowRestart->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    connect(actFlowRestart, &QAction::triggered, this,
+        [this] { FPlayer->Guarded([&] { FPlayer->Restart(); }); });
+    actFlowJumpTo = MakeAction(this, "actFlowJumpTo", QStringLiteral("Jump To..."), flow);
+    actFlowJumpTo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
+    connect(actFlowJumpTo, &QAction::triggered, this, [this] { actFlowJumpToExecute(); });
+    // Held by the window too, so their keys work in full screen, where the menus are hidden.
+    addActions({ actLoad, actExit, actDependencies, actFlowRestart, actFlowJumpTo });
+}
+
+void TForm_Main::BuildMenus()
+{
+    mFile = menuBar()->addMenu(QStringLiteral("File"));
+    mFile->addAction(actLoad);
+    mFile->addAction(actDependencies);
+    mFile->addSeparator();
+    mFile->addAction(actFullscreen);
+    mFile->addSeparator();
+    mFile->addAction(actExit);
+    mSettings = menuBar()->addMenu(QStringLiteral("Settings"));
+    mSettings->addAction(actShowScript);
+    mSettings->addAction(actShowConsole);
+    mSettings->addAction(actShowTools);
+    mSettings->addSeparator();
+    mSettings->addAction(actSkipMissingFiles);
+    mGame = menuBar()->addMenu(QStringLiteral("Game"));
+    mGame->addAction(actFlowRestart);
+    // An item of the game menu that has never done anything; kept where users know it.
+    mGame->addAction(QStringLiteral("Next"));
+    mGame->addAction(actFlowJumpTo);
+}
+
+void TForm_Main::actLoadExecute()
+{
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open script"),
+        QString(), QStringLiteral("Qiv Scripts (*.qiv);;All Files (*)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    FPlayer->LogFmt(QStringLiteral("Loading %1..."), path);
+    try {
+        FPlayer->OpenScript(path);
+        FPlayer->Log(QStringLiteral("Script loaded."));
+    } catch (const EQivError &e) {
+        FPlayer->LogFmt(QStringLiteral("Failed, %1: %2."), e.KindName(), e.Message());
+    }
+}
+
+void TForm_Main::actFlowJumpToExecute()
+{
+    // Cancel gives the empty text, which jumps nowhere.
+    const QString label = QInputDialog::getText(
+        this, QStringLiteral("Jump To..."), QStringLiteral("Enter label name:"));
+    FPlayer->Guarded([&] { FPlayer->JumpTo(label); });
+}
+
+void TForm_Main::actDependenciesExecute()
+{
+    TForm_Dep::Execute(this, FPlayer->Document());
+}

@@ -1,0 +1,93 @@
+// The script view: the lines of the loaded script, read-only, in a fixed-pitch face with
+// line numbers and colour classes. It draws only the lines on screen straight from the
+// document's line list, so a script of a million lines opens and scrolls at once. The
+// line the story runs next is scrolled to the top and highlighted; a click picks a line,
+// and its pop-up menu jumps there.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QFont>
+#include <QStringList>
+
+class QMenu;
+
+// The colour classes of a script line: comments, labels, command names, numbers,
+// quoted strings, symbols and the text-block markers.
+enum class TScriptClass
+{
+    Plain,
+    Comment,
+    Label,
+    Command,
+    Number,
+    String,
+    Symbol,
+    Block,
+};
+
+struct TScriptSpan
+{
+    int Start = 0;
+    int Length = 0;
+    TScriptClass Class = TScriptClass::Plain;
+
+    friend bool operator==(const TScriptSpan &, const TScriptSpan &) = default;
+};
+
+// The spans of one line that are not plain text, in order.
+QList<TScriptSpan> ClassifyScriptLine(const QString &line);
+
+class TScriptView : public QAbstractScrollArea
+{
+    Q_OBJECT
+
+public:
+    explicit TScriptView(QWidget *parent = nullptr);
+
+    void SetLines(const QStringList &lines);
+
+    const QStringList &Lines() const { return FLines; }
+
+    // The line the story runs next: scrolled to the top row and highlighted.
+    void SetCurrentLine(int line);
+
+    int CurrentLine() const { return FCurrentLine; }
+
+    // The line picked last with the mouse (-1 before any).
+    int CaretLine() const { return FCaretLine; }
+
+    void SetCaretLine(int line);
+
+    // The line shown in the top row.
+    int TopLine() const;
+
+    int LineHeight() const { return FLineHeight; }
+
+    int GutterWidth() const;
+
+    // The line at a point of the viewport, or -1 below the last one.
+    int LineAt(QPoint viewportPos) const;
+
+Q_SIGNALS:
+    // "Jump" was chosen in the pop-up menu for the caret line.
+    void JumpRequested(int line);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void UpdateScrollBars();
+    void PaintLine(QPainter &painter, int line, int y, int textLeft);
+
+    QStringList FLines;
+    QFont FFont;
+    int FLineHeight = 13;
+    int FCharWidth = 8;
+    int FCurrentLine = -1;
+    int FCaretLine = -1;
+    QMenu *pmScript = nullptr;
+};
