@@ -136,6 +136,8 @@ public:
 
     const TBgControl &Background() const { return *FBgControl; }
 
+    const TSoundPlayer &Sound() const { return *FSoundPlayer; }
+
     const TSelectionBox &MenuBox() const { return *FMenuBox; }
 
     const QList<TItemPair> &MenuItems() const { return FMenuItems; }
@@ -182,6 +184,7 @@ private:
     friend class TVariableCommands;
     friend class TProductCommands;
     friend class TBackgroundCommands;
+    friend class TAudioCommands;
     friend class TScreenObjectCommands;
     friend class TMenuCommands;
     friend class TCharacterCommands;
@@ -234,6 +237,8 @@ private:
     bool FScriptEnded = false;
     bool FInTextBlock = false;
     uint32_t FWaitMs = 0;
+    // The effect stops when the sound wait ends.
+    bool FCutSound = false;
     TFont FTextFont;
     TFont FCharFont;
     TCharRef FCurrentChar;

@@ -34,7 +34,8 @@ void TstCommandTable::registrationOrder()
 {
     // A name shared by two spellings is registered twice, the first spelling first.
     const QStringList expected = QString("reset exit wait waitclk repaint bg bgpic bgcolor bgfit "
-                                         "bgfree bgpos bgzoom bgtint showtw hidetw twcolor "
+                                         "bgfree bgpos bgzoom bgtint bgmusic bgmusicvol bgsound "
+                                         "bgsoundvol sound showtw hidetw twcolor "
                                          "settwcolor twalpha settwalpha twpos settwpos twmargin "
                                          "twpic cursor setcursor resetchars char pose hidechars "
                                          "set clear inc dec define undef ifdef ifndef if goto "
