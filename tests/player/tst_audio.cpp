@@ -34,6 +34,7 @@ private Q_SLOTS:
     void crossFadeOverASecond();
     void fadesGoOnDuringWaits_data();
     void fadesGoOnDuringWaits();
+    void withoutDeviceInRealTime();
 
 private:
     // A player whose output the test pulls.
@@ -349,6 +350,40 @@ void TstAudio::fadesGoOnDuringWaits()
     // The cross-fade ran its course during the wait.
     const QList<int> now = Heard().mid(0, 2);
     QVERIFY2(Near(now, { 0, 255 }, 5), qPrintable(Text(now)));
+}
+
+void TstAudio::withoutDeviceInRealTime()
+{
+    // No driver but SDL's dummy one starts.
+    const QByteArray driver = qgetenv("SDL_AUDIODRIVER");
+    qputenv("SDL_AUDIODRIVER", "no-such-driver");
+    TSystemClock clock;
+    QStringList log;
+    qint64 waited = 0;
+    int after = 0;
+    {
+        TStoryPlayer player(&clock);
+        QObject::connect(&player, &TStoryPlayer::LogLine, [&](const QString &l) { log.append(l); });
+        player.Start();
+        player.OpenScript(
+            WriteFile("story.qiv", "@sound door, , , 5000\n@set after, 1\n@waitclk\n"));
+        QElapsedTimer timer;
+        timer.start();
+        player.RunPass();
+        waited = timer.elapsed();
+        after = player.Variables().ValueOf(u"after");
+    }
+    if (driver.isNull()) {
+        qunsetenv("SDL_AUDIODRIVER");
+    } else {
+        qputenv("SDL_AUDIODRIVER", driver);
+    }
+    QCOMPARE(log.value(0),
+        QStringLiteral(
+            "Cannot initialize sound! Sound error 3. Error initializing output device."));
+    QCOMPARE(after, 1);
+    // The 300 ms effect is played at the pace of a device: it takes its time, and it ends.
+    QVERIFY2(waited >= 250 && waited < 5000, qPrintable(QString::number(waited)));
 }
 
 QTEST_MAIN(TstAudio)
