@@ -121,8 +121,8 @@ void BM_JumpToLabel(benchmark::State &state)
     int64_t jumps = 0;
     for (auto _ : state) {
         for (const QString &target : targets) {
-            doc.FCurrentLine = doc.FindLabel(target);
-            benchmark::DoNotOptimize(doc.FCurrentLine);
+            doc.SetCursor(doc.FindLabel(target));
+            benchmark::DoNotOptimize(doc.CurrentLine());
         }
         jumps += targets.size();
     }
