@@ -49,6 +49,7 @@ private Q_SLOTS:
     void initTestCase();
     void deviceGetsTheMix();
     void withoutDevice();
+    void endsWhenTerminated();
 
 private:
     QTemporaryDir FDir;
@@ -133,6 +134,36 @@ void TstProgramSound::withoutDevice()
     QVERIFY2(said >= 0 && said < lines.indexOf("Setting bg: none"), qPrintable(run.Log));
     QVERIFY2(run.Log.contains("Playing sound \"tone\", vol=128."), qPrintable(run.Log));
     QVERIFY2(!run.Log.contains("Error:"), qPrintable(run.Log));
+}
+
+void TstProgramSound::endsWhenTerminated()
+{
+    QFile file(FDir.filePath("waiting.qiv"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("@bgsound hum\nAnna: Waiting for a click.\n");
+    file.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("SDL_AUDIODRIVER", "dummy");
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(qEnvironmentVariable("QIV_BINARY"), { "--log", file.fileName() });
+    QVERIFY(process.waitForStarted(10000));
+    QByteArray log;
+    QElapsedTimer timer;
+    timer.start();
+    while (!log.contains("Playing bgsound") && timer.elapsed() < 30000) {
+        process.waitForReadyRead(100);
+        log += process.readAllStandardError();
+    }
+    QVERIFY2(log.contains("Playing bgsound"), log.constData());
+    // While sound plays, a request to end (as at logout, or from kill) still ends it.
+    process.terminate();
+    const bool ended = process.waitForFinished(10000);
+    if (!ended) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    QVERIFY(ended);
 }
 
 QTEST_GUILESS_MAIN(TstProgramSound)
