@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 
+#include "FontUtils.h"
 #include "QivEngine.h"
 #include "QivErrors.h"
 
@@ -175,4 +176,39 @@ private:
     static int TwMargin(TStoryPlayer &p, const TCmdData &cmd);
     static int TwPic(TStoryPlayer &p, const TCmdData &cmd);
     static int Cursor(TStoryPlayer &p, const TCmdData &cmd);
+};
+
+class TFontCommands
+{
+public:
+    // font, fontsz/fontsize, fontcolor, charfont, charfontsize/charfontsz, charfontcolor,
+    // namefont, namefontsize/namefontsz, namefontcolor
+    static void Register(TStoryPlayer &player);
+
+private:
+    static int Font(TStoryPlayer &p, const TCmdData &cmd);
+    static int FontSize(TStoryPlayer &p, const TCmdData &cmd);
+    static int FontColor(TStoryPlayer &p, const TCmdData &cmd);
+    static int CharFont(TStoryPlayer &p, const TCmdData &cmd);
+    static int CharFontSize(TStoryPlayer &p, const TCmdData &cmd);
+    static int CharFontColor(TStoryPlayer &p, const TCmdData &cmd);
+    static int NameFont(TStoryPlayer &p, const TCmdData &cmd);
+    static int NameFontSize(TStoryPlayer &p, const TCmdData &cmd);
+    static int NameFontColor(TStoryPlayer &p, const TCmdData &cmd);
+    // Stores the face, size and colour the command names in target; false when the face
+    // is missing and missing files are skipped.
+    static bool SetFace(
+        TStoryPlayer &p, const TCmdData &cmd, const char *name, const char *tag, TFont &target);
+};
+
+class TStoryInfoCommands
+{
+public:
+    // title, chapter, section/scene
+    static void Register(TStoryPlayer &player);
+
+private:
+    static int Title(TStoryPlayer &p, const TCmdData &cmd);
+    static int Chapter(TStoryPlayer &p, const TCmdData &cmd);
+    static int Section(TStoryPlayer &p, const TCmdData &cmd);
 };

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QMetaMethod>
 
+#include "FilenameUtils.h"
 #include "PlayerCommands.h"
 #include "QivErrors.h"
 
@@ -27,6 +28,9 @@ TStoryPlayer::TStoryPlayer(TClock *clock, std::unique_ptr<TAudioOutput> audio, Q
     FCommands = std::make_unique<TCommandManager>();
     RegisterCommands();
     FSoundPlayer = std::make_unique<TSoundPlayer>(FClock, std::move(audio));
+    FFontManager = std::make_unique<TFontManager>();
+    FFontManager->FOnLog
+        = [this](const QString &text) { Log(QStringLiteral("Font manager: ") + text); };
     FBgControl = std::make_unique<TBgControl>();
     FBgControl->SetColor(0);
     FTextBox = std::make_unique<TTextBox>(FClock);
@@ -51,6 +55,7 @@ TStoryPlayer::~TStoryPlayer()
     FMenuBox.reset();
     FTextBox.reset();
     FBgControl.reset();
+    FFontManager.reset();
     FSoundPlayer.reset();
     FCommands.reset();
     FVars.reset();
@@ -74,10 +79,12 @@ void TStoryPlayer::RegisterCommands()
     TFlowCommands::RegisterWaits(*this);
     TBackgroundCommands::Register(*this);
     TAudioCommands::Register(*this);
+    TFontCommands::Register(*this);
     TTextWindowCommands::Register(*this);
     TCharacterCommands::Register(*this);
     TVariableCommands::Register(*this);
     TFlowCommands::RegisterJumps(*this);
+    TStoryInfoCommands::Register(*this);
     TMenuCommands::Register(*this);
     TScreenObjectCommands::Register(*this);
     TProductCommands::Register(*this);
@@ -231,7 +238,57 @@ void TStoryPlayer::OpenScript(const QString &path)
     FMenuItems.clear();
     FMenuBox->SetVisible(false);
     FParser->LoadScript(path);
+    LoadScriptFonts();
     FScriptEnded = false;
+}
+
+void TStoryPlayer::LoadScriptFonts()
+{
+    // Stories written on Windows may name the folder "Fonts".
+    const QString folder = ResolveCase(FParser->FontsFolder());
+    if (!folder.isEmpty()) {
+        FFontManager->LoadFolder(folder);
+    }
+}
+
+void TStoryPlayer::Restart()
+{
+    FParser->Restart();
+    FInTextBlock = false;
+    FMenuItems.clear();
+    ResetStory();
+    FMenuBox->SetVisible(false);
+    FScriptEnded = false;
+    SetRunState(rsRunning);
+    // The reset unloaded the story's fonts; the story needs them again from its first line.
+    LoadScriptFonts();
+}
+
+void TStoryPlayer::JumpTo(const QString &label)
+{
+    if (label.isEmpty()) {
+        return;
+    }
+    GotoLabel(label);
+    SetRunState(rsRunning);
+}
+
+void TStoryPlayer::SetTitle(const QString &title)
+{
+    FTitle = title;
+    Q_EMIT TitleChanged(title);
+}
+
+void TStoryPlayer::SetChapterInfo(const QString &text)
+{
+    FChapterText = text;
+    Q_EMIT ChapterChanged(text);
+}
+
+void TStoryPlayer::SetSectionInfo(const QString &text)
+{
+    FSectionText = text;
+    Q_EMIT SectionChanged(text);
 }
 
 void TStoryPlayer::ResetScene()
@@ -269,8 +326,11 @@ void TStoryPlayer::ResetScene()
 void TStoryPlayer::ResetStory()
 {
     ResetScene();
+    FFontManager->UnloadAll();
     FVars->ClearLocals();
     FCharManager->Clear();
+    SetChapterInfo(QString());
+    SetSectionInfo(QString());
 }
 
 void TStoryPlayer::ResetAll()

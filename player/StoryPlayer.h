@@ -72,6 +72,14 @@ public:
     void ResetScene();
     void ResetStory();
     void ResetAll();
+    // The story from its first line again: the product and the globals stay, the script is
+    // not read again, but its fonts are.
+    void Restart();
+    // Goes on from the label: an empty name does nothing; a wait for a click, a menu or a
+    // button ends, everything on screen stays.
+    void JumpTo(const QString &label);
+    void SetChapterInfo(const QString &text);
+    void SetSectionInfo(const QString &text);
 
     // Input. Points are in virtual-screen coordinates (ViewportToVirtual).
     void ClickAdvance();
@@ -158,6 +166,13 @@ public:
 
     const QString &Title() const { return FTitle; }
 
+    const QString &ChapterText() const { return FChapterText; }
+
+    const QString &SectionText() const { return FSectionText; }
+
+    // The paths of the story's own font files now loaded.
+    QStringList LoadedFonts() const { return FFontManager->Files(); }
+
     // Frames composed since creation.
     int RenderCount() const { return FRenderCount; }
 
@@ -166,6 +181,8 @@ Q_SIGNALS:
     // The frame changed; now: show it at once rather than with the next paint.
     void FrameChanged(bool now);
     void TitleChanged(const QString &title);
+    void ChapterChanged(const QString &text);
+    void SectionChanged(const QString &text);
     void ScriptLoaded(const QStringList &lines);
     void StackChanged();
     void CursorChanged(int line);
@@ -189,6 +206,8 @@ private:
     friend class TMenuCommands;
     friend class TCharacterCommands;
     friend class TTextWindowCommands;
+    friend class TFontCommands;
+    friend class TStoryInfoCommands;
 
     void RegisterCommands();
     int UnknownCommand(const TCmdData &cmd);
@@ -206,6 +225,9 @@ private:
     void CloseMenu();
     // Queues a markup failure met while the text window was drawn.
     void ReportMarkupError();
+    void SetTitle(const QString &title);
+    // Adds the font files of the script's fonts folder.
+    void LoadScriptFonts();
 
     // The product and its saved globals.
     void LoadGlobals();
@@ -226,6 +248,7 @@ private:
     std::unique_ptr<TQivVariables> FVars;
     std::unique_ptr<TCommandManager> FCommands;
     std::unique_ptr<TSoundPlayer> FSoundPlayer;
+    std::unique_ptr<TFontManager> FFontManager;
     std::unique_ptr<TBgControl> FBgControl;
     std::unique_ptr<TTextBox> FTextBox;
     std::unique_ptr<TSelectionBox> FMenuBox;
@@ -249,6 +272,8 @@ private:
     QString FProductName;
     QString FProductFolder;
     QString FTitle = QStringLiteral("QivParser");
+    QString FChapterText;
+    QString FSectionText;
 
     // Frame state.
     QSize FScreenSize;

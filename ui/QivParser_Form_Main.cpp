@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -19,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "CharsPage.h"
+#include "InfoPage.h"
 #include "QivErrors.h"
 #include "ViewportBox.h"
 
@@ -94,6 +96,11 @@ void TForm_Main::BuildActions()
     actSkipMissingFiles->setChecked(true);
     connect(actSkipMissingFiles, &QAction::toggled, this,
         [this](bool checked) { FPlayer->SetSkipMissingFiles(checked); });
+    actFlowRestart = new QAction(QStringLiteral("Restart"), this);
+    connect(actFlowRestart, &QAction::triggered, this,
+        [this] { FPlayer->Guarded([&] { FPlayer->Restart(); }); });
+    actFlowJumpTo = new QAction(QStringLiteral("Jump To..."), this);
+    connect(actFlowJumpTo, &QAction::triggered, this, [this] { actFlowJumpToExecute(); });
     actFullscreen = new QAction(QStringLiteral("Fullscreen"), this);
     actFullscreen->setCheckable(true);
     connect(
@@ -114,6 +121,11 @@ void TForm_Main::BuildWindow()
     mSettings->addAction(actShowConsole);
     mSettings->addSeparator();
     mSettings->addAction(actSkipMissingFiles);
+    mGame = menuBar()->addMenu(QStringLiteral("Game"));
+    mGame->addAction(actFlowRestart);
+    // An item of the game menu that has never done anything; kept where users know it.
+    mGame->addAction(QStringLiteral("Next"));
+    mGame->addAction(actFlowJumpTo);
 
     auto *pnlGame = new QWidget(this);
     pnlGame->setObjectName(QStringLiteral("pnlGame"));
@@ -152,13 +164,17 @@ void TForm_Main::BuildWindow()
     pcEditor->addTab(tsConsole, QStringLiteral("Console"));
     layout->addWidget(pcEditor);
 
-    // The tool pages at the right; the characters list is the first of them.
+    // The tool pages at the right; the characters page is shown first.
     pnlTools = new QTabWidget(this);
     pnlTools->setObjectName(QStringLiteral("pnlTools"));
     pnlTools->setFixedWidth(233);
+    tsInfo = new TInfoPage(FPlayer.get(), pnlTools);
+    tsInfo->setObjectName(QStringLiteral("tsInfo"));
+    pnlTools->addTab(tsInfo, QStringLiteral("Info"));
     lbChars = new TCharsPage(FPlayer.get(), pnlTools);
     lbChars->setObjectName(QStringLiteral("lbChars"));
     pnlTools->addTab(lbChars, QStringLiteral("Chars"));
+    pnlTools->setCurrentWidget(lbChars);
     pnlTools->hide();
 
     auto *central = new QWidget(this);
@@ -179,7 +195,7 @@ void TForm_Main::ApplySettings(const TAppOptions &options)
         options.SettingsPath.isEmpty() ? SettingsFileBesideProgram() : options.SettingsPath);
     FDebug = options.Debug || FSettings.ReadBoolOption(QStringLiteral("Debug"), false);
     FPlayer->SetDebug(FDebug);
-    for (QAction *action : { actLoad, actShowConsole, actSkipMissingFiles }) {
+    for (QAction *action : { actLoad, actShowConsole, actSkipMissingFiles, actFlowJumpTo }) {
         action->setVisible(FDebug);
     }
     mSettings->menuAction()->setVisible(FDebug);
@@ -249,6 +265,14 @@ void TForm_Main::actLoadExecute()
     } catch (const EQivError &e) {
         FPlayer->LogFmt(QStringLiteral("Failed, %1: %2."), e.KindName(), e.Message());
     }
+}
+
+void TForm_Main::actFlowJumpToExecute()
+{
+    // Cancel gives the empty text, which jumps nowhere.
+    const QString label = QInputDialog::getText(
+        this, QStringLiteral("Jump To..."), QStringLiteral("Enter label name:"));
+    FPlayer->Guarded([&] { FPlayer->JumpTo(label); });
 }
 
 void TForm_Main::closeEvent(QCloseEvent *event)

@@ -16,6 +16,7 @@ class QMenu;
 class QPlainTextEdit;
 class QTabWidget;
 class TCharsPage;
+class TInfoPage;
 class TCommandEdit;
 class TViewportBox;
 
@@ -46,13 +47,17 @@ public:
     QPlainTextEdit *mmConsole = nullptr;
     TCommandEdit *edtCommand = nullptr;
     QTabWidget *pnlTools = nullptr;
+    TInfoPage *tsInfo = nullptr;
     TCharsPage *lbChars = nullptr;
     QMenu *mSettings = nullptr;
+    QMenu *mGame = nullptr;
     QAction *actLoad = nullptr;
     QAction *actExit = nullptr;
     QAction *actShowConsole = nullptr;
     QAction *actSkipMissingFiles = nullptr;
     QAction *actFullscreen = nullptr;
+    QAction *actFlowRestart = nullptr;
+    QAction *actFlowJumpTo = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -67,6 +72,7 @@ private:
     void ConsoleLine(const QString &text);
     void edtCommandKeyPress();
     void actLoadExecute();
+    void actFlowJumpToExecute();
 
     std::unique_ptr<TSystemClock> FOwnClock;
     std::unique_ptr<TStoryPlayer> FPlayer;

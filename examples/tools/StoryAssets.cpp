@@ -85,6 +85,11 @@ const QStringList &StoryAssetCommands()
                        " --chords \"Am F C G Am F E Am\""
                        " --melody \"A4 C5 E5  F5 _ E5  E5 D5 C5  D5 _ -"
                        "  A4 C5 E5  A5 _ G5  G#5 _ B4  A4 _ -\""),
+        // The letter's hand: DejaVu Serif Condensed Italic (fonts-dejavu-extra, a free licence
+        // that allows renamed copies) under a family name only the story's folder has.
+        QStringLiteral("font fonts/gullrock.ttf"
+                       " --from /usr/share/fonts/truetype/dejavu/DejaVuSerifCondensed-Italic.ttf"
+                       " --family \"Gull Rock Hand\""),
     };
     return commands;
 }

@@ -5,11 +5,13 @@
 #include <cstdio>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 
 #include "AssetArgs.h"
+#include "AssetFonts.h"
 #include "AssetMusic.h"
 #include "AssetPictures.h"
 #include "AssetSounds.h"
@@ -61,8 +63,12 @@ const char Usage[] = R"(Usage: qivassets COMMAND ...
       --volume V              loudest sample, 0..1 of full scale (default 0.6)
       --seed N                another seed gives another noise (default 1)
 
+  font OUT.ttf --from FONT.ttf --family NAME
+      a copy of a TrueType font whose family is called NAME; its copyright and licence
+      names stay as they are (only fonts whose licence allows renamed copies)
+
   all OUTDIR      writes every asset of the example story below OUTDIR
-                  (OUTDIR/images, OUTDIR/music, OUTDIR/sound)
+                  (OUTDIR/images, OUTDIR/music, OUTDIR/sound, OUTDIR/fonts)
   help            this text
 
 COLOR is a name (white, navy, ...), #RRGGBB or #AARRGGBB.
@@ -294,6 +300,40 @@ void RunAmbience(const QStringList &words)
     ReportWritten(out);
 }
 
+void RunFont(const QStringList &words)
+{
+    const TArgs args(QStringLiteral("font"), words, { { "from" }, { "family" } });
+    args.ExpectPositionals(1, "output file OUT.ttf");
+    const QString out = args.Positional(0);
+    if (!out.endsWith(QLatin1String(".ttf"), Qt::CaseInsensitive)) {
+        throw args.Error(QStringLiteral("\"%1\" must end in .ttf").arg(out));
+    }
+    const auto from = args.Value("from");
+    const auto family = args.Value("family");
+    if (!from || !family || family->trimmed().isEmpty()) {
+        throw args.Error(QStringLiteral("options --from and --family are required"));
+    }
+    QFile source(*from);
+    if (!source.open(QIODevice::ReadOnly)) {
+        throw TAssetError(
+            QStringLiteral("cannot read \"%1\": %2").arg(*from, source.errorString()));
+    }
+    QByteArray font;
+    try {
+        font = RenamedFont(source.readAll(), family->trimmed());
+    } catch (const TAssetError &e) {
+        throw args.Error(QStringLiteral("\"%1\": %2").arg(*from, e.Message()));
+    }
+    PrepareOutput(out);
+    QFile target(out);
+    if (!target.open(QIODevice::WriteOnly) || target.write(font) != font.size()
+        || !target.flush()) {
+        throw TAssetError(QStringLiteral("cannot write \"%1\": %2").arg(out, target.errorString()));
+    }
+    target.close();
+    ReportWritten(out);
+}
+
 void Run(const QStringList &words);
 
 void RunAll(const QStringList &words)
@@ -323,6 +363,8 @@ void Run(const QStringList &words)
         RunMusic(rest);
     } else if (command == QLatin1String("ambience")) {
         RunAmbience(rest);
+    } else if (command == QLatin1String("font")) {
+        RunFont(rest);
     } else if (command == QLatin1String("all")) {
         RunAll(rest);
     } else if (command == QLatin1String("help") || command == QLatin1String("--help")) {

@@ -19,6 +19,8 @@ struct TPlayerFixture
     std::unique_ptr<TManualClock> FClock;
     std::unique_ptr<TStoryPlayer> FPlayer;
     QStringList FErrors;
+    // The caption each error box had.
+    QStringList FCaptions;
     QStringList FLog;
     bool FPaintQueued = false;
 
@@ -40,14 +42,17 @@ struct TPlayerFixture
     {
         FPlayer.reset();
         FErrors.clear();
+        FCaptions.clear();
         FLog.clear();
         FPaintQueued = false;
         if (!audio) {
             audio = std::make_unique<TClockedAudioOutput>(FClock.get());
         }
         FPlayer = std::make_unique<TStoryPlayer>(FClock.get(), std::move(audio));
-        FPlayer->SetErrorBox(
-            [this](const QString &, const QString &message) { FErrors.append(message); });
+        FPlayer->SetErrorBox([this](const QString &caption, const QString &message) {
+            FCaptions.append(caption);
+            FErrors.append(message);
+        });
         QObject::connect(FPlayer.get(), &TStoryPlayer::LogLine,
             [this](const QString &line) { FLog.append(line); });
         QObject::connect(FPlayer.get(), &TStoryPlayer::CloseRequested, FPlayer.get(),

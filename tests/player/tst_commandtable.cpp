@@ -33,16 +33,20 @@ QStringList TstCommandTable::Registered()
 void TstCommandTable::registrationOrder()
 {
     // A name shared by two spellings is registered twice, the first spelling first.
-    const QStringList expected = QString("reset exit wait waitclk repaint bg bgpic bgcolor bgfit "
-                                         "bgfree bgpos bgzoom bgtint bgmusic bgmusicvol bgsound "
-                                         "bgsoundvol sound showtw hidetw twcolor "
-                                         "settwcolor twalpha settwalpha twpos settwpos twmargin "
-                                         "twpic cursor setcursor resetchars char pose hidechars "
-                                         "set clear inc dec define undef ifdef ifndef if goto "
-                                         "gotoif call return item menu drop img button choose "
-                                         "product clearglobals clearlocals saveglobals "
-                                         "loadglobals")
-                                     .split(' ');
+    const QStringList expected
+        = QString("reset exit wait waitclk repaint bg bgpic bgcolor bgfit "
+                  "bgfree bgpos bgzoom bgtint bgmusic bgmusicvol bgsound bgsoundvol sound "
+                  "font fontsz fontsize fontcolor charfont "
+                  "charfontsize charfontsz charfontcolor namefont "
+                  "namefontsize namefontsz namefontcolor showtw hidetw twcolor "
+                  "settwcolor twalpha settwalpha twpos settwpos twmargin "
+                  "twpic cursor setcursor resetchars char pose hidechars "
+                  "set clear inc dec define undef ifdef ifndef if goto "
+                  "gotoif call return title chapter section scene item menu drop img "
+                  "button choose "
+                  "product clearglobals clearlocals saveglobals "
+                  "loadglobals")
+              .split(' ');
     QCOMPARE(Registered(), expected);
 }
 

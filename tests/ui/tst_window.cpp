@@ -1,13 +1,17 @@
 // The window as a window: the settings it applies, the keys, clicks and console entries it
 // hands to the story, the start-up block, the tool pages and full screen.
 #include <QFile>
+#include <QInputDialog>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "CharsPage.h"
+#include "InfoPage.h"
 #include "QivParser_Form_Main.h"
 #include "ViewportBox.h"
 
@@ -28,6 +32,8 @@ private Q_SLOTS:
     void startup();
     void fullscreenToggle();
     void skipMissingFiles();
+    void gameMenu();
+    void infoPage();
 
 private:
     void MakeWindow(const QByteArray &settings = QByteArray(), bool debug = false);
@@ -260,6 +266,52 @@ void TstWindow::skipMissingFiles()
     QVERIFY(!FWindow->Player().SkipMissingFiles());
     Open("@bg nowhere\n");
     QCOMPARE(FErrors, QStringList { "BG file not found: \"nowhere\"" });
+}
+
+void TstWindow::gameMenu()
+{
+    for (bool debug : { false, true }) {
+        MakeWindow(QByteArray(), debug);
+        QStringList items;
+        for (QAction *action : FWindow->mGame->actions()) {
+            items.append(action->text());
+        }
+        QCOMPARE(items, (QStringList { "Restart", "Next", "Jump To..." }));
+        QVERIFY(FWindow->actFlowRestart->isVisible());
+        QCOMPARE(FWindow->actFlowJumpTo->isVisible(), debug);
+    }
+    Open("@waitclk\n#two\n@set two\n@waitclk\n");
+    // Jump To asks for the label in a dialog; the story goes on from there.
+    QTimer::singleShot(0, [] {
+        auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), "Jump To...");
+        QCOMPARE(dialog->labelText(), "Enter label name:");
+        dialog->setTextValue("two");
+        dialog->accept();
+    });
+    FWindow->actFlowJumpTo->trigger();
+    FWindow->Player().RunPass();
+    QCOMPARE(FWindow->Player().Variables().ValueOf(u"two"), 1);
+    // Restart runs the story from its first line.
+    FWindow->actFlowRestart->trigger();
+    QCOMPARE(FWindow->Player().Document().CurrentLine(), 0);
+    QVERIFY(FErrors.isEmpty());
+}
+
+void TstWindow::infoPage()
+{
+    MakeWindow(QByteArray(), true);
+    QCOMPARE(FWindow->pnlTools->tabText(0), "Info");
+    QCOMPARE(FWindow->pnlTools->currentWidget(), FWindow->lbChars);
+    QCOMPARE(FWindow->tsInfo->lblCurrentChapter->text(), QString());
+    Open("@section Harbour\n@chapter 2, The Storm\n");
+    QCOMPARE(FWindow->tsInfo->lblCurrentChapter->text(), "2. The Storm");
+    QCOMPARE(FWindow->tsInfo->lblCurrentSection->text(), "Harbour");
+    // A new story starts with neither.
+    Open("@waitclk\n");
+    QCOMPARE(FWindow->tsInfo->lblCurrentChapter->text(), QString());
+    QCOMPARE(FWindow->tsInfo->lblCurrentSection->text(), QString());
 }
 
 QTEST_MAIN(TstWindow)

@@ -1,0 +1,207 @@
+// The three resets, Restart and Jump To, and the commands that say where the story is:
+// title, chapter, section and scene.
+#include <QTest>
+
+#include "PlayerFixture.h"
+
+class TstResets : public QObject, private TPlayerFixture
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void resetScene();
+    void restart_data();
+    void restart();
+    void jumpTo();
+    void chapter_data();
+    void chapter();
+    void section();
+    void title();
+};
+
+void TstResets::init()
+{
+    Prepare();
+    QImage picture(100, 40, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(ImagePath("pic.png")));
+    MakePlayer();
+}
+
+void TstResets::cleanup()
+{
+    FPlayer.reset();
+}
+
+void TstResets::resetScene()
+{
+    Play("@call scene\n#scene\n@set kept, 1\n@char Anna\n@pose Anna, , pic.png\n@img logo, "
+         "pic.png, 5, 5\n"
+         "@item One, one\n@bg pic\n@bgfree\n@bgpos 1, 2\n@bgzoom 300\n@bgtint red, 50\n"
+         "@font Serif, 30, red\n@charfont Mono\n@namefontsize 40\n@twpos 0, 0, 100, 100\n"
+         "@twmargin 1\n@twcolor red\n@twalpha 9\n@hidetw\n@cursor pic.png, 10, 10, 99\n"
+         "@title Kept\nAnna.\n@reset\n@waitclk\n");
+    QVERIFY2(FErrors.isEmpty(), qPrintable(FErrors.join('\n')));
+    const TStoryPlayer &p = *FPlayer;
+    const TBgControl &bg = p.Background();
+    const TTextBox &box = p.TextBox();
+    // Put back: the background (but its tint), the fonts, the text window and the menu box.
+    QVERIFY(bg.Picture().isNull());
+    QCOMPARE(bg.Color(), 0);
+    QVERIFY(bg.Fit());
+    QCOMPARE(bg.Position().X, 512.0);
+    QCOMPARE(bg.Position().Y, 384.0);
+    QCOMPARE(bg.Zoom(), 100.0);
+    QCOMPARE(bg.TintAlpha(), 50.0);
+    QCOMPARE(box.BoxRect(), (TRect { 10, 585, 1014, 763 }));
+    QCOMPARE(box.Margins().Left, 20);
+    QCOMPARE(box.FBox.Color(), 0x808080);
+    QCOMPARE(box.FBox.Alpha(), 200);
+    QVERIFY(box.Visible());
+    QCOMPARE(box.FScroller.Font(), DefaultFont());
+    QCOMPARE(box.FScroller.FMsPerChar, 8);
+    QCOMPARE(box.FScroller.Text(), QString());
+    QCOMPARE(box.NameFont(), DefaultFont());
+    QCOMPARE(p.MenuBox().Font(), DefaultFont());
+    // Left alone: variables, characters, the shown pose, images, menu items, the call
+    // stack, the speaker's name and the title.
+    QCOMPARE(Vars(), "kept=1");
+    QCOMPARE(p.Characters().Count(), 1);
+    QVERIFY(p.CurrentChar());
+    QCOMPARE(p.PosePicture().size(), QSize(100, 40));
+    QCOMPARE(p.ScreenObjects().Count(), 0); // bg dropped it
+    QCOMPARE(p.MenuItems().size(), 1);
+    QCOMPARE(p.Document().StackDepth(), 1);
+    QCOMPARE(box.Name(), "Anna");
+    QCOMPARE(p.Title(), "Kept");
+    QCOMPARE(p.RunState(), int(rsWaitClick));
+}
+
+void TstResets::restart_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("state");
+    QTest::addRow("ended") << "@set x\n" << int(rsRunning);
+    QTest::addRow("waiting for a click") << "Anna: hello\n" << int(rsWaitClick);
+    QTest::addRow("in a menu") << ":-\n@item One, end\n@menu\n#end\n" << int(rsWaitMenu);
+    QTest::addRow("waiting for a button") << "@button b, pic.png, 5, 5, end\n@choose\n#end\n"
+                                          << int(rsWaitButton);
+}
+
+void TstResets::restart()
+{
+    QFETCH(QString, script);
+    QFETCH(int, state);
+    Play("@product Tale\n@set gRuns\n@set local\n@section Start\n@inc count\n@chapter 1\n"
+         "@call sub\n#sub\n"
+        + script);
+    Continue();
+    QCOMPARE(FPlayer->RunState(), state);
+    QCOMPARE(FPlayer->ChapterText(), "1.");
+    QCOMPARE(FPlayer->Document().StackDepth(), 1);
+
+    FPlayer->Restart();
+    QCOMPARE(FPlayer->RunState(), int(rsRunning));
+    QCOMPARE(FPlayer->Document().CurrentLine(), 0);
+    QCOMPARE(FPlayer->Document().StackDepth(), 0);
+    QVERIFY(!FPlayer->InTextBlock());
+    QVERIFY(!FPlayer->MenuBox().Visible());
+    QVERIFY(FPlayer->MenuItems().isEmpty());
+    QCOMPARE(FPlayer->ChapterText(), QString());
+    QCOMPARE(FPlayer->SectionText(), QString());
+    // Globals and the product stay; locals go.
+    QCOMPARE(Vars(), "gRuns=1");
+    QVERIFY(FPlayer->HasProduct());
+    // The story runs from its first line: the count starts again.
+    FPlayer->RunPass();
+    QCOMPARE(FPlayer->ChapterText(), "1.");
+    QCOMPARE(FPlayer->SectionText(), "Start");
+    QCOMPARE(FPlayer->Variables().ValueOf(u"count"), 1);
+    QVERIFY(FErrors.isEmpty());
+}
+
+void TstResets::jumpTo()
+{
+    Play("@item One, one\n@item Two, two\n@menu\n#one\n@set one\n@waitclk\n#two\n@set two\n");
+    QCOMPARE(FPlayer->RunState(), int(rsWaitMenu));
+    const int cursor = FPlayer->Document().CurrentLine();
+    // An empty answer (or Cancel) does nothing.
+    FPlayer->JumpTo(QString());
+    QCOMPARE(FPlayer->RunState(), int(rsWaitMenu));
+    QCOMPARE(FPlayer->Document().CurrentLine(), cursor);
+    // A missing label fails and changes nothing.
+    FPlayer->Guarded([&] { FPlayer->JumpTo("nowhere"); });
+    FPlayer->ShowQueuedErrors();
+    QCOMPARE(FErrors, QStringList { "Label not found: nowhere." });
+    QCOMPARE(FPlayer->RunState(), int(rsWaitMenu));
+    QCOMPARE(FPlayer->Document().CurrentLine(), cursor);
+    // A label ends the wait; the open menu stays with its items.
+    FPlayer->JumpTo("TWO");
+    QCOMPARE(FPlayer->RunState(), int(rsRunning));
+    QVERIFY(FPlayer->MenuBox().Visible());
+    QCOMPARE(FPlayer->MenuItems().size(), 2);
+    FPlayer->RunPass();
+    QCOMPARE(Vars(), "two=1");
+}
+
+void TstResets::chapter_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("name and subtitle") << "@chapter 2, The Storm"
+                                       << "2. The Storm";
+    QTest::addRow("name only") << "@chapter 2"
+                               << "2.";
+    QTest::addRow("empty subtitle") << "@chapter 2, "
+                                    << "2.";
+    QTest::addRow("quoted empty subtitle") << "@chapter 2, \"\""
+                                           << "2.";
+}
+
+void TstResets::chapter()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, text);
+    QString chapters;
+    QObject::connect(FPlayer.get(), &TStoryPlayer::ChapterChanged,
+        [&](const QString &shown) { chapters = shown; });
+    Play("Anna: before\n" + line + "\nAnna: after\n");
+    Continue();
+    const TTextBox &box = FPlayer->TextBox();
+    QCOMPARE(FPlayer->RunState(), int(rsWaitClick));
+    QCOMPARE(box.FScroller.Text(), text);
+    QVERIFY(!box.NameShown());
+    QCOMPARE(box.FScroller.Font().Color, 0x00FFFF);
+    QCOMPARE(FPlayer->ChapterText(), text);
+    QCOMPARE(chapters, text);
+    // The next line of speech types in the character font again.
+    Continue();
+    QCOMPARE(box.FScroller.Font().Color, 0xFFFF00);
+    QVERIFY(FErrors.isEmpty());
+}
+
+void TstResets::section()
+{
+    Play("@section The harbour\n@scene\n@section\n@chapter\n@title\n@scene Lamp room\n");
+    QCOMPARE(FErrors,
+        (QStringList { "Illegal \"section\". No name specified.",
+            "Illegal \"section\". No name specified.", "Illegal \"chapter\". No name specified.",
+            "Illegal \"title\". No text specified." }));
+    QCOMPARE(FPlayer->SectionText(), "Lamp room");
+}
+
+void TstResets::title()
+{
+    QString caption;
+    QObject::connect(
+        FPlayer.get(), &TStoryPlayer::TitleChanged, [&](const QString &title) { caption = title; });
+    Play("@goto nowhere\n@title My Story\n@goto elsewhere\n");
+    QCOMPARE(caption, "My Story");
+    QCOMPARE(FCaptions, (QStringList { "QivParser", "My Story" }));
+    QCOMPARE(FErrors, (QStringList { "Label not found: nowhere.", "Label not found: elsewhere." }));
+}
+
+QTEST_MAIN(TstResets)
+#include "tst_resets.moc"
