@@ -76,7 +76,9 @@ void BM_SoundCommandLatency(benchmark::State &state, const char *name, int forma
             state.SkipWithError("the effect was not heard");
             break;
         }
-        const double waitMs = 1000.0 * double(TAudioOutput::DefaultBlockFrames + first / 2)
+        // Samples are interleaved stereo: the frame is half the sample's index.
+        const size_t firstFrame = first / 2;
+        const double waitMs = 1000.0 * double(TAudioOutput::DefaultBlockFrames + firstFrame)
             / TAudioOutput::DefaultRate;
         state.SetIterationTime((stepMs + waitMs) / 1000);
         worst = std::max(worst, stepMs + waitMs);

@@ -152,7 +152,7 @@ int TAudioCommands::Sound(TStoryPlayer &p, const TCmdData &cmd)
         const QString &wait = cmd.Params.at(3);
         int32_t ms = 0;
         if (TryStrToInt(wait, ms)) {
-            // Kept as it was written: a negative limit is a huge one, which waits for the end.
+            // A negative limit becomes a huge one: the wait lasts until the effect ends.
             waitMs = static_cast<uint32_t>(ms);
         } else if (SameIdent(wait, "waitend")) {
             waitMs = WaitToEndMs;
