@@ -25,6 +25,9 @@ public:
     // device; null when either fails.
     static std::unique_ptr<TSdlAudioOutput> Open(const QByteArray &driver)
     {
+        // SDL would otherwise turn SIGINT and SIGTERM into a quit event that nothing reads,
+        // and the program could no longer be ended by a signal.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (!driver.isEmpty()) {
             SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver.constData(), SDL_HINT_OVERRIDE);
         }

@@ -109,6 +109,20 @@ private:
     static int BgTint(TStoryPlayer &p, const TCmdData &cmd);
 };
 
+class TAudioCommands
+{
+public:
+    // bgmusic, bgmusicvol, bgsound, bgsoundvol, sound
+    static void Register(TStoryPlayer &player);
+
+private:
+    static int BgMusic(TStoryPlayer &p, const TCmdData &cmd);
+    static int BgMusicVol(TStoryPlayer &p, const TCmdData &cmd);
+    static int BgSound(TStoryPlayer &p, const TCmdData &cmd);
+    static int BgSoundVol(TStoryPlayer &p, const TCmdData &cmd);
+    static int Sound(TStoryPlayer &p, const TCmdData &cmd);
+};
+
 class TScreenObjectCommands
 {
 public:

@@ -78,6 +78,7 @@ void TStoryPlayer::RegisterCommands()
     FCommands->SetDefaultHandler([this](const TCmdData &cmd) { return UnknownCommand(cmd); });
     TFlowCommands::RegisterWaits(*this);
     TBackgroundCommands::Register(*this);
+    TAudioCommands::Register(*this);
     TFontCommands::Register(*this);
     TTextWindowCommands::Register(*this);
     TCharacterCommands::Register(*this);
@@ -336,6 +337,10 @@ void TStoryPlayer::ResetScene()
 {
     SetRunState(rsRunning);
     SetBackground(QStringLiteral("none"));
+    // Music and the background sound belong to the scene; a playing effect and the volumes
+    // do not.
+    FSoundPlayer->PlayMusic(QString(), false, 0);
+    FSoundPlayer->PlayBgSound(QString(), false, 0);
     // The tint is not part of the reset: it stays as it was.
     FBgControl->SetColor(0);
     FBgControl->SetFit(true);

@@ -151,6 +151,8 @@ public:
 
     const TBgControl &Background() const { return *FBgControl; }
 
+    const TSoundPlayer &Sound() const { return *FSoundPlayer; }
+
     const TSelectionBox &MenuBox() const { return *FMenuBox; }
 
     const QList<TItemPair> &MenuItems() const { return FMenuItems; }
@@ -206,6 +208,7 @@ private:
     friend class TVariableCommands;
     friend class TProductCommands;
     friend class TBackgroundCommands;
+    friend class TAudioCommands;
     friend class TScreenObjectCommands;
     friend class TMenuCommands;
     friend class TCharacterCommands;
@@ -267,6 +270,8 @@ private:
     bool FScriptEnded = false;
     bool FInTextBlock = false;
     uint32_t FWaitMs = 0;
+    // The effect stops when the sound wait ends.
+    bool FCutSound = false;
     TFont FTextFont;
     TFont FCharFont;
     TCharRef FCurrentChar;

@@ -200,13 +200,17 @@ void TStoryPlayer::WaitDelay()
     WaitWhile([] { return true; });
 }
 
+// Ends with the effect or with the limit, whichever comes first.
 void TStoryPlayer::WaitForSound()
 {
     WaitWhile([this] { return FSoundPlayer->IsEffectPlaying(); });
+    if (FCutSound) {
+        FSoundPlayer->StopEffect();
+    }
 }
 
-// Counts FWaitMs down while the frame keeps animating and the window stays responsive;
-// closing sets FWaitMs to 0 and so ends the wait.
+// Counts FWaitMs down while the frame keeps animating, the music fades go on and the
+// window stays responsive; closing sets FWaitMs to 0 and so ends the wait.
 void TStoryPlayer::WaitWhile(const std::function<bool()> &goOn)
 {
     // What changed before the wait is shown while it lasts, and what a typed command
@@ -224,6 +228,9 @@ void TStoryPlayer::WaitWhile(const std::function<bool()> &goOn)
 
     uint32_t start = FClock->Ticks();
     while (FWaitMs != 0 && goOn()) {
+        // A cross-fade begun just before the wait would otherwise hold the new music at
+        // volume 1 until the wait ends.
+        FSoundPlayer->UpdateFades();
         UpdateFrame();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         ReportMarkupError();

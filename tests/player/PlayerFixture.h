@@ -36,17 +36,19 @@ struct TPlayerFixture
 
     // screen: frames are composed at the virtual screen's size, so pixels map one to one.
     // Like a window, the screen paints at once when asked to, and otherwise once the
-    // pending events are processed.
-    void MakePlayer(bool screen = false)
+    // pending events are processed. audio: where sound goes; by default nowhere, at the pace
+    // of the test's clock.
+    void MakePlayer(bool screen = false, std::unique_ptr<TAudioOutput> audio = nullptr)
     {
         FPlayer.reset();
         FErrors.clear();
         FCaptions.clear();
         FLog.clear();
         FPaintQueued = false;
-        // Sound keeps the time of the test's clock, without a device.
-        FPlayer = std::make_unique<TStoryPlayer>(
-            FClock.get(), std::make_unique<TClockedAudioOutput>(FClock.get()));
+        if (!audio) {
+            audio = std::make_unique<TClockedAudioOutput>(FClock.get());
+        }
+        FPlayer = std::make_unique<TStoryPlayer>(FClock.get(), std::move(audio));
         FPlayer->SetErrorBox([this](const QString &caption, const QString &message) {
             FCaptions.append(caption);
             FErrors.append(message);

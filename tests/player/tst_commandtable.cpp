@@ -35,7 +35,8 @@ void TstCommandTable::registrationOrder()
     // A name shared by two spellings is registered twice, the first spelling first.
     const QStringList expected
         = QString("reset exit wait waitclk repaint bg bgpic bgcolor bgfit "
-                  "bgfree bgpos bgzoom bgtint font fontsz fontsize fontcolor charfont "
+                  "bgfree bgpos bgzoom bgtint bgmusic bgmusicvol bgsound bgsoundvol sound "
+                  "font fontsz fontsize fontcolor charfont "
                   "charfontsize charfontsz charfontcolor namefont "
                   "namefontsize namefontsz namefontcolor showtw hidetw twcolor "
                   "settwcolor twalpha settwalpha twpos settwpos twmargin "

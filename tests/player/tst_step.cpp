@@ -553,6 +553,9 @@ void TstStep::exampleStoryPlaysThrough()
         QVERIFY(FPlayer->Closing());
         QVERIFY(clicks > 10);
         QVERIFY2(!Log().contains("Unrecognized"), qPrintable(Log()));
+        // Every picture and sound the story names is there.
+        QVERIFY2(!Log().contains("file not found"), qPrintable(Log()));
+        QVERIFY2(Logged("Playing sound \"foghorn\", vol=180."), qPrintable(Log()));
         // Every pose the story names is registered.
         QVERIFY2(!Log().contains("Character pose not found"), qPrintable(Log()));
         QCOMPARE(FPlayer->Variables().ValueOf(u"gTimesPlayed"), run);
