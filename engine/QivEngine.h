@@ -53,6 +53,8 @@ public:
 
     // Includes nest at most this deep.
     static constexpr int MaxIncludeDepth = 32;
+    // Includes may make a script at most this long.
+    static constexpr qint64 MaxScriptLines = 10'000'000;
 
     void LoadScript(const QString &path);
     // Expands include directives; names resolve against the script folder.
@@ -112,7 +114,6 @@ public:
     TEvent FOnCursorChanged;
 
 private:
-    void ExpandInto(QStringList &out, const QStringList &lines, QStringList &chain);
     // Called whenever FLines changes: labels and split commands are built anew.
     void IndexLabels();
     void Fire(const TEvent &event);
