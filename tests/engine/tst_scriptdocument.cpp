@@ -33,6 +33,8 @@ private Q_SLOTS:
     void encodings();
     void lineBreaks_data();
     void lineBreaks();
+    void readInPieces_data();
+    void readInPieces();
     void scriptFolder();
     void oddFilesLoadAsText();
     void includes();
@@ -135,6 +137,40 @@ void TstScriptDocument::oddFilesLoadAsText()
     QCOMPARE(cmd.Params.size(), 2);
     QCOMPARE(cmd.Params.first().size(), 1 << 20);
     QCOMPARE(doc.FindLabel("after"), 1);
+}
+
+void TstScriptDocument::readInPieces_data()
+{
+    // Files are read a mebibyte at a time; what straddles two pieces must read as if the
+    // file had been decoded whole.
+    constexpr int Piece = 1 << 20;
+    const QByteArray fill(Piece, 'a');
+    QTest::addColumn<QByteArray>("bytes");
+    for (int k = 1; k <= 3; ++k) {
+        // U+1D11E is four bytes in UTF-8; k of them end the first piece.
+        QTest::addRow("utf-8 character split after %d bytes", k)
+            << fill.left(Piece - k) + "\xF0\x9D\x84\x9E\n\xC3\xA9nd";
+    }
+    QTest::addRow("cr lf split") << fill.left(Piece - 1) + "\r\nb";
+    QTest::addRow("cr ends a piece") << fill.left(Piece - 1) + "\rb\r";
+    const QString units = QString(Piece / 2 - 1, 'a') + QString::fromUtf8("\xF0\x9D\x84\x9E\nz");
+    QTest::addRow("utf-16 le surrogates split") << Utf16(units, false, true);
+    QTest::addRow("utf-16 be surrogates split") << Utf16(units, true, true);
+    QTest::addRow("windows-1252 found in a later piece")
+        << fill + fill + "\r\n\x93hi\x94 \x80";
+    QTest::addRow("no-break space begins a piece")
+        << "\xEF\xBB\xBF" + fill.left(Piece - 1) + "\n\xEF\xBB\xBFx\n";
+}
+
+void TstScriptDocument::readInPieces()
+{
+    QFETCH(QByteArray, bytes);
+    WriteBytes(Path("pieces.qiv"), bytes);
+    const QStringList expected = SplitLines(DecodeText(bytes));
+    QVERIFY(expected.size() > 1);
+    const QStringList lines = ReadTextLines(Path("pieces.qiv"));
+    QCOMPARE(lines.size(), expected.size());
+    QVERIFY(lines == expected);
 }
 
 void TstScriptDocument::scriptFolder()
