@@ -3,6 +3,7 @@
 #include "StoryPlayer.h"
 
 #include <QCoreApplication>
+#include <QLockFile>
 #include <QMetaMethod>
 
 #include "PlayerCommands.h"

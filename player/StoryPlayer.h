@@ -35,6 +35,8 @@ struct TItemPair
 // Shows a failure: (caption, message).
 using TErrorBox = std::function<void(const QString &caption, const QString &message)>;
 
+class QLockFile;
+
 class TStoryPlayer : public QObject
 {
     Q_OBJECT
@@ -209,6 +211,9 @@ private:
     void SaveGlobals();
     void SetProduct(const QString &company, const QString &name);
     void OpenProductFolder();
+    // Takes the product folder's lock, or learns that another copy holds it.
+    void LockProduct();
+    void ReleaseProduct();
     void CloseProduct();
 
     // Frame composition.
@@ -243,6 +248,9 @@ private:
     QString FProductCompany;
     QString FProductName;
     QString FProductFolder;
+    std::unique_ptr<QLockFile> FProductLock;
+    // Another copy holds the product's lock: its globals are never written from here.
+    bool FGlobalsReadOnly = false;
     QString FTitle = QStringLiteral("QivParser");
 
     // Frame state.
