@@ -195,6 +195,13 @@ void TStoryPlayer::Log(const QString &text)
     Q_EMIT LogLine(text);
 }
 
+void TStoryPlayer::PictureLoaded(const QString &path, bool damaged)
+{
+    if (damaged) {
+        Log(QStringLiteral("Damaged picture, shown as far as it could be read: \"%1\"").arg(path));
+    }
+}
+
 void TStoryPlayer::MissingFile(const QString &tag, const QString &name)
 {
     const QString text = tag + QStringLiteral(" file not found: \"") + name + QLatin1Char('"');

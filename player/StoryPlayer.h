@@ -101,6 +101,9 @@ public:
         Log(format.arg(args...));
     }
 
+    // Tells the console of a picture that was loaded from a file cut short.
+    void PictureLoaded(const QString &path, bool damaged);
+
     // Logs "TAG file not found: ..." and fails with it unless missing files are skipped.
     void MissingFile(const QString &tag, const QString &name);
 
