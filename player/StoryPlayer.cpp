@@ -186,7 +186,16 @@ void TStoryPlayer::ShowQueuedErrors()
     // A modal box runs its own event loop, which may queue further failures.
     while (!FPendingErrors.isEmpty()) {
         const QString message = FPendingErrors.takeFirst();
-        FErrorBox(FTitle, message);
+        if (message.size() <= MaxErrorChars) {
+            FErrorBox(FTitle, message);
+            continue;
+        }
+        const qsizetype cut
+            = message.at(MaxErrorChars - 1).isHighSurrogate() ? MaxErrorChars - 1 : MaxErrorChars;
+        // A box lays its whole text out again and again: a text a script made huge would
+        // keep the window from answering for minutes. The console keeps it whole, once.
+        Log(QStringLiteral("Error, in full: ") + message);
+        FErrorBox(FTitle, message.left(cut) + QChar(0x2026));
     }
 }
 

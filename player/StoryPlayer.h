@@ -45,6 +45,8 @@ public:
     // One pass executes at most this many lines, so a script that loops without waiting
     // keeps the window alive; the next pass goes on from the cursor.
     static constexpr int MaxLinesPerPass = 100000;
+    // A failure's text is shown up to this many characters, then cut with "…".
+    static constexpr int MaxErrorChars = 1000;
     // The shortest time between two composed frames, about 60 frames a second.
     static constexpr uint32_t FrameIntervalMs = 16;
 

@@ -42,6 +42,9 @@ int VirtualKey(const QKeyEvent *event)
     }
 }
 
+// The longest row the console shows; a longer line goes on in the rows below it.
+constexpr qsizetype ConsoleRowChars = 1000;
+
 QString SettingsFileBesideProgram()
 {
     const QFileInfo program(QCoreApplication::applicationFilePath());
@@ -220,7 +223,21 @@ void TForm_Main::Startup(const TAppOptions &options)
 
 void TForm_Main::ConsoleLine(const QString &text)
 {
-    mmConsole->appendPlainText(text);
+    if (text.size() <= ConsoleRowChars) {
+        mmConsole->appendPlainText(text);
+    } else {
+        // The console lays a line out whole, again for every line added after it: a line a
+        // script made huge is shown in rows of its own, every character kept.
+        QString rows;
+        rows.reserve(text.size() + text.size() / ConsoleRowChars);
+        for (qsizetype i = 0; i < text.size(); i += ConsoleRowChars) {
+            if (i > 0) {
+                rows += QLatin1Char('\n');
+            }
+            rows += QStringView(text).mid(i, ConsoleRowChars);
+        }
+        mmConsole->appendPlainText(rows);
+    }
     if (FLogToStderr) {
         const QByteArray line = text.toUtf8() + '\n';
         std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
