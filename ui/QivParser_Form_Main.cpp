@@ -65,7 +65,11 @@ TForm_Main::TForm_Main(const TAppOptions &options, TClock *clock, QWidget *paren
     FPlayer = std::make_unique<TStoryPlayer>(clock);
     if (!options.NoErrorBox) {
         FPlayer->SetErrorBox([this](const QString &caption, const QString &message) {
-            QMessageBox::critical(this, caption, message);
+            if (FClosingForSignal) {
+                FPlayer->Log(QStringLiteral("Error: ") + message);
+            } else {
+                QMessageBox::critical(this, caption, message);
+            }
         });
     }
 
@@ -272,6 +276,23 @@ void TForm_Main::closeEvent(QCloseEvent *event)
 {
     FPlayer->Close();
     event->accept();
+}
+
+void TForm_Main::CloseForSignal()
+{
+    if (FClosingForSignal) {
+        return;
+    }
+    FClosingForSignal = true;
+    // What is logged from now on may be all that is left of a failure: the console goes.
+    FLogToStderr = true;
+    // A modal box or dialog runs its own loop inside a pass; closing it lets the pass end.
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget != this && widget->isVisible() && widget->isModal()) {
+            widget->close();
+        }
+    }
+    close();
 }
 
 void TForm_Main::keyPressEvent(QKeyEvent *event)

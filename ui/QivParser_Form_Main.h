@@ -39,6 +39,10 @@ public:
 
     void SetFullscreen(bool on);
 
+    // Closing asked for by a signal: as closing the window, but with nobody to answer a box,
+    // open dialogs are closed and failures go to standard error.
+    void CloseForSignal();
+
     bool Debug() const { return FDebug; }
 
     TViewportBox *pbViewport = nullptr;
@@ -74,4 +78,5 @@ private:
     bool FDebug = false;
     bool FLogToStderr = false;
     bool FShown = false;
+    bool FClosingForSignal = false;
 };
