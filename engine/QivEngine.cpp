@@ -122,8 +122,9 @@ namespace {
 class TIncludeExpander
 {
 public:
-    explicit TIncludeExpander(const QString &folder)
+    TIncludeExpander(const QString &folder, qint64 maxLines)
         : FFolder(folder)
+        , FMaxLines(maxLines)
     { }
 
     // identity: the absolute path of the file the lines come from, empty when none.
@@ -208,9 +209,9 @@ private:
             count += included.Count;
             height = std::max(height, included.Height + 1);
             file.Includes.append({ i, identity });
-            if (count > TQivParser::MaxScriptLines) {
+            if (count > FMaxLines) {
                 throw EQivError(QStringLiteral("Includes make the script longer than %1 lines: \"%2\".")
-                                    .arg(TQivParser::MaxScriptLines)
+                                    .arg(FMaxLines)
                                     .arg(name));
             }
         }
@@ -230,6 +231,7 @@ private:
     }
 
     QString FFolder;
+    qint64 FMaxLines = TQivParser::MaxScriptLines;
     // Node-based, so a file stays where it is while others are added.
     std::unordered_map<QString, TFile> FFiles;
 };
@@ -253,7 +255,7 @@ void TQivParser::LoadScript(const QString &path)
         FScriptFolder += QLatin1Char('/');
     }
 
-    TIncludeExpander expander(FScriptFolder);
+    TIncludeExpander expander(FScriptFolder, FMaxScriptLines);
     FLines = expander.Expand(std::move(lines), QFileInfo(localPath).absoluteFilePath());
     IndexLabels();
 
@@ -263,7 +265,7 @@ void TQivParser::LoadScript(const QString &path)
 
 void TQivParser::ExpandIncludes(QStringList &lines)
 {
-    TIncludeExpander expander(FScriptFolder);
+    TIncludeExpander expander(FScriptFolder, FMaxScriptLines);
     lines = expander.Expand(std::move(lines), QString());
 }
 

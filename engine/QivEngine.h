@@ -57,6 +57,9 @@ public:
     static constexpr qint64 MaxScriptLines = 10'000'000;
 
     void LoadScript(const QString &path);
+    // How long includes may make a script; MaxScriptLines unless set otherwise.
+    void SetMaxScriptLines(qint64 lines) { FMaxScriptLines = lines; }
+
     // Expands include directives; names resolve against the script folder.
     void ExpandIncludes(QStringList &lines);
     // Replaces the lines without reading a file (the labels are indexed again).
@@ -120,6 +123,7 @@ private:
 
     QStringList FLines;
     QString FScriptFolder;
+    qint64 FMaxScriptLines = MaxScriptLines;
     int FCurrentLine = 0;
     QList<int> FStack; // return lines, top at the back
     int FUpdateCount = 0;
