@@ -1,9 +1,8 @@
 // Engine speed: splitting command lines, loading large scripts with includes, and jumping
 // to labels in them; the memory that loading a 100 MB script takes.
+#include <benchmark/benchmark.h>
 #include <fstream>
 #include <string>
-
-#include <benchmark/benchmark.h>
 
 #include <QDir>
 #include <QFile>

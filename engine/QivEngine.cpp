@@ -201,7 +201,8 @@ private:
             TFile &included = found->second;
             // A file measured at a shallower place is walked again where its includes
             // would nest too deep, so that the failure names the file where it happens.
-            if (included.Count < 0 || chain.size() + included.Height > TQivParser::MaxIncludeDepth) {
+            if (included.Count < 0
+                || chain.size() + included.Height > TQivParser::MaxIncludeDepth) {
                 chain.append(identity);
                 Measure(included, chain);
                 chain.removeLast();
@@ -210,9 +211,10 @@ private:
             height = std::max(height, included.Height + 1);
             file.Includes.append({ i, identity });
             if (count > FMaxLines) {
-                throw EQivError(QStringLiteral("Includes make the script longer than %1 lines: \"%2\".")
-                                    .arg(FMaxLines)
-                                    .arg(name));
+                throw EQivError(
+                    QStringLiteral("Includes make the script longer than %1 lines: \"%2\".")
+                        .arg(FMaxLines)
+                        .arg(name));
             }
         }
         file.Count = count;

@@ -57,6 +57,7 @@ public:
     static constexpr qint64 MaxScriptLines = 10'000'000;
 
     void LoadScript(const QString &path);
+
     // How long includes may make a script; MaxScriptLines unless set otherwise.
     void SetMaxScriptLines(qint64 lines) { FMaxScriptLines = lines; }
 

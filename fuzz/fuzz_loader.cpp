@@ -19,8 +19,8 @@ namespace {
 
 constexpr qint64 MaxLines = 100000;
 
-const char *const FileNames[] = { "story.qiv", "a.qiv", "b.qiv", "Parts/c.qiv", "Parts/d.qiv",
-    "e.qiv", "f.qiv", "g.qiv" };
+const char *const FileNames[]
+    = { "story.qiv", "a.qiv", "b.qiv", "Parts/c.qiv", "Parts/d.qiv", "e.qiv", "f.qiv", "g.qiv" };
 
 QTemporaryDir &Folder()
 {

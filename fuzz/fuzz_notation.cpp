@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         try {
             StrToColor(text);
             FUZZ_CHECK(false);
-        } catch (const EConvertError &) {
+        } catch (const EConvertError &e) {
+            FUZZ_CHECK(e.Message().contains(QLatin1String("is not a valid color value")));
         }
     }
     int32_t number = 0;
@@ -42,15 +43,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     vars.SetVar(QStringLiteral("a"), 3);
     vars.SetVar(QStringLiteral("gB"), -7);
     vars.SetVar(QString(), 1);
+    // Every refusal says why.
     try {
         ParseValue(text);
-    } catch (const EQivError &) {
+    } catch (const EQivError &e) {
+        FUZZ_CHECK(!e.Message().isEmpty());
     }
     EvalOperand(text, vars);
     try {
         const bool once = EvalCondition(text, vars);
         FUZZ_CHECK(EvalCondition(text, vars) == once);
-    } catch (const EQivError &) {
+    } catch (const EQivError &e) {
+        FUZZ_CHECK(!e.Message().isEmpty());
     }
     // Conditions read nothing into the store.
     FUZZ_CHECK(vars.Count() == 3);

@@ -156,8 +156,7 @@ void TstScriptDocument::readInPieces_data()
     const QString units = QString(Piece / 2 - 1, 'a') + QString::fromUtf8("\xF0\x9D\x84\x9E\nz");
     QTest::addRow("utf-16 le surrogates split") << Utf16(units, false, true);
     QTest::addRow("utf-16 be surrogates split") << Utf16(units, true, true);
-    QTest::addRow("windows-1252 found in a later piece")
-        << fill + fill + "\r\n\x93hi\x94 \x80";
+    QTest::addRow("windows-1252 found in a later piece") << fill + fill + "\r\n\x93hi\x94 \x80";
     QTest::addRow("no-break space begins a piece")
         << "\xEF\xBB\xBF" + fill.left(Piece - 1) + "\n\xEF\xBB\xBFx\n";
 }
@@ -280,8 +279,8 @@ void TstScriptDocument::includeLimits_data()
     QTest::addColumn<int>("lines");
     QTest::addRow("nested 200 deep") << QStringList { "story.qiv: @include n1.qiv", "CHAIN 1 200" }
                                      << "Includes nested deeper than 32: \"n33.qiv\"." << 0;
-    QTest::addRow("nested 32 deep") << QStringList { "story.qiv: @include n1.qiv", "CHAIN 1 32" }
-                                    << "" << 1;
+    QTest::addRow("nested 32 deep")
+        << QStringList { "story.qiv: @include n1.qiv", "CHAIN 1 32" } << "" << 1;
     // n20 is met first near the top, then again 19 levels down, where its chain of
     // includes goes past the limit.
     QTest::addRow("deep the second time")
@@ -304,8 +303,7 @@ void TstScriptDocument::includeLimits_data()
         wide.append(QString("w%1.qiv: ").arg(i) + tenTimes.arg(i + 1));
     }
     wide.append("w7.qiv: line");
-    QTest::addRow("each file ten times, 1,000,000 lines")
-        << wide << "" << 1000000;
+    QTest::addRow("each file ten times, 1,000,000 lines") << wide << "" << 1000000;
 }
 
 void TstScriptDocument::includeLimits()

@@ -137,8 +137,8 @@ void TstMessages::longMessages_data()
     QTest::addRow("1,001 characters") << QString(970, 'a') << 1001;
     QTest::addRow("10,000,000 characters") << QString(10'000'000, 'a') << 1001;
     // A character outside the first plane is never cut in two.
-    QTest::addRow("pair at the cut") << QString(970, 'a') + QString::fromUtf8("\xF0\x9D\x84\x9E")
-        + QString(50, 'b') << 1000;
+    QTest::addRow("pair at the cut")
+        << QString(970, 'a') + QString::fromUtf8("\xF0\x9D\x84\x9E") + QString(50, 'b') << 1000;
 }
 
 void TstMessages::longMessages()

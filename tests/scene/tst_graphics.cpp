@@ -91,8 +91,8 @@ QByteArray PngHeaderOnly(quint32 width, quint32 height)
         return be32(quint32(data.size())) + type + data + be32(crc32(type + data));
     };
     const QByteArray ihdr = be32(width) + be32(height) + QByteArray("\x08\x02\x00\x00\x00", 5);
-    return QByteArray("\x89PNG\r\n\x1A\n") + chunk("IHDR", ihdr) + chunk("IDAT", QByteArray(8, '\0'))
-        + chunk("IEND", QByteArray());
+    return QByteArray("\x89PNG\r\n\x1A\n") + chunk("IHDR", ihdr)
+        + chunk("IDAT", QByteArray(8, '\0')) + chunk("IEND", QByteArray());
 }
 
 } // namespace
@@ -544,10 +544,11 @@ void TstGraphics::pictureOverTheLimit()
     file.write(PngHeaderOnly(30000, 30000));
     file.close();
     // 30000 x 30000 pixels of 4 bytes: 3,600,000,000 bytes, 3434 MB rounded up.
-    const QString expected = QString("Cannot load picture \"%1\". It is 30000x30000 pixels, 3434 MB "
-                                     "decoded, over the limit of %2 MB.")
-                                 .arg(path)
-                                 .arg(QImageReader::allocationLimit());
+    const QString expected
+        = QString("Cannot load picture \"%1\". It is 30000x30000 pixels, 3434 MB "
+                  "decoded, over the limit of %2 MB.")
+              .arg(path)
+              .arg(QImageReader::allocationLimit());
     try {
         LoadPicture(path);
         QFAIL("the picture was loaded");

@@ -362,8 +362,8 @@ void TstProgram::secondCopyOnOneProduct()
     killed.Signal(SIGKILL);
     QVERIFY(killed.WaitExit(30000));
     TChild next;
-    QVERIFY(next.Start({ "--log", "--no-error-box",
-        Write("next.qiv", "@product Tale\n@set gD, 4\n@exit\n") }));
+    QVERIFY(next.Start(
+        { "--log", "--no-error-box", Write("next.qiv", "@product Tale\n@set gD, 4\n@exit\n") }));
     QVERIFY(next.WaitExit(30000));
     QVERIFY2(!next.Output().contains("another copy"), qPrintable(next.Output()));
     QCOMPARE(ReadFile(globals), Utf16Le("gA=1\r\ngD=4\r\n"));
@@ -378,8 +378,8 @@ void TstProgram::fileSizeLimit()
     old.write(Utf16Le("gOld=1\r\n"));
     old.close();
     // A global whose line alone is bigger than the 2,000 bytes a file may have.
-    const QString script = Write("big.qiv",
-        "@product Tale\n@set g" + QByteArray(1500, 'x') + ", 1\n@saveglobals\n@exit\n");
+    const QString script = Write(
+        "big.qiv", "@product Tale\n@set g" + QByteArray(1500, 'x') + ", 1\n@saveglobals\n@exit\n");
     TChild child;
     QVERIFY(child.Start({ "--log", "--no-error-box", script }, [] {
         const rlimit limit { 2000, 2000 };
@@ -388,7 +388,8 @@ void TstProgram::fileSizeLimit()
     QVERIFY2(child.WaitExit(30000), qPrintable(child.Output()));
     QCOMPARE(child.EndSignal(), 0);
     QCOMPARE(child.ExitCode(), 0);
-    const QString error = "Error: Cannot create file \"" + data + "/Tale/globals.dat\". File too large.";
+    const QString error
+        = "Error: Cannot create file \"" + data + "/Tale/globals.dat\". File too large.";
     // Once for the command, once when the story closes.
     QCOMPARE(child.Output().count(error), 2);
     QCOMPARE(ReadFile(data + "/Tale/globals.dat"), Utf16Le("gOld=1\r\n"));
