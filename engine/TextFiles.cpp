@@ -65,9 +65,12 @@ void TLineSplitter::Feed(QStringView text)
 {
     const QChar *data = text.data();
     const qsizetype n = text.size();
+    if (n == 0) {
+        return;
+    }
     qsizetype start = 0;
     // A CR that ended the last piece and an LF that begins this one are one line break.
-    if (FAfterCr && n > 0 && data[0] == QLatin1Char('\n')) {
+    if (FAfterCr && data[0] == QLatin1Char('\n')) {
         start = 1;
     }
     FAfterCr = false;
