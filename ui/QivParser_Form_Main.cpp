@@ -2,6 +2,7 @@
 // its command entry, full screen, closing, and the keys it hands to the story.
 #include "QivParser_Form_Main.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <QAction>
@@ -234,11 +235,17 @@ void TForm_Main::ConsoleLine(const QString &text)
         // script made huge is shown in rows of its own, every character kept.
         QString rows;
         rows.reserve(text.size() + text.size() / ConsoleRowChars);
-        for (qsizetype i = 0; i < text.size(); i += ConsoleRowChars) {
+        for (qsizetype i = 0; i < text.size();) {
+            qsizetype n = std::min(ConsoleRowChars, text.size() - i);
+            // A character outside the first plane stays whole on its row.
+            if (i + n < text.size() && text.at(i + n - 1).isHighSurrogate()) {
+                --n;
+            }
             if (i > 0) {
                 rows += QLatin1Char('\n');
             }
-            rows += QStringView(text).mid(i, ConsoleRowChars);
+            rows += QStringView(text).mid(i, n);
+            i += n;
         }
         mmConsole->appendPlainText(rows);
     }
