@@ -1,5 +1,7 @@
 #include "TextFiles.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -164,7 +166,12 @@ bool FeedFile(QFile &file, qint64 offset, TFileEncoding encoding, TLineSplitter 
     bool first = true;
     QByteArray carry;
     for (;;) {
-        QByteArray piece = carry + file.read(PieceBytes);
+        // A read allocates what it is asked for: a small file gets a small buffer.
+        qint64 want = PieceBytes;
+        if (!file.isSequential()) {
+            want = std::clamp<qint64>(file.size() - file.pos(), 0, PieceBytes);
+        }
+        QByteArray piece = carry + (want > 0 ? file.read(want) : QByteArray());
         const bool last = file.atEnd() || piece.size() == carry.size();
         const qsizetype cut = last ? piece.size() : SafeCut(piece, encoding);
         carry = piece.mid(cut);
