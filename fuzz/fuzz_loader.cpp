@@ -5,12 +5,12 @@
 // multiply are met often and cheaply.
 #include <algorithm>
 #include <iterator>
-#include <optional>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "FilenameUtils.h"
 #include "FuzzInput.h"
 #include "QivEngine.h"
 #include "QivErrors.h"
@@ -46,36 +46,45 @@ bool IsIncludeLine(const QString &line)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     QTemporaryDir &dir = Folder();
-    // What each file holds now; a file is only written when that changes.
-    static std::optional<QByteArray> written[std::size(FileNames)];
+    // A fingerprint of what each file holds now, so that only a file that changes is written
+    // again. Nothing stays allocated from one run to the next: libFuzzer takes memory that
+    // outlives a run for a leak and checks the whole heap after it.
+    static uint64_t written[std::size(FileNames)] = {};
     const auto *bytes = reinterpret_cast<const char *>(data);
     size_t start = 0;
     qsizetype rootLines = 0;
     for (size_t i = 0; i < std::size(FileNames); ++i) {
         const QString path = dir.filePath(QLatin1String(FileNames[i]));
-        std::optional<QByteArray> content;
-        if (start <= size) {
-            size_t end = start;
-            while (end < size && bytes[end] != '\0') {
-                ++end;
-            }
-            content = QByteArray(bytes + start, static_cast<qsizetype>(end - start));
-            start = end + 1;
+        const bool present = start <= size;
+        size_t end = start;
+        while (present && end < size && bytes[end] != '\0') {
+            ++end;
         }
+        const QByteArrayView content(bytes + start, present ? qsizetype(end - start) : 0);
         if (i == 0) {
-            rootLines = content->count('\n') + content->count('\r') + 1;
+            rootLines = content.count('\n') + content.count('\r') + 1;
         }
-        if (content == written[i]) {
+        // FNV-1a over the bytes, and 0 for a file that is not there.
+        uint64_t print = 0;
+        if (present) {
+            print = 14695981039346656037ull;
+            for (const char c : content) {
+                print = (print ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+            }
+            print |= 1;
+        }
+        start = end + 1;
+        if (print == written[i]) {
             continue;
         }
-        if (content) {
+        if (present) {
             QFile file(path);
             FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            FUZZ_CHECK(file.write(*content) == content->size());
+            FUZZ_CHECK(file.write(content.data(), content.size()) == content.size());
         } else {
             QFile::remove(path);
         }
-        written[i] = content;
+        written[i] = print;
     }
 
     TQivParser doc;
@@ -85,11 +94,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const EQivError &e) {
         FUZZ_CHECK(!e.Message().isEmpty());
         FUZZ_CHECK(doc.LineCount() == 0);
+        ClearFolderCache();
         return 0;
     }
     FUZZ_CHECK(doc.LineCount() <= std::max<qint64>(MaxLines, rootLines));
     for (const QString &line : doc.Lines()) {
         FUZZ_CHECK(!IsIncludeLine(line));
     }
+    ClearFolderCache();
     return 0;
 }
