@@ -1,6 +1,8 @@
 // Engine speed: splitting command lines, loading large scripts with includes, and jumping
-// to labels in them.
+// to labels in them; the memory that loading a 100 MB script takes.
 #include <benchmark/benchmark.h>
+#include <fstream>
+#include <string>
 
 #include <QDir>
 #include <QFile>
@@ -133,6 +135,58 @@ void BM_JumpToLabel(benchmark::State &state)
 }
 
 BENCHMARK(BM_JumpToLabel);
+
+int64_t StatusKb(const char *key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(key, 0) == 0) {
+            return std::stoll(line.substr(std::string(key).size()));
+        }
+    }
+    return -1;
+}
+
+// The peak resident memory that loading one 100 MB script (no includes) adds, with the
+// loaded document still held. Run it on its own (--benchmark_filter): memory an earlier
+// benchmark freed is reused without showing here.
+void BM_LoadHugeScriptMemory(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("huge.qiv"));
+    {
+        const QByteArray block = "#scene_start\r\n"
+                                 "@bg room, 1500\r\n"
+                                 "Anna(happy): Good morning! Did you sleep well last night?\r\n"
+                                 "@set score, 10\r\n"
+                                 "// the choice comes next\r\n"
+                                 ":-\r\n"
+                                 "The sea was calm and the lamp burned steadily in the window.\r\n"
+                                 "-:\r\n";
+        QFile file(script);
+        if (!file.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("cannot write the script");
+            return;
+        }
+        for (qint64 written = 0; written < 100LL * 1000 * 1000; written += block.size()) {
+            file.write(block);
+        }
+    }
+    for (auto _ : state) {
+        // Linux: the peak counter starts again from what is resident now.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const int64_t before = StatusKb("VmRSS:");
+        TQivParser doc;
+        doc.LoadScript(script);
+        benchmark::DoNotOptimize(doc.LineCount());
+        state.counters["lines"] = doc.LineCount();
+        state.counters["peak_rss_delta_MB"] = double(StatusKb("VmHWM:") - before) / 1024;
+        state.counters["held_rss_delta_MB"] = double(StatusKb("VmRSS:") - before) / 1024;
+    }
+}
+
+BENCHMARK(BM_LoadHugeScriptMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

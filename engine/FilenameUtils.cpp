@@ -128,6 +128,67 @@ QString AppDataFolder()
     return folder;
 }
 
+namespace {
+
+// The name mkstemp gives a temporary file of the target: the target's name, a dot and
+// six letters or digits.
+bool IsSaveLeftover(const QString &entry, const QString &target)
+{
+    if (entry.size() != target.size() + 7 || !entry.startsWith(target)
+        || entry.at(target.size()) != QLatin1Char('.')) {
+        return false;
+    }
+    for (qsizetype i = target.size() + 1; i < entry.size(); ++i) {
+        const QChar c = entry.at(i);
+        if (c.unicode() > 0x7F || !c.isLetterOrNumber()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void RemoveSaveLeftovers(const QString &path)
+{
+    const QFileInfo info(path);
+    QDir folder = info.absoluteDir();
+    const QString target = info.fileName();
+    const QStringList entries = folder.entryList(
+        { target + QStringLiteral(".*") }, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &entry : entries) {
+        if (IsSaveLeftover(entry, target)) {
+            folder.remove(entry);
+        }
+    }
+}
+
+void MakeFolder(const QString &folder)
+{
+    if (QFileInfo(folder).isDir()) {
+        return;
+    }
+    // Each missing folder from the top down, so that the reason is the one of the folder
+    // that could not be made ("Not a directory" when a file stands in the way).
+    const QString absolute = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    QString current;
+    int error = 0;
+    for (const QString &part : absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        current += QLatin1Char('/') + part;
+        if (::mkdir(QFile::encodeName(current).constData(), 0777) != 0 && errno != EEXIST) {
+            error = errno;
+            break;
+        }
+    }
+    if (error == 0 && !QFileInfo(folder).isDir()) {
+        error = QFileInfo::exists(absolute) ? EEXIST : ENOTDIR;
+    }
+    if (error != 0) {
+        throw EFCreateError(QStringLiteral("Cannot create folder \"%1\". %2")
+                                .arg(folder, QString::fromLocal8Bit(std::strerror(error))));
+    }
+}
+
 void WriteFileAtomically(const QString &path, const QByteArray &bytes)
 {
     // QSaveFile is not used: a write cut short by a full disk can still be committed.

@@ -28,5 +28,13 @@ QString FindFileExt(const QString &base, const QStringList &exts);
 // flushed to the disk, then renamed over it. Fails with "Cannot create file ...".
 void WriteFileAtomically(const QString &path, const QByteArray &bytes);
 
+// Removes the temporary files that WriteFileAtomically(path, ...) left behind when it was
+// killed halfway. Only safe while nothing else can be writing the file.
+void RemoveSaveLeftovers(const QString &path);
+
+// Creates the folder and every missing folder above it. Fails with "Cannot create folder
+// "FOLDER". REASON", the reason being the one of the folder that could not be made.
+void MakeFolder(const QString &folder);
+
 // The user's application-data folder, created when missing.
 QString AppDataFolder();

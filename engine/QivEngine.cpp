@@ -1,5 +1,8 @@
 #include "QivEngine.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 #include <QFileInfo>
 
 #include "FilenameUtils.h"
@@ -109,6 +112,134 @@ static bool IsIncludeDirective(const QString &line)
     return QStringView(line).mid(1, 7).compare(include, Qt::CaseInsensitive) == 0;
 }
 
+namespace {
+
+// Expands include directives over files that are each read once per load. A first walk
+// measures the expanded script without building it: it finds cycles, nesting that is too
+// deep and growth past the line bound before any line is copied. A file measured once is
+// not walked again, so a file included a million times costs one read and one walk. A
+// second walk then builds the lines in the order of expanding each directive in place.
+class TIncludeExpander
+{
+public:
+    TIncludeExpander(const QString &folder, qint64 maxLines)
+        : FFolder(folder)
+        , FMaxLines(maxLines)
+    { }
+
+    // identity: the absolute path of the file the lines come from, empty when none.
+    QStringList Expand(QStringList lines, const QString &identity)
+    {
+        TFile &root = FFiles[identity];
+        root.Lines = std::move(lines);
+        QStringList chain;
+        if (!identity.isEmpty()) {
+            chain.append(identity);
+        }
+        Measure(root, chain);
+        if (root.Includes.isEmpty()) {
+            return std::move(root.Lines);
+        }
+        QStringList out;
+        out.reserve(static_cast<qsizetype>(root.Count));
+        Build(root, out);
+        return out;
+    }
+
+private:
+    struct TFile
+    {
+        QStringList Lines;
+        // Line index of each directive and the file it names.
+        QList<std::pair<qsizetype, QString>> Includes;
+        // Lines once expanded; -1 until measured.
+        qint64 Count = -1;
+        // How deep its includes nest below it.
+        int Height = 0;
+    };
+
+    void Measure(TFile &file, QStringList &chain)
+    {
+        qint64 count = 0;
+        int height = 0;
+        file.Includes.clear();
+        for (qsizetype i = 0; i < file.Lines.size(); ++i) {
+            const QString &line = file.Lines.at(i);
+            if (!IsIncludeDirective(line)) {
+                ++count;
+                continue;
+            }
+            TCmdData cmd;
+            ParseCommand(line, cmd);
+            if (cmd.Params.isEmpty()) {
+                throw EQivError(QStringLiteral("Invalid include directive - no file specified."));
+            }
+            const QString name = cmd.Params.first();
+            QString path = NormalizeSeparators(name);
+            if (!QFileInfo(path).isAbsolute()) {
+                path = FFolder + path;
+            }
+            const QString resolved = ResolveCase(path);
+            if (!resolved.isEmpty()) {
+                path = resolved;
+            }
+            const QString identity = QFileInfo(path).absoluteFilePath();
+            if (chain.contains(identity)) {
+                throw EQivError(QStringLiteral("Recursive include: \"%1\".").arg(name));
+            }
+            if (chain.size() > TQivParser::MaxIncludeDepth) {
+                throw EQivError(QStringLiteral("Includes nested deeper than %1: \"%2\".")
+                                    .arg(TQivParser::MaxIncludeDepth)
+                                    .arg(name));
+            }
+            auto found = FFiles.find(identity);
+            if (found == FFiles.end()) {
+                QStringList read = ReadTextLines(path);
+                found = FFiles.emplace(identity, TFile {}).first;
+                found->second.Lines = std::move(read);
+            }
+            TFile &included = found->second;
+            // A file measured at a shallower place is walked again where its includes
+            // would nest too deep, so that the failure names the file where it happens.
+            if (included.Count < 0
+                || chain.size() + included.Height > TQivParser::MaxIncludeDepth) {
+                chain.append(identity);
+                Measure(included, chain);
+                chain.removeLast();
+            }
+            count += included.Count;
+            height = std::max(height, included.Height + 1);
+            file.Includes.append({ i, identity });
+            if (count > FMaxLines) {
+                throw EQivError(
+                    QStringLiteral("Includes make the script longer than %1 lines: \"%2\".")
+                        .arg(FMaxLines)
+                        .arg(name));
+            }
+        }
+        file.Count = count;
+        file.Height = height;
+    }
+
+    void Build(const TFile &file, QStringList &out) const
+    {
+        qsizetype next = 0;
+        for (const auto &[index, identity] : file.Includes) {
+            out.append(file.Lines.mid(next, index - next));
+            Build(FFiles.at(identity), out);
+            next = index + 1;
+        }
+        out.append(file.Lines.mid(next));
+    }
+
+    QString FFolder;
+    qint64 FMaxLines = TQivParser::MaxScriptLines;
+    // Node-based, so a file stays where it is while others are added.
+    std::unordered_map<QString, TFile> FFiles;
+};
+
+} // namespace
+
 void TQivParser::LoadScript(const QString &path)
 {
     // A load tells the debugger through its own events, not through cursor moves.
@@ -126,11 +257,8 @@ void TQivParser::LoadScript(const QString &path)
         FScriptFolder += QLatin1Char('/');
     }
 
-    QStringList chain { QFileInfo(localPath).absoluteFilePath() };
-    QStringList expanded;
-    expanded.reserve(lines.size());
-    ExpandInto(expanded, lines, chain);
-    FLines = std::move(expanded);
+    TIncludeExpander expander(FScriptFolder, FMaxScriptLines);
+    FLines = expander.Expand(std::move(lines), QFileInfo(localPath).absoluteFilePath());
     IndexLabels();
 
     Fire(FOnLoaded);
@@ -139,46 +267,8 @@ void TQivParser::LoadScript(const QString &path)
 
 void TQivParser::ExpandIncludes(QStringList &lines)
 {
-    QStringList chain;
-    QStringList expanded;
-    expanded.reserve(lines.size());
-    ExpandInto(expanded, lines, chain);
-    lines = std::move(expanded);
-}
-
-// Expands depth-first into out, which gives the same lines as expanding each directive
-// in place and rescanning from the first inserted line. The chain holds the files being
-// expanded, so a file that includes itself, directly or through others, is caught.
-void TQivParser::ExpandInto(QStringList &out, const QStringList &lines, QStringList &chain)
-{
-    for (const QString &line : lines) {
-        if (!IsIncludeDirective(line)) {
-            out.append(line);
-            continue;
-        }
-        TCmdData cmd;
-        ParseCommand(line, cmd);
-        if (cmd.Params.isEmpty()) {
-            throw EQivError(QStringLiteral("Invalid include directive - no file specified."));
-        }
-        const QString name = cmd.Params.first();
-        QString path = NormalizeSeparators(name);
-        if (!QFileInfo(path).isAbsolute()) {
-            path = FScriptFolder + path;
-        }
-        const QString resolved = ResolveCase(path);
-        if (!resolved.isEmpty()) {
-            path = resolved;
-        }
-        const QString identity = QFileInfo(path).absoluteFilePath();
-        if (chain.size() > MaxIncludeDepth || chain.contains(identity)) {
-            throw EQivError(QStringLiteral("Recursive include: \"%1\".").arg(name));
-        }
-        const QStringList included = ReadTextLines(path);
-        chain.append(identity);
-        ExpandInto(out, included, chain);
-        chain.removeLast();
-    }
+    TIncludeExpander expander(FScriptFolder, FMaxScriptLines);
+    lines = expander.Expand(std::move(lines), QString());
 }
 
 void TQivParser::SetLines(const QStringList &lines)

@@ -53,8 +53,14 @@ public:
 
     // Includes nest at most this deep.
     static constexpr int MaxIncludeDepth = 32;
+    // Includes may make a script at most this long.
+    static constexpr qint64 MaxScriptLines = 10'000'000;
 
     void LoadScript(const QString &path);
+
+    // How long includes may make a script; MaxScriptLines unless set otherwise.
+    void SetMaxScriptLines(qint64 lines) { FMaxScriptLines = lines; }
+
     // Expands include directives; names resolve against the script folder.
     void ExpandIncludes(QStringList &lines);
     // Replaces the lines without reading a file (the labels are indexed again).
@@ -112,13 +118,13 @@ public:
     TEvent FOnCursorChanged;
 
 private:
-    void ExpandInto(QStringList &out, const QStringList &lines, QStringList &chain);
     // Called whenever FLines changes: labels and split commands are built anew.
     void IndexLabels();
     void Fire(const TEvent &event);
 
     QStringList FLines;
     QString FScriptFolder;
+    qint64 FMaxScriptLines = MaxScriptLines;
     int FCurrentLine = 0;
     QList<int> FStack; // return lines, top at the back
     int FUpdateCount = 0;

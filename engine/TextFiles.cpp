@@ -1,5 +1,7 @@
 #include "TextFiles.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -56,27 +58,149 @@ QString DecodeText(const QByteArray &bytes)
 
 QStringList SplitLines(const QString &text)
 {
-    QStringList lines;
-    const QChar *data = text.constData();
+    TLineSplitter splitter;
+    splitter.Feed(text);
+    return splitter.Finish();
+}
+
+void TLineSplitter::Feed(QStringView text)
+{
+    const QChar *data = text.data();
     const qsizetype n = text.size();
+    if (n == 0) {
+        return;
+    }
     qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
+    // A CR that ended the last piece and an LF that begins this one are one line break.
+    if (FAfterCr && data[0] == QLatin1Char('\n')) {
+        start = 1;
+    }
+    FAfterCr = false;
+    for (qsizetype i = start; i < n; ++i) {
         const QChar c = data[i];
         if (c != QLatin1Char('\n') && c != QLatin1Char('\r')) {
             continue;
         }
-        lines.append(QString(data + start, i - start));
-        if (c == QLatin1Char('\r') && i + 1 < n && data[i + 1] == QLatin1Char('\n')) {
-            ++i;
+        if (FPartial.isEmpty()) {
+            FLines.append(QString(data + start, i - start));
+        } else {
+            FPartial.append(data + start, i - start);
+            FPartial.squeeze();
+            FLines.append(std::move(FPartial));
+            FPartial = QString();
+        }
+        if (c == QLatin1Char('\r')) {
+            if (i + 1 < n && data[i + 1] == QLatin1Char('\n')) {
+                ++i;
+            } else if (i + 1 == n) {
+                FAfterCr = true;
+            }
         }
         start = i + 1;
     }
-    // A last line without a line break still counts; a final line break adds no empty line.
-    if (start < n) {
-        lines.append(QString(data + start, n - start));
-    }
-    return lines;
+    FPartial.append(data + start, n - start);
 }
+
+QStringList TLineSplitter::Finish()
+{
+    // A last line without a line break still counts; a final line break adds no empty line.
+    if (!FPartial.isEmpty()) {
+        FPartial.squeeze();
+        FLines.append(std::move(FPartial));
+        FPartial = QString();
+    }
+    FAfterCr = false;
+    return std::move(FLines);
+}
+
+namespace {
+
+// The file is read and decoded a piece at a time, so that its bytes, its whole decoded text
+// and its lines are never held at once.
+constexpr qint64 PieceBytes = 1 << 20;
+
+enum class TFileEncoding
+{
+    Utf8,
+    Utf16LE,
+    Utf16BE,
+    Cp1252
+};
+
+// Where a piece may end so that no character is split: UTF-8 keeps a sequence that begins
+// in its last four bytes for the next piece, UTF-16 an odd byte and a high surrogate.
+qsizetype SafeCut(const QByteArray &piece, TFileEncoding encoding)
+{
+    const qsizetype n = piece.size();
+    if (encoding == TFileEncoding::Cp1252) {
+        return n;
+    }
+    if (encoding == TFileEncoding::Utf8) {
+        for (qsizetype i = n - 1; i >= 0 && i >= n - 4; --i) {
+            const auto b = static_cast<unsigned char>(piece.at(i));
+            if ((b & 0xC0) != 0x80) {
+                return b >= 0xC0 ? i : n;
+            }
+        }
+        return n;
+    }
+    qsizetype cut = n & ~qsizetype(1);
+    if (cut >= 2) {
+        const auto hi = static_cast<unsigned char>(
+            piece.at(encoding == TFileEncoding::Utf16LE ? cut - 1 : cut - 2));
+        if (hi >= 0xD8 && hi <= 0xDB) {
+            cut -= 2;
+        }
+    }
+    return cut;
+}
+
+// Decodes the file from offset on and feeds the text to the splitter; false when the
+// bytes are not valid in the encoding (only UTF-8 can tell).
+bool FeedFile(QFile &file, qint64 offset, TFileEncoding encoding, TLineSplitter &splitter)
+{
+    if (!file.seek(offset)) {
+        return false;
+    }
+    bool valid = true;
+    bool first = true;
+    QByteArray carry;
+    for (;;) {
+        // A read allocates what it is asked for: a small file gets a small buffer.
+        qint64 want = PieceBytes;
+        if (!file.isSequential()) {
+            want = std::clamp<qint64>(file.size() - file.pos(), 0, PieceBytes);
+        }
+        QByteArray piece = carry + (want > 0 ? file.read(want) : QByteArray());
+        const bool last = file.atEnd() || piece.size() == carry.size();
+        const qsizetype cut = last ? piece.size() : SafeCut(piece, encoding);
+        carry = piece.mid(cut);
+        piece.truncate(cut);
+        if (encoding == TFileEncoding::Cp1252) {
+            splitter.Feed(DecodeCp1252(piece));
+        } else {
+            // Only a mark at the very start is dropped, as when the text is decoded whole.
+            QStringConverter::Flags flags = QStringConverter::Flag::Stateless;
+            if (!first) {
+                flags |= QStringConverter::Flag::ConvertInitialBom;
+            }
+            const auto qtEncoding = encoding == TFileEncoding::Utf8 ? QStringConverter::Utf8
+                : encoding == TFileEncoding::Utf16LE                ? QStringConverter::Utf16LE
+                                                                    : QStringConverter::Utf16BE;
+            QStringDecoder decoder(qtEncoding, flags);
+            const QString text = decoder.decode(piece);
+            splitter.Feed(text);
+            valid = valid && !decoder.hasError();
+        }
+        first = false;
+        if (last) {
+            break;
+        }
+    }
+    return valid;
+}
+
+} // namespace
 
 QStringList ReadTextLines(const QString &path)
 {
@@ -90,5 +214,19 @@ QStringList ReadTextLines(const QString &path)
     if (!reason.isEmpty()) {
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason));
     }
-    return SplitLines(DecodeText(file.readAll()));
+
+    const QByteArray head = file.peek(3);
+    TLineSplitter splitter;
+    if (head.startsWith("\xFF\xFE")) {
+        FeedFile(file, 2, TFileEncoding::Utf16LE, splitter);
+    } else if (head.startsWith("\xFE\xFF")) {
+        FeedFile(file, 2, TFileEncoding::Utf16BE, splitter);
+    } else if (head.startsWith("\xEF\xBB\xBF")) {
+        FeedFile(file, 3, TFileEncoding::Utf8, splitter);
+    } else if (!FeedFile(file, 0, TFileEncoding::Utf8, splitter)) {
+        // Not UTF-8 after all: the lines read so far go, and the file is read again.
+        splitter = TLineSplitter();
+        FeedFile(file, 0, TFileEncoding::Cp1252, splitter);
+    }
+    return splitter.Finish();
 }

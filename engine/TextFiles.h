@@ -9,5 +9,21 @@
 
 QString DecodeText(const QByteArray &bytes);
 QStringList SplitLines(const QString &text);
+
+// Splits text that arrives piece by piece into the same lines as the whole text would give.
+class TLineSplitter
+{
+public:
+    void Feed(QStringView text);
+    // The lines; the splitter is empty afterwards.
+    QStringList Finish();
+
+private:
+    QStringList FLines;
+    // The start of a line whose end has not arrived yet.
+    QString FPartial;
+    bool FAfterCr = false;
+};
+
 // Fails with "Cannot open file "NAME". REASON" when the file cannot be read.
 QStringList ReadTextLines(const QString &path);

@@ -50,7 +50,9 @@ void TStoryPlayer::SetBackground(const QString &text)
             = FindFileExt(FParser->ImagesFolder() + NormalizeSeparators(text), ImageExts);
         if (!file.isEmpty()) {
             Log(QStringLiteral("Loading file: ") + file);
-            FBgControl->LoadPicture(file);
+            bool damaged = false;
+            FBgControl->LoadPicture(file, &damaged);
+            PictureLoaded(file, damaged);
         } else {
             MissingFile(QStringLiteral("BG"), text);
             FBgControl->ClearPicture();

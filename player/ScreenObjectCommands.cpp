@@ -99,7 +99,9 @@ int TScreenObjectCommands::AddScreenObject(TStoryPlayer &p, const TCmdData &cmd,
         object = std::make_unique<TScreenImg>();
     }
     object->Name = params.Name;
-    object->LoadPicture(file);
+    bool damaged = false;
+    object->LoadPicture(file, &damaged);
+    p.PictureLoaded(file, damaged);
     // A bitmap's key colour is drawn transparent only when one was given; it is never hit.
     object->SetKeyColor(key, params.HasKey);
     object->SetPosition(x, y);

@@ -3,6 +3,7 @@
 #include "StoryPlayer.h"
 
 #include <QCoreApplication>
+#include <QLockFile>
 #include <QMetaMethod>
 
 #include "FilenameUtils.h"
@@ -226,13 +227,29 @@ void TStoryPlayer::ShowQueuedErrors()
     // A modal box runs its own event loop, which may queue further failures.
     while (!FPendingErrors.isEmpty()) {
         const QString message = FPendingErrors.takeFirst();
-        FErrorBox(FTitle, message);
+        if (message.size() <= MaxErrorChars) {
+            FErrorBox(FTitle, message);
+            continue;
+        }
+        const qsizetype cut
+            = message.at(MaxErrorChars - 1).isHighSurrogate() ? MaxErrorChars - 1 : MaxErrorChars;
+        // A box lays its whole text out again and again: a text a script made huge would
+        // keep the window from answering for minutes. The console keeps it whole, once.
+        Log(QStringLiteral("Error, in full: ") + message);
+        FErrorBox(FTitle, message.left(cut) + QChar(0x2026));
     }
 }
 
 void TStoryPlayer::Log(const QString &text)
 {
     Q_EMIT LogLine(text);
+}
+
+void TStoryPlayer::PictureLoaded(const QString &path, bool damaged)
+{
+    if (damaged) {
+        Log(QStringLiteral("Damaged picture, shown as far as it could be read: \"%1\"").arg(path));
+    }
 }
 
 void TStoryPlayer::MissingFile(const QString &tag, const QString &name)

@@ -35,6 +35,8 @@ struct TItemPair
 // Shows a failure: (caption, message).
 using TErrorBox = std::function<void(const QString &caption, const QString &message)>;
 
+class QLockFile;
+
 class TStoryPlayer : public QObject
 {
     Q_OBJECT
@@ -43,6 +45,8 @@ public:
     // One pass executes at most this many lines, so a script that loops without waiting
     // keeps the window alive; the next pass goes on from the cursor.
     static constexpr int MaxLinesPerPass = 100000;
+    // A failure's text is shown up to this many characters, then cut with "…".
+    static constexpr int MaxErrorChars = 1000;
     // The shortest time between two composed frames, about 60 frames a second.
     static constexpr uint32_t FrameIntervalMs = 16;
 
@@ -113,6 +117,9 @@ public:
     {
         Log(format.arg(args...));
     }
+
+    // Tells the console of a picture that was loaded from a file cut short.
+    void PictureLoaded(const QString &path, bool damaged);
 
     // Logs "TAG file not found: ..." and fails with it unless missing files are skipped.
     void MissingFile(const QString &tag, const QString &name);
@@ -244,6 +251,9 @@ private:
     void SaveGlobals();
     void SetProduct(const QString &company, const QString &name);
     void OpenProductFolder();
+    // Takes the product folder's lock, or learns that another copy holds it.
+    void LockProduct();
+    void ReleaseProduct();
     void CloseProduct();
 
     // Frame composition.
@@ -281,6 +291,9 @@ private:
     QString FProductCompany;
     QString FProductName;
     QString FProductFolder;
+    std::unique_ptr<QLockFile> FProductLock;
+    // Another copy holds the product's lock: its globals are never written from here.
+    bool FGlobalsReadOnly = false;
     QString FTitle = QStringLiteral("QivParser");
     QString FChapterText;
     QString FSectionText;

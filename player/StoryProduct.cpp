@@ -1,11 +1,20 @@
-// The product: the folder under the user's data folder where its globals are kept, and
-// the loading and saving of those globals.
+// The product: the folder under the user's data folder where its globals are kept, the lock
+// that keeps a second copy of the program from overwriting them, and the loading and saving
+// of those globals.
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 
 #include "FilenameUtils.h"
 #include "QivErrors.h"
 #include "StoryPlayer.h"
+
+namespace {
+
+const QString GlobalsFile = QStringLiteral("globals.dat");
+const QString LockFile = QStringLiteral("globals.lock");
+
+} // namespace
 
 void TStoryPlayer::LoadGlobals()
 {
@@ -13,7 +22,7 @@ void TStoryPlayer::LoadGlobals()
         throw EQivError(QStringLiteral("Product info is not set."));
     }
     FVars->ClearAll();
-    const QString path = FProductFolder + QStringLiteral("globals.dat");
+    const QString path = FProductFolder + GlobalsFile;
     if (FileExists(path)) {
         FVars->LoadFromFile(path);
     }
@@ -24,7 +33,19 @@ void TStoryPlayer::SaveGlobals()
     if (!HasProduct()) {
         throw EQivError(QStringLiteral("Product info is not set."));
     }
-    FVars->SaveToFile(FProductFolder + QStringLiteral("globals.dat"));
+    // The copy that holds the product's lock saves for it; this one said so when the
+    // product was set.
+    if (FGlobalsReadOnly) {
+        return;
+    }
+    const QString path = FProductFolder + GlobalsFile;
+    MakeFolder(FProductFolder);
+    if (FProductLock) {
+        // Under the lock no other copy writes here: what a save of ours left behind was
+        // left by a run that was killed halfway.
+        RemoveSaveLeftovers(path);
+    }
+    FVars->SaveToFile(path);
 }
 
 void TStoryPlayer::SetProduct(const QString &company, const QString &name)
@@ -36,6 +57,7 @@ void TStoryPlayer::SetProduct(const QString &company, const QString &name)
     if (HasProduct()) {
         SaveGlobals();
     }
+    ReleaseProduct();
     FProductCompany = company;
     FProductName = name;
     OpenProductFolder();
@@ -56,10 +78,42 @@ void TStoryPlayer::OpenProductFolder()
         folder = existing;
     }
     folder += QLatin1Char('/');
-    // A folder that cannot be made shows later, when the globals cannot be written.
-    QDir().mkpath(folder);
     FProductFolder = folder;
+    MakeFolder(folder);
+    LockProduct();
     LoadGlobals();
+}
+
+void TStoryPlayer::LockProduct()
+{
+    auto lock = std::make_unique<QLockFile>(FProductFolder + LockFile);
+    // Held for as long as the product is set: only a lock whose process is gone is stale.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0)) {
+        FProductLock = std::move(lock);
+        return;
+    }
+    if (lock->error() == QLockFile::LockFailedError) {
+        qint64 pid = 0;
+        QString host;
+        QString app;
+        lock->getLockInfo(&pid, &host, &app);
+        FGlobalsReadOnly = true;
+        Log(QStringLiteral("Product \"%1\" is open in another copy of QivParser (process %2): "
+                           "its globals are read, but this copy will not save them.")
+                .arg(FProductName)
+                .arg(pid));
+        return;
+    }
+    Log(QStringLiteral("Cannot lock the product folder \"%1\": another copy of QivParser "
+                       "could overwrite its globals.")
+            .arg(FProductFolder));
+}
+
+void TStoryPlayer::ReleaseProduct()
+{
+    FProductLock.reset();
+    FGlobalsReadOnly = false;
 }
 
 void TStoryPlayer::CloseProduct()
@@ -67,6 +121,7 @@ void TStoryPlayer::CloseProduct()
     if (HasProduct()) {
         SaveGlobals();
     }
+    ReleaseProduct();
     FProductCompany.clear();
     FProductName.clear();
     FProductFolder.clear();

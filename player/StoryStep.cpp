@@ -173,7 +173,9 @@ void TStoryPlayer::ShowPose(const TCharRef &character, const TCharPose &pose)
 {
     const QString path = ResourcePath(FParser->ImagesFolder(), pose.FileName);
     // Decoded into a temporary: a picture that fails leaves the shown one in place.
-    QImage picture = LoadPicture(path);
+    bool damaged = false;
+    QImage picture = LoadPicture(path, &damaged);
+    PictureLoaded(path, damaged);
     FCurrentChar = character;
     const bool bitmap
         = QFileInfo(path).suffix().compare(QLatin1String("bmp"), Qt::CaseInsensitive) == 0;

@@ -118,7 +118,9 @@ int TTextWindowCommands::TwPic(TStoryPlayer &p, const TCmdData &cmd)
         p.MissingFile(QStringLiteral("TwPic"), path);
         return rsRunning;
     }
-    p.FTextBox->FBox.LoadFromFile(path);
+    bool damaged = false;
+    p.FTextBox->FBox.LoadFromFile(path, &damaged);
+    p.PictureLoaded(path, damaged);
     p.RepaintNow();
     return rsRunning;
 }
@@ -138,7 +140,9 @@ int TTextWindowCommands::Cursor(TStoryPlayer &p, const TCmdData &cmd)
         p.MissingFile(QStringLiteral("Cursor"), path);
         return rsRunning;
     }
-    cursor.LoadFromFile(path);
+    bool damaged = false;
+    cursor.LoadFromFile(path, &damaged);
+    p.PictureLoaded(path, damaged);
     int32_t width = 0, height = 0;
     if (!TryStrToInt(cmd.Params.at(1), width) || !TryStrToInt(cmd.Params.at(2), height)) {
         throw EQivError(QStringLiteral("Invalid framewidth/frameheight in \"cursor\": %1, %2.")

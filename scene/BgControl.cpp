@@ -55,9 +55,9 @@ void TBgControl::SetScreenSize(QSize size)
     Changed();
 }
 
-void TBgControl::LoadPicture(const QString &fileName)
+void TBgControl::LoadPicture(const QString &fileName, bool *damaged)
 {
-    FPicture = ::LoadPicture(fileName);
+    FPicture = ::LoadPicture(fileName, damaged);
     Changed();
 }
 

@@ -31,7 +31,8 @@ public:
     void SetColor(TColor color);
     void SetScreenSize(QSize size);
     // Decodes the file first: a picture that cannot be read leaves the shown one in place.
-    void LoadPicture(const QString &fileName);
+    // damaged: see ::LoadPicture.
+    void LoadPicture(const QString &fileName, bool *damaged = nullptr);
     void ClearPicture();
     void SetFit(bool fit);
     void SetPosition(int x, int y);

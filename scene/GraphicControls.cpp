@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QFile>
-#include <QImageReader>
 #include <QPainter>
 
 #include "Clock.h"
@@ -129,22 +127,6 @@ void TransparentCopy(
     canvas.drawImage(dstRect.ToQRect(), KeyedCopy(src.copy(srcRect.ToQRect()), key));
 }
 
-QImage LoadPicture(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw EFOpenError(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
-    }
-    QImageReader reader(&file);
-    QImage picture = reader.read();
-    if (picture.isNull()) {
-        throw EQivError(
-            QStringLiteral("Cannot load picture \"%1\". %2").arg(path, reader.errorString()));
-    }
-    return picture;
-}
-
 void TScaledPicture::Draw(
     QPainter &canvas, const QImage &picture, const TRect64 &dst, const QRect &screen, bool cache)
 {
@@ -244,9 +226,9 @@ void TTransparentBox::Changed()
     FScaled.Reset();
 }
 
-void TTransparentBox::LoadFromFile(const QString &path)
+void TTransparentBox::LoadFromFile(const QString &path, bool *damaged)
 {
-    FImage = LoadPicture(path);
+    FImage = LoadPicture(path, damaged);
     FPicture = true;
     Changed();
 }
@@ -317,9 +299,9 @@ void TAniBitmap::SetImage(const QImage &image)
     Recount();
 }
 
-void TAniBitmap::LoadFromFile(const QString &path)
+void TAniBitmap::LoadFromFile(const QString &path, bool *damaged)
 {
-    SetImage(LoadPicture(path));
+    SetImage(LoadPicture(path, damaged));
 }
 
 void TAniBitmap::SetFrameSize(int width, int height)

@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QStringList>
 
+#include "PictureLoader.h"
 #include "TypeUtils.h"
 
 class QPainter;
@@ -105,10 +106,6 @@ void TransparentCopy(
 // An ARGB copy of image whose pixels of the key colour are transparent.
 QImage KeyedCopy(const QImage &image, TColor key);
 
-// Decodes a picture file into a new image; fails with the reader's reason, so a picture
-// that cannot be read never replaces the one shown.
-QImage LoadPicture(const QString &path);
-
 // Draws a picture stretched into a destination rectangle, scaled smoothly. The scaled copy
 // is kept while the picture, the rectangle and the screen stay the same, so an unchanged
 // layer is not scaled again; only the part that lies on the screen is ever scaled.
@@ -143,7 +140,8 @@ public:
     void SetBorderInset(int inset);
     void MarkForRender();
     // Loads a picture into the box; it stays until the colour or the inset changes.
-    void LoadFromFile(const QString &path);
+    // damaged: see LoadPicture.
+    void LoadFromFile(const QString &path, bool *damaged = nullptr);
     // A new size for the panel's own pixels (a menu's box follows its layout).
     void Resize(int width, int height);
     void RenderBox();
@@ -177,7 +175,8 @@ public:
 
     void SetClock(TClock *clock);
     void SetImage(const QImage &image);
-    void LoadFromFile(const QString &path);
+    // damaged: see LoadPicture.
+    void LoadFromFile(const QString &path, bool *damaged = nullptr);
     void SetFrameSize(int width, int height);
 
     void SetInterval(uint32_t ms) { FInterval = ms; }

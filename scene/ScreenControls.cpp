@@ -24,9 +24,9 @@ void TScreenObject::MouseLeave()
     FHovered = false;
 }
 
-void TScreenImg::LoadPicture(const QString &fileName)
+void TScreenImg::LoadPicture(const QString &fileName, bool *damaged)
 {
-    const QImage picture = ::LoadPicture(fileName);
+    const QImage picture = ::LoadPicture(fileName, damaged);
     SetPicture(picture, fileName.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive));
 }
 

@@ -35,7 +35,8 @@ class TScreenImg : public TScreenObject
 {
 public:
     // Decodes the file (any format the picture reader knows); fails with the reader's reason.
-    void LoadPicture(const QString &fileName);
+    // damaged: see ::LoadPicture.
+    void LoadPicture(const QString &fileName, bool *damaged = nullptr);
     void SetPicture(const QImage &picture, bool bitmap);
     // A bitmap's key colour: its pixels are not drawn when transparent drawing is on, and
     // are never hit (clNone counts as white there).

@@ -2,6 +2,7 @@
 // full screen, closing, and the keys it hands to the story.
 #include "QivParser_Form_Main.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <QAction>
@@ -47,6 +48,9 @@ int VirtualKey(const QKeyEvent *event)
     }
 }
 
+// The longest row the console shows; a longer line goes on in the rows below it.
+constexpr qsizetype ConsoleRowChars = 1000;
+
 QString SettingsFileBesideProgram()
 {
     const QFileInfo program(QCoreApplication::applicationFilePath());
@@ -72,7 +76,11 @@ TForm_Main::TForm_Main(const TAppOptions &options, TClock *clock, QWidget *paren
         });
     } else {
         FPlayer->SetErrorBox([this](const QString &caption, const QString &message) {
-            QMessageBox::critical(this, caption, message);
+            if (FClosingForSignal) {
+                FPlayer->Log(QStringLiteral("Error: ") + message);
+            } else {
+                QMessageBox::critical(this, caption, message);
+            }
         });
     }
 
@@ -275,7 +283,27 @@ void TForm_Main::Startup(const TAppOptions &options)
 
 void TForm_Main::ConsoleLine(const QString &text)
 {
-    mmConsole->appendPlainText(text);
+    if (text.size() <= ConsoleRowChars) {
+        mmConsole->appendPlainText(text);
+    } else {
+        // The console lays a line out whole, again for every line added after it: a line a
+        // script made huge is shown in rows of its own, every character kept.
+        QString rows;
+        rows.reserve(text.size() + text.size() / ConsoleRowChars);
+        for (qsizetype i = 0; i < text.size();) {
+            qsizetype n = std::min(ConsoleRowChars, text.size() - i);
+            // A character outside the first plane stays whole on its row.
+            if (i + n < text.size() && text.at(i + n - 1).isHighSurrogate()) {
+                --n;
+            }
+            if (i > 0) {
+                rows += QLatin1Char('\n');
+            }
+            rows += QStringView(text).mid(i, n);
+            i += n;
+        }
+        mmConsole->appendPlainText(rows);
+    }
     if (FLogToStderr) {
         const QByteArray line = text.toUtf8() + '\n';
         std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
@@ -294,6 +322,23 @@ void TForm_Main::closeEvent(QCloseEvent *event)
 {
     FPlayer->Close();
     event->accept();
+}
+
+void TForm_Main::CloseForSignal()
+{
+    if (FClosingForSignal) {
+        return;
+    }
+    FClosingForSignal = true;
+    // What is logged from now on may be all that is left of a failure: the console goes.
+    FLogToStderr = true;
+    // A modal box or dialog runs its own loop inside a pass; closing it lets the pass end.
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget != this && widget->isVisible() && widget->isModal()) {
+            widget->close();
+        }
+    }
+    close();
 }
 
 void TForm_Main::keyPressEvent(QKeyEvent *event)

@@ -52,6 +52,10 @@ public:
     // Shows the editor area while one of its pages is shown.
     void UpdateEditorArea();
 
+    // Closing asked for by a signal: as closing the window, but with nobody to answer a box,
+    // open dialogs are closed and failures go to standard error.
+    void CloseForSignal();
+
     bool Debug() const { return FDebug; }
 
     QSplitter *splTools = nullptr;
@@ -109,4 +113,5 @@ private:
     bool FDebug = false;
     bool FLogToStderr = false;
     bool FShown = false;
+    bool FClosingForSignal = false;
 };

@@ -1,13 +1,18 @@
 // The program entry: the command line, the main window, the start-up block and the
-// program's own main loop.
+// program's own main loop, and the signals that end it.
+#include <csignal>
 #include <cstdio>
 
 #include <QApplication>
 
 #include "AppOptions.h"
 #include "QivParser_Form_Main.h"
+#include "QuitSignals.h"
 
-int main(int argc, char *argv[])
+namespace {
+
+// Runs the program; signal is the one that ended it, 0 when none did.
+int RunProgram(int argc, char *argv[], int &signal)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QivParser"));
@@ -29,11 +34,33 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    auto window = std::make_unique<TForm_Main>(options);
+    std::unique_ptr<TForm_Main> window;
+    TQuitSignals quitSignals([&window](int) {
+        if (window) {
+            window->CloseForSignal();
+        }
+    });
+    window = std::make_unique<TForm_Main>(options);
     window->Startup(options);
     window->showNormal();
     window->Player().ShowQueuedErrors();
     const int code = window->Run();
     window.reset();
+    signal = quitSignals.Received();
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // A write that reaches the file-size limit then fails with its own message instead of
+    // ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+    int signal = 0;
+    const int code = RunProgram(argc, argv, signal);
+    if (signal != 0) {
+        EndBySignal(signal);
+    }
     return code;
 }

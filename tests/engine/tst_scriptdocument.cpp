@@ -33,6 +33,8 @@ private Q_SLOTS:
     void encodings();
     void lineBreaks_data();
     void lineBreaks();
+    void readInPieces_data();
+    void readInPieces();
     void scriptFolder();
     void oddFilesLoadAsText();
     void includes();
@@ -40,7 +42,8 @@ private Q_SLOTS:
     void includeErrors();
     void includeCycles_data();
     void includeCycles();
-    void includesTooDeep();
+    void includeLimits_data();
+    void includeLimits();
     void labels_data();
     void labels();
     void callStack();
@@ -134,6 +137,39 @@ void TstScriptDocument::oddFilesLoadAsText()
     QCOMPARE(cmd.Params.size(), 2);
     QCOMPARE(cmd.Params.first().size(), 1 << 20);
     QCOMPARE(doc.FindLabel("after"), 1);
+}
+
+void TstScriptDocument::readInPieces_data()
+{
+    // Files are read a mebibyte at a time; what straddles two pieces must read as if the
+    // file had been decoded whole.
+    constexpr int Piece = 1 << 20;
+    const QByteArray fill(Piece, 'a');
+    QTest::addColumn<QByteArray>("bytes");
+    for (int k = 1; k <= 3; ++k) {
+        // U+1D11E is four bytes in UTF-8; k of them end the first piece.
+        QTest::addRow("utf-8 character split after %d bytes", k)
+            << fill.left(Piece - k) + "\xF0\x9D\x84\x9E\n\xC3\xA9nd";
+    }
+    QTest::addRow("cr lf split") << fill.left(Piece - 1) + "\r\nb";
+    QTest::addRow("cr ends a piece") << fill.left(Piece - 1) + "\rb\r";
+    const QString units = QString(Piece / 2 - 1, 'a') + QString::fromUtf8("\xF0\x9D\x84\x9E\nz");
+    QTest::addRow("utf-16 le surrogates split") << Utf16(units, false, true);
+    QTest::addRow("utf-16 be surrogates split") << Utf16(units, true, true);
+    QTest::addRow("windows-1252 found in a later piece") << fill + fill + "\r\n\x93hi\x94 \x80";
+    QTest::addRow("no-break space begins a piece")
+        << "\xEF\xBB\xBF" + fill.left(Piece - 1) + "\n\xEF\xBB\xBFx\n";
+}
+
+void TstScriptDocument::readInPieces()
+{
+    QFETCH(QByteArray, bytes);
+    WriteBytes(Path("pieces.qiv"), bytes);
+    const QStringList expected = SplitLines(DecodeText(bytes));
+    QVERIFY(expected.size() > 1);
+    const QStringList lines = ReadTextLines(Path("pieces.qiv"));
+    QCOMPARE(lines.size(), expected.size());
+    QVERIFY(lines == expected);
 }
 
 void TstScriptDocument::scriptFolder()
@@ -234,20 +270,67 @@ void TstScriptDocument::includeCycles()
     }
 }
 
-void TstScriptDocument::includesTooDeep()
+void TstScriptDocument::includeLimits_data()
 {
-    // A chain n1 -> n2 -> ... without a cycle, deeper than includes may nest.
-    WriteBytes(Path("story.qiv"), "@include n1.qiv\n");
-    for (int i = 1; i <= 40; ++i) {
-        WriteBytes(
-            Path(QString("n%1.qiv").arg(i)), QString("@include n%1.qiv\n").arg(i + 1).toUtf8());
+    // Each entry is "name: text"; the first file is the script. "CHAIN a b" stands for
+    // files na.qiv .. nb.qiv, each including the next, the last one a line of text.
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("lines");
+    QTest::addRow("nested 200 deep") << QStringList { "story.qiv: @include n1.qiv", "CHAIN 1 200" }
+                                     << "Includes nested deeper than 32: \"n33.qiv\"." << 0;
+    QTest::addRow("nested 32 deep")
+        << QStringList { "story.qiv: @include n1.qiv", "CHAIN 1 32" } << "" << 1;
+    // n20 is met first near the top, then again 19 levels down, where its chain of
+    // includes goes past the limit.
+    QTest::addRow("deep the second time")
+        << QStringList { "story.qiv: @include n20.qiv\n@include n1.qiv", "CHAIN 1 40" }
+        << "Includes nested deeper than 32: \"n33.qiv\"." << 0;
+    QStringList doubling { "story.qiv: @include d1.qiv" };
+    for (int i = 1; i < 25; ++i) {
+        doubling.append(QString("d%1.qiv: @include d%2.qiv\n@include d%2.qiv").arg(i).arg(i + 1));
+    }
+    doubling.append("d25.qiv: line");
+    // d2.qiv alone gives 2^23 lines: the second include of it in d1 passes 10,000,000.
+    QTest::addRow("each file twice, 25 deep")
+        << doubling << "Includes make the script longer than 10000000 lines: \"d2.qiv\"." << 0;
+    QStringList wide { "story.qiv: @include w1.qiv" };
+    QString tenTimes;
+    for (int i = 0; i < 10; ++i) {
+        tenTimes += "@include w%1.qiv\n";
+    }
+    for (int i = 1; i < 7; ++i) {
+        wide.append(QString("w%1.qiv: ").arg(i) + tenTimes.arg(i + 1));
+    }
+    wide.append("w7.qiv: line");
+    QTest::addRow("each file ten times, 1,000,000 lines") << wide << "" << 1000000;
+}
+
+void TstScriptDocument::includeLimits()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, message);
+    QFETCH(int, lines);
+    for (const QString &file : files) {
+        if (file.startsWith("CHAIN ")) {
+            const int first = file.section(' ', 1, 1).toInt();
+            const int last = file.section(' ', 2, 2).toInt();
+            for (int i = first; i <= last; ++i) {
+                WriteBytes(Path(QString("n%1.qiv").arg(i)),
+                    i < last ? QString("@include n%1.qiv\n").arg(i + 1).toUtf8() : "line\n");
+            }
+        } else {
+            WriteBytes(Path(file.section(": ", 0, 0)), file.section(": ", 1).toUtf8());
+        }
     }
     TQivParser doc;
     try {
         doc.LoadScript(Path("story.qiv"));
-        QFAIL("the load succeeded");
+        QVERIFY2(message.isEmpty(), "the load succeeded");
+        QCOMPARE(doc.LineCount(), lines);
     } catch (const EQivError &e) {
-        QCOMPARE(e.Message(), QString("Recursive include: \"n33.qiv\"."));
+        QCOMPARE(e.Message(), message);
+        QCOMPARE(doc.LineCount(), 0);
     }
 }
 

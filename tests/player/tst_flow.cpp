@@ -25,6 +25,8 @@ private Q_SLOTS:
     void productNames_data();
     void productNames();
     void unwritableProductFolder();
+    void saveRemovesLeftovers();
+    void secondPlayerLeavesGlobalsAlone();
     void failedSwitchKeepsTheProduct();
     void globalsCommands();
     void closingSavesGlobals();
@@ -252,25 +254,84 @@ void TstFlow::productNames()
 
 void TstFlow::unwritableProductFolder()
 {
-    // A file stands where the product's folder would be made.
+    // A file stands where the product's folder would be made: every failure names the
+    // folder, not the globals file inside it.
     QFile blocker(Data("Blocked"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     Play("@product Blocked\n@set gA, 1\n@saveglobals\n@set after");
-    QCOMPARE(FErrors.size(), 1);
-    QVERIFY2(
-        FErrors.first().startsWith("Cannot create file \"" + Data("Blocked/globals.dat") + "\". "),
-        qPrintable(FErrors.first()));
+    const QString error = "Cannot create folder \"" + Data("Blocked/") + "\". File exists.";
+    QCOMPARE(FErrors, (QStringList { error, error }));
     QCOMPARE(Vars(), "gA=1 after=1");
     // Loading another script saves the globals first; that fails too and stops the load.
     QVERIFY_THROWS_EXCEPTION(EFCreateError, Play("@set other"));
     QCOMPARE(FPlayer->ProductName(), "Blocked");
     // Once the folder can be made, the globals are saved and the next load goes through.
     QVERIFY(blocker.remove());
-    QVERIFY(QDir().mkpath(Data("Blocked")));
     Play("@set other");
     QCOMPARE(ReadAll(Data("Blocked/globals.dat")), Utf16Le("gA=1\r\n"));
     QVERIFY(!FPlayer->HasProduct());
+
+    // A folder above the product's that is a file: that is the reason given.
+    QFile company(Data("Company"));
+    QVERIFY(company.open(QIODevice::WriteOnly));
+    company.close();
+    FErrors.clear();
+    Play("@product Company, Tale");
+    QCOMPARE(FErrors,
+        QStringList { "Cannot create folder \"" + Data("Company/Tale/") + "\". Not a directory." });
+}
+
+void TstFlow::saveRemovesLeftovers()
+{
+    // What a save that was killed halfway leaves beside the file, and names that only
+    // look alike.
+    const QStringList leftovers { "globals.dat.Ab12Cd", "globals.dat.zzzzzz" };
+    const QStringList kept { "globals.dat.bak", "globals.dat.Ab12Cd7", "globals.dat.Ab-2Cd",
+        "other.dat.Ab12Cd" };
+    QVERIFY(QDir().mkpath(Data("Tale")));
+    for (const QString &name : leftovers + kept) {
+        QFile file(Data("Tale/" + name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    Play("@product Tale\n@set gA, 1\n@saveglobals");
+    QVERIFY(FErrors.isEmpty());
+    QStringList expected = kept + QStringList { "globals.dat", "globals.lock" };
+    expected.sort();
+    QCOMPARE(QDir(Data("Tale")).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+    QCOMPARE(ReadAll(Data("Tale/globals.dat")), Utf16Le("gA=1\r\n"));
+}
+
+void TstFlow::secondPlayerLeavesGlobalsAlone()
+{
+    // Two players on one product, as two copies of the program would be.
+    Play("@product Studio, Tale\n@set gA, 1\n@saveglobals\n@set gA, 2");
+    TPlayerFixture second;
+    second.FDir = std::make_unique<QTemporaryDir>();
+    second.FClock = std::make_unique<TManualClock>();
+    second.MakePlayer();
+    QFile leftover(Data("Studio/Tale/globals.dat.Xy12Zw"));
+    QVERIFY(leftover.open(QIODevice::WriteOnly));
+    leftover.close();
+    second.Play("@product studio, tale\n@set gB, 5\n@saveglobals\n@clearglobals");
+    QVERIFY(second.FErrors.isEmpty());
+    const QString line = QString("Product \"tale\" is open in another copy of QivParser (process "
+                                 "%1): its globals are read, but this copy will not save them.")
+                             .arg(QCoreApplication::applicationPid());
+    QCOMPARE(second.FLog.count(line), 1);
+    second.FPlayer->Close();
+    QCOMPARE(ReadAll(Data("Studio/Tale/globals.dat")), Utf16Le("gA=1\r\n"));
+    QVERIFY(leftover.exists());
+
+    // The first player saves as ever; once it lets the product go, a new one takes it.
+    FPlayer->Close();
+    FPlayer.reset();
+    QCOMPARE(ReadAll(Data("Studio/Tale/globals.dat")), Utf16Le("gA=2\r\n"));
+    QVERIFY(!leftover.exists());
+    second.MakePlayer();
+    second.Play("@product Studio, Tale\n@set gB, 5\n@saveglobals");
+    QCOMPARE(ReadAll(Data("Studio/Tale/globals.dat")), Utf16Le("gA=2\r\ngB=5\r\n"));
+    QVERIFY(!second.Log().contains("another copy"));
 }
 
 void TstFlow::failedSwitchKeepsTheProduct()
@@ -284,7 +345,7 @@ void TstFlow::failedSwitchKeepsTheProduct()
     blocker.close();
     Command("@product Else");
     QCOMPARE(FErrors.size(), 1);
-    QVERIFY2(FErrors.first().startsWith("Cannot create file"), qPrintable(FErrors.first()));
+    QCOMPARE(FErrors.first(), "Cannot create folder \"" + Data("Kept/") + "\". File exists.");
     QCOMPARE(FPlayer->ProductName(), "Kept");
     QCOMPARE(Vars(), "gA=2");
     QCOMPARE(ReadAll(Data("Kept.moved/globals.dat")), Utf16Le("gA=1\r\n"));

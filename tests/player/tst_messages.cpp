@@ -13,6 +13,8 @@ private Q_SLOTS:
     void cleanup();
     void failingCommands_data();
     void failingCommands();
+    void longMessages_data();
+    void longMessages();
 
 private:
     // What a failing command must not change, as one text.
@@ -124,6 +126,38 @@ void TstMessages::failingCommands()
     Command(line);
     QCOMPARE(FErrors, QStringList { error });
     QCOMPARE(Snapshot(), before);
+}
+
+void TstMessages::longMessages_data()
+{
+    // The message is «Invalid interval in "wait": "VALUE".», 31 characters around the value.
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("shown");
+    QTest::addRow("1,000 characters") << QString(969, 'a') << 1000;
+    QTest::addRow("1,001 characters") << QString(970, 'a') << 1001;
+    QTest::addRow("10,000,000 characters") << QString(10'000'000, 'a') << 1001;
+    // A character outside the first plane is never cut in two.
+    QTest::addRow("pair at the cut")
+        << QString(970, 'a') + QString::fromUtf8("\xF0\x9D\x84\x9E") + QString(50, 'b') << 1000;
+}
+
+void TstMessages::longMessages()
+{
+    QFETCH(QString, value);
+    QFETCH(int, shown);
+    Play("@wait " + value);
+    const QString message = "Invalid interval in \"wait\": \"" + value + "\".";
+    QCOMPARE(FErrors.size(), 1);
+    QCOMPARE(FErrors.first().size(), shown);
+    QVERIFY(message.startsWith(FErrors.first().chopped(1)));
+    const int inFull = FLog.count("Error, in full: " + message);
+    if (message.size() > 1000) {
+        QVERIFY(FErrors.first().endsWith(QChar(0x2026)));
+        QCOMPARE(inFull, 1);
+    } else {
+        QCOMPARE(FErrors.first(), message);
+        QCOMPARE(inFull, 0);
+    }
 }
 
 QTEST_MAIN(TstMessages)

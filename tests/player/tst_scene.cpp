@@ -22,6 +22,8 @@ private Q_SLOTS:
     void missingPicture();
     void badPictures_data();
     void badPictures();
+    void damagedPictures_data();
+    void damagedPictures();
     void positionsAndZooms();
     void tintSurvivesReset();
     void changeProtocol();
@@ -156,6 +158,37 @@ void TstScene::badPictures()
     // The previous picture stays and the story goes on.
     QCOMPARE(Pixel(512, 384), QColor(Qt::yellow));
     QCOMPARE(FPlayer->Variables().ValueOf(u"after"), 1);
+}
+
+void TstScene::damagedPictures_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addRow("background") << "@bg cut";
+    QTest::addRow("screen image") << "@img part, cut.jpg, 10, 10";
+    QTest::addRow("pose") << "@char Anna\n@pose Anna, happy, cut.jpg\nAnna(happy).";
+}
+
+void TstScene::damagedPictures()
+{
+    QFETCH(QString, script);
+    QByteArray jpeg;
+    {
+        QImage image(400, 300, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG");
+    }
+    QFile out(ImagePath("cut.jpg"));
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(jpeg.left(jpeg.size() / 3));
+    out.close();
+    // A picture cut short is shown as far as it goes, with a line that says so.
+    Run(script);
+    QVERIFY(FErrors.isEmpty());
+    const QString line
+        = "Damaged picture, shown as far as it could be read: \"" + ImagePath("cut.jpg") + "\"";
+    QCOMPARE(FLog.count(line), 1);
 }
 
 void TstScene::positionsAndZooms()

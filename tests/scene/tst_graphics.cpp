@@ -1,5 +1,7 @@
 // Geometry, the overlay primitives and the background layer, checked as pixels drawn into
 // a back buffer of a chosen size.
+#include <QBuffer>
+#include <QImageReader>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -7,6 +9,7 @@
 #include "BgControl.h"
 #include "Clock.h"
 #include "GraphicControls.h"
+#include "QivErrors.h"
 
 namespace {
 
@@ -57,6 +60,41 @@ QImage Compose(TBgControl &bg, QSize size)
     return buffer;
 }
 
+// The bytes of img in a format, as a file of that format holds them.
+QByteArray Encoded(const QImage &img, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, format);
+    return bytes;
+}
+
+// A PNG whose header promises width x height RGB pixels; a scrap of image data follows.
+QByteArray PngHeaderOnly(quint32 width, quint32 height)
+{
+    auto be32 = [](quint32 v) {
+        const char bytes[4] = { char(v >> 24), char(v >> 16), char(v >> 8), char(v) };
+        return QByteArray(bytes, 4);
+    };
+    auto crc32 = [](const QByteArray &data) {
+        quint32 crc = 0xFFFFFFFF;
+        for (const char c : data) {
+            crc ^= static_cast<unsigned char>(c);
+            for (int k = 0; k < 8; ++k) {
+                crc = (crc >> 1) ^ (0xEDB88320 & (0u - (crc & 1)));
+            }
+        }
+        return ~crc;
+    };
+    auto chunk = [&](const QByteArray &type, const QByteArray &data) {
+        return be32(quint32(data.size())) + type + data + be32(crc32(type + data));
+    };
+    const QByteArray ihdr = be32(width) + be32(height) + QByteArray("\x08\x02\x00\x00\x00", 5);
+    return QByteArray("\x89PNG\r\n\x1A\n") + chunk("IHDR", ihdr)
+        + chunk("IDAT", QByteArray(8, '\0')) + chunk("IEND", QByteArray());
+}
+
 } // namespace
 
 class TstGraphics : public QObject
@@ -82,6 +120,9 @@ private Q_SLOTS:
     void extremeValues();
     void emptyPicture();
     void failedLoadKeepsPicture();
+    void damagedPictures_data();
+    void damagedPictures();
+    void pictureOverTheLimit();
 };
 
 void TstGraphics::scaleRects_data()
@@ -454,6 +495,66 @@ void TstGraphics::failedLoadKeepsPicture()
         QFAIL("a file that is not a picture was loaded");
     } catch (const std::exception &) { }
     QCOMPARE(bg.Picture().size(), QSize(40, 30));
+}
+
+void TstGraphics::damagedPictures_data()
+{
+    QImage image(120, 90, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            image.setPixel(x, y, qRgb(x * 2, y * 2, (x * y) & 0xFF));
+        }
+    }
+    const QByteArray jpeg = Encoded(image, "JPEG");
+    const QByteArray bmp = Encoded(image, "BMP");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("damaged");
+    QTest::addRow("jpeg cut to a third") << jpeg.left(jpeg.size() / 3) << true;
+    QTest::addRow("jpeg without its end marker") << jpeg.chopped(2) << true;
+    QTest::addRow("bmp cut to a third") << bmp.left(bmp.size() / 3) << true;
+    QTest::addRow("bmp one byte short") << bmp.chopped(1) << true;
+    QTest::addRow("whole jpeg") << jpeg << false;
+    QTest::addRow("jpeg with bytes after its end") << jpeg + "trailing" << false;
+    QTest::addRow("whole bmp") << bmp << false;
+    QTest::addRow("whole png") << Encoded(image, "PNG") << false;
+}
+
+void TstGraphics::damagedPictures()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, damaged);
+    QTemporaryDir dir;
+    QFile file(dir.filePath("picture"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    // Loaded in every case, with the rest filled in; only the flag tells them apart.
+    bool reported = !damaged;
+    const QImage picture = LoadPicture(file.fileName(), &reported);
+    QCOMPARE(picture.size(), QSize(120, 90));
+    QCOMPARE(reported, damaged);
+}
+
+void TstGraphics::pictureOverTheLimit()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("huge.png");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(PngHeaderOnly(30000, 30000));
+    file.close();
+    // 30000 x 30000 pixels of 4 bytes: 3,600,000,000 bytes, 3434 MB rounded up.
+    const QString expected
+        = QString("Cannot load picture \"%1\". It is 30000x30000 pixels, 3434 MB "
+                  "decoded, over the limit of %2 MB.")
+              .arg(path)
+              .arg(QImageReader::allocationLimit());
+    try {
+        LoadPicture(path);
+        QFAIL("the picture was loaded");
+    } catch (const EQivError &e) {
+        QCOMPARE(e.Message(), expected);
+    }
 }
 
 QTEST_MAIN(TstGraphics)

@@ -1,10 +1,137 @@
 // The real program, started as a user would start it from a terminal.
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
+
+// A copy of the program started with fork and exec, so that a test can limit it, send it
+// signals and see how it ended.
+class TChild
+{
+public:
+    ~TChild()
+    {
+        if (FPid > 0 && !FEnded) {
+            ::kill(FPid, SIGKILL);
+            ::waitpid(FPid, &FStatus, 0);
+        }
+        if (FOut >= 0) {
+            ::close(FOut);
+        }
+    }
+
+    // inChild runs in the new process before the program starts.
+    bool Start(const QStringList &args, const std::function<void()> &inChild = {})
+    {
+        QList<QByteArray> storage { qgetenv("QIV_BINARY") };
+        for (const QString &arg : args) {
+            storage.append(arg.toUtf8());
+        }
+        std::vector<char *> argv;
+        for (QByteArray &arg : storage) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) {
+            return false;
+        }
+        FPid = ::fork();
+        if (FPid == 0) {
+            ::dup2(fds[1], 1);
+            ::dup2(fds[1], 2);
+            if (inChild) {
+                inChild();
+            }
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        FOut = fds[0];
+        return FPid > 0;
+    }
+
+    // Reads the program's output until text appears in it, or the time runs out.
+    bool WaitFor(const QString &text, int ms)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!Output().contains(text)) {
+            if (timer.elapsed() > ms || !Read(100)) {
+                return Output().contains(text);
+            }
+        }
+        return true;
+    }
+
+    // Waits for the program to end; false when it is still running after ms.
+    bool WaitExit(int ms)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms) {
+            Read(20);
+            if (::waitpid(FPid, &FStatus, WNOHANG) == FPid) {
+                FEnded = true;
+                while (Read(0)) { }
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void Signal(int sig) { ::kill(FPid, sig); }
+
+    qint64 Pid() const { return FPid; }
+
+    // The signal that ended the program, 0 when it exited.
+    int EndSignal() const { return WIFSIGNALED(FStatus) ? WTERMSIG(FStatus) : 0; }
+
+    int ExitCode() const { return WIFEXITED(FStatus) ? WEXITSTATUS(FStatus) : -1; }
+
+    QString Output() const { return QString::fromUtf8(FBytes); }
+
+private:
+    // False once the output has ended.
+    bool Read(int ms)
+    {
+        pollfd p { FOut, POLLIN, 0 };
+        if (::poll(&p, 1, ms) <= 0) {
+            return true;
+        }
+        char buffer[4096];
+        const ssize_t n = ::read(FOut, buffer, sizeof buffer);
+        if (n > 0) {
+            FBytes.append(buffer, n);
+        }
+        return n > 0;
+    }
+
+    pid_t FPid = -1;
+    int FOut = -1;
+    int FStatus = 0;
+    bool FEnded = false;
+    QByteArray FBytes;
+};
+
+QByteArray Utf16Le(const QString &text)
+{
+    QStringEncoder encoder(QStringConverter::Utf16LE);
+    return encoder.encode(text);
+}
 
 struct TRun
 {
@@ -62,9 +189,16 @@ private Q_SLOTS:
     void helpAndVersion();
     void badScripts_data();
     void badScripts();
+    void signalsCloseLikeTheWindow_data();
+    void signalsCloseLikeTheWindow();
+    void secondCopyOnOneProduct();
+    void fileSizeLimit();
 
 private:
+    // A fresh data folder for the copies started from now on.
+    QString NewDataFolder();
     QString Write(const QString &name, const QByteArray &bytes);
+    static QByteArray ReadFile(const QString &path);
     QTemporaryDir FDir;
 };
 
@@ -72,6 +206,12 @@ void TstProgram::initTestCase()
 {
     QVERIFY(FDir.isValid());
     QVERIFY2(QFile::exists(qEnvironmentVariable("QIV_BINARY")), "QIV_BINARY is not set");
+}
+
+QByteArray TstProgram::ReadFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 QString TstProgram::Write(const QString &name, const QByteArray &bytes)
@@ -155,6 +295,104 @@ void TstProgram::badScripts()
     const TRun run = RunPlayer({ "--log", "--no-error-box", script }, error, 15000);
     QVERIFY2(!run.Finished, "the player ended");
     QVERIFY2(run.ErrLines.contains(error), qPrintable(run.ErrLines.join('\n')));
+}
+
+QString TstProgram::NewDataFolder()
+{
+    static int count = 0;
+    const QString folder = FDir.filePath(QString("data%1").arg(++count));
+    qputenv("XDG_DATA_HOME", folder.toUtf8());
+    return folder;
+}
+
+void TstProgram::signalsCloseLikeTheWindow_data()
+{
+    QTest::addColumn<int>("sig");
+    QTest::addRow("SIGTERM") << int(SIGTERM);
+    QTest::addRow("SIGINT") << int(SIGINT);
+    QTest::addRow("SIGHUP") << int(SIGHUP);
+}
+
+void TstProgram::signalsCloseLikeTheWindow()
+{
+    QFETCH(int, sig);
+    const QString data = NewDataFolder();
+    const QString script
+        = Write("wait.qiv", "@product Tale\n@set gRuns, 7\n@ready\n@wait 600000\n@set gLate, 1\n");
+    TChild child;
+    QVERIFY(child.Start({ "--log", "--no-error-box", script }));
+    QVERIFY2(child.WaitFor("Unrecognized command: ready", 30000), qPrintable(child.Output()));
+    child.Signal(sig);
+    // The wait ends, the globals set since the last save are saved, and the program ends
+    // as that signal ends a program.
+    QVERIFY2(child.WaitExit(30000), qPrintable(child.Output()));
+    QCOMPARE(child.EndSignal(), sig);
+    QCOMPARE(ReadFile(data + "/Tale/globals.dat"), Utf16Le("gRuns=7\r\n"));
+}
+
+void TstProgram::secondCopyOnOneProduct()
+{
+    const QString data = NewDataFolder();
+    const QString globals = data + "/Tale/globals.dat";
+    TChild first;
+    QVERIFY(first.Start({ "--log", "--no-error-box",
+        Write("first.qiv", "@product Tale\n@set gA, 1\n@ready\n@wait 600000\n") }));
+    QVERIFY2(first.WaitFor("Unrecognized command: ready", 30000), qPrintable(first.Output()));
+
+    // The second copy says so in one line and leaves the file to the first.
+    TChild second;
+    QVERIFY(second.Start({ "--log", "--no-error-box",
+        Write("second.qiv", "@product Tale\n@set gB, 2\n@saveglobals\n@exit\n") }));
+    QVERIFY(second.WaitExit(30000));
+    QCOMPARE(second.ExitCode(), 0);
+    const QString line = QString("Product \"Tale\" is open in another copy of QivParser (process "
+                                 "%1): its globals are read, but this copy will not save them.")
+                             .arg(first.Pid());
+    QCOMPARE(second.Output().count(line), 1);
+    QVERIFY(!QFile::exists(globals));
+    first.Signal(SIGTERM);
+    QVERIFY(first.WaitExit(30000));
+    QCOMPARE(ReadFile(globals), Utf16Le("gA=1\r\n"));
+
+    // A copy killed outright leaves its lock behind; the next copy sees that it is stale.
+    TChild killed;
+    QVERIFY(killed.Start({ "--log", "--no-error-box",
+        Write("killed.qiv", "@product Tale\n@ready\n@wait 600000\n") }));
+    QVERIFY(killed.WaitFor("Unrecognized command: ready", 30000));
+    killed.Signal(SIGKILL);
+    QVERIFY(killed.WaitExit(30000));
+    TChild next;
+    QVERIFY(next.Start(
+        { "--log", "--no-error-box", Write("next.qiv", "@product Tale\n@set gD, 4\n@exit\n") }));
+    QVERIFY(next.WaitExit(30000));
+    QVERIFY2(!next.Output().contains("another copy"), qPrintable(next.Output()));
+    QCOMPARE(ReadFile(globals), Utf16Le("gA=1\r\ngD=4\r\n"));
+}
+
+void TstProgram::fileSizeLimit()
+{
+    const QString data = NewDataFolder();
+    QVERIFY(QDir().mkpath(data + "/Tale"));
+    QFile old(data + "/Tale/globals.dat");
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write(Utf16Le("gOld=1\r\n"));
+    old.close();
+    // A global whose line alone is bigger than the 2,000 bytes a file may have.
+    const QString script = Write(
+        "big.qiv", "@product Tale\n@set g" + QByteArray(1500, 'x') + ", 1\n@saveglobals\n@exit\n");
+    TChild child;
+    QVERIFY(child.Start({ "--log", "--no-error-box", script }, [] {
+        const rlimit limit { 2000, 2000 };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }));
+    QVERIFY2(child.WaitExit(30000), qPrintable(child.Output()));
+    QCOMPARE(child.EndSignal(), 0);
+    QCOMPARE(child.ExitCode(), 0);
+    const QString error
+        = "Error: Cannot create file \"" + data + "/Tale/globals.dat\". File too large.";
+    // Once for the command, once when the story closes.
+    QCOMPARE(child.Output().count(error), 2);
+    QCOMPARE(ReadFile(data + "/Tale/globals.dat"), Utf16Le("gOld=1\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TstProgram)

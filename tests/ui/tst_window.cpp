@@ -7,11 +7,13 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 #include <QToolButton>
 
@@ -47,6 +49,7 @@ private Q_SLOTS:
     void skipMissingFiles();
     void gameMenu();
     void infoPage();
+    void hugeFailure();
 
 private:
     void MakeWindow(const QByteArray &settings = QByteArray(), bool debug = false);
@@ -499,6 +502,43 @@ void TstWindow::infoPage()
     Open("@waitclk\n");
     QCOMPARE(FWindow->tsInfo->lblCurrentChapter->text(), QString());
     QCOMPARE(FWindow->tsInfo->lblCurrentSection->text(), QString());
+}
+
+void TstWindow::hugeFailure()
+{
+    // A command line of 10 MB that fails, met as a user meets it: the real error box and a
+    // console on screen. Either used to keep the window from answering for minutes.
+    TAppOptions options;
+    options.SettingsPath = Write("qivparser.ini", QByteArray());
+    options.Debug = true;
+    FWindow = std::make_unique<TForm_Main>(options, &FClock);
+    FWindow->show();
+    QString shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            box->close();
+        }
+    });
+    closer.start(10);
+    const QString value(10'000'000, QLatin1Char('a'));
+    Open("@wait " + value.toUtf8() + "\n@after\n");
+    const QString message = "Invalid interval in \"wait\": \"" + value + "\".";
+    QCOMPARE(shown.size(), 1001);
+    QCOMPARE(shown, message.left(1000) + QChar(0x2026));
+    // The console keeps the whole text once, in rows it can lay out one at a time.
+    const QTextDocument *console = FWindow->mmConsole->document();
+    QString whole;
+    int longest = 0;
+    for (QTextBlock block = console->begin(); block.isValid(); block = block.next()) {
+        whole += block.text();
+        longest = qMax(longest, int(block.text().size()));
+    }
+    QCOMPARE(whole.count("Error, in full: " + message), 1);
+    QVERIFY(longest <= 1000);
+    FWindow->Player().RunPass();
+    QVERIFY(ConsoleLines().contains("Unrecognized command: after "));
 }
 
 QTEST_MAIN(TstWindow)
