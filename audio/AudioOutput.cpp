@@ -81,6 +81,14 @@ public:
         SDL_UnlockAudioDevice(FDevice);
     }
 
+    void SetIdle(bool idle) override
+    {
+        if (idle != FIdle && FRenderer) {
+            FIdle = idle;
+            SDL_PauseAudioDevice(FDevice, idle ? 1 : 0);
+        }
+    }
+
 private:
     TSdlAudioOutput() = default;
 
@@ -98,6 +106,7 @@ private:
 
     SDL_AudioDeviceID FDevice = 0;
     TAudioRenderer *FRenderer = nullptr;
+    bool FIdle = false;
 };
 
 } // namespace

@@ -40,6 +40,10 @@ public:
 
     // Renders what is due by now, for outputs without a thread of their own.
     virtual void Pump() { }
+
+    // While nothing plays a device may stop asking for sound, so an idle story costs no CPU;
+    // it asks again as soon as it is no longer idle.
+    virtual void SetIdle(bool /*idle*/) { }
 };
 
 // Renders only when pulled; nothing is played. For tests and measurements.

@@ -15,7 +15,6 @@
 namespace {
 
 // A fade moves 2 volume steps every 8 ms: from full volume to silence in about a second.
-constexpr uint32_t FadeStepMs = 8;
 constexpr int FadeStepVolume = 2;
 
 // Runs load, turning its failure into the error the author sees.
@@ -105,6 +104,7 @@ void TSoundPlayer::Pump() const
 
 void TSoundPlayer::PlayMusic(const QString &fileName, bool fade, uint8_t volume)
 {
+    FOutput->SetIdle(false);
     std::shared_ptr<TMusicStream> stream;
     if (!fileName.isEmpty()) {
         stream = Loaded(
@@ -154,6 +154,7 @@ void TSoundPlayer::SetMusicVolume(uint8_t volume, bool fade)
 
 void TSoundPlayer::PlayBgSound(const QString &fileName, bool once, uint8_t volume)
 {
+    FOutput->SetIdle(false);
     Pump();
     if (fileName.isEmpty()) {
         // Stopped even when the last load failed, which leaves an older sound playing.
@@ -175,6 +176,7 @@ void TSoundPlayer::SetBgSoundVolume(uint8_t volume)
 
 void TSoundPlayer::PlayEffect(const QString &fileName, uint8_t volume)
 {
+    FOutput->SetIdle(false);
     Pump();
     const auto sample
         = Loaded(fileName, [&] { return DecodeSample(fileName, FMixer->Rate(), false); });
@@ -206,6 +208,8 @@ void TSoundPlayer::UpdateFades()
     const uint32_t now = FClock->Ticks();
     if (!Fading()) {
         FFadeTick = now;
+        FOutput->SetIdle(!FMixer->IsPlaying(TAudioMixer::BgSoundChannel)
+            && !FMixer->IsPlaying(TAudioMixer::EffectChannel) && !FMusicStream);
         return;
     }
     uint32_t steps = (now - FFadeTick) / FadeStepMs;

@@ -48,8 +48,14 @@ public:
     void StopEffect();
     bool IsEffectPlaying() const;
     // Advances the music fades by the time passed: 2 volume steps every 8 ms of the clock.
-    // May be called at any rate.
+    // May be called at any rate. With nothing left to play, the device rests.
     void UpdateFades();
+
+    // Whether a fade runs, so UpdateFades is due again within one step.
+    bool IsFading() const { return Fading(); }
+
+    // How often UpdateFades is due while a fade runs.
+    static constexpr uint32_t FadeStepMs = 8;
 
     // The text of a sound error number, as it appears in messages.
     static QString SoundErrorText(int code);

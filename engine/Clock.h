@@ -11,6 +11,10 @@ public:
     // Milliseconds of a monotonic clock; differences are taken in uint32_t, so wrapping is fine.
     virtual uint32_t Ticks() = 0;
     virtual void Sleep(uint32_t ms) = 0;
+
+    // Sleeps up to ms, and less when the program has events to handle; the caller handles
+    // them. A clock without events just sleeps.
+    virtual void WaitForEvents(uint32_t ms) { Sleep(ms); }
 };
 
 class TSystemClock : public TClock
@@ -18,6 +22,8 @@ class TSystemClock : public TClock
 public:
     uint32_t Ticks() override;
     void Sleep(uint32_t ms) override;
+    // Wakes for the first event of Qt's event loop, or when ms have passed.
+    void WaitForEvents(uint32_t ms) override;
 };
 
 // A clock that only moves when told to; sleeping advances it by the time slept.

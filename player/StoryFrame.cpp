@@ -7,11 +7,10 @@
 void TStoryPlayer::SetScreenSize(QSize size)
 {
     FScreenSize = size;
+    FBackBuffer = QImage();
     if (size.isEmpty()) {
-        FBackBuffer = QImage();
         return;
     }
-    FBackBuffer = QImage(size, QImage::Format_RGB32);
     FBgControl->SetScreenSize(size);
     const TScaleFactors factors = MakeScaleFactors(
         size.width() / double(VirtualWidth), size.height() / double(VirtualHeight));
@@ -19,20 +18,33 @@ void TStoryPlayer::SetScreenSize(QSize size)
     FScreenObjects->SetScale(factors);
     FTextBox->SetScale(factors);
     FMenuBox->FScale = factors;
-    FFrameValid = false;
-    Q_EMIT FrameChanged(true);
+    ShowFrame(true, QRect());
 }
 
 void TStoryPlayer::Invalidate()
 {
-    FFrameValid = false;
-    Q_EMIT FrameChanged(false);
+    ShowFrame(false, QRect());
 }
 
 void TStoryPlayer::RepaintNow()
 {
-    FFrameValid = false;
-    Q_EMIT FrameChanged(true);
+    ShowFrame(true, QRect());
+}
+
+// Everyone who shows the frame is told; the back buffer, when there is one, remembers what
+// it must compose again.
+void TStoryPlayer::ShowFrame(bool now, const QRect &area)
+{
+    FPendingAll = false;
+    FPendingArea = TRect();
+    if (!FBackBuffer.isNull()) {
+        if (area.isEmpty()) {
+            FBufferAll = true;
+        } else {
+            FBufferArea += area;
+        }
+    }
+    Q_EMIT FrameChanged(now, area);
 }
 
 void TStoryPlayer::SuspendRepaint()
@@ -49,48 +61,141 @@ void TStoryPlayer::ResumeRepaint()
     RepaintNow();
 }
 
+// Each layer that changed says whether the change is confined to a part of the screen:
+// typed letters, a cursor frame, a button's frame, a menu's highlight. Only those parts are
+// composed and shown again; anything else changes the whole frame.
 void TStoryPlayer::UpdateFrame()
 {
     const uint32_t now = FClock->Ticks();
     const int elapsed = SaturatedElapsed(now - FLastTick);
-    bool changed = FBgControl->Update(elapsed);
-    changed = FScreenObjects->Update(static_cast<int>(now & 0x7FFFFFFF)) || changed;
-    changed = FTextBox->Update(elapsed) || changed;
-    if (FMenuBox->Visible() && FMenuBox->NeedsRepaint()) {
-        changed = true;
+    FLastTick = now;
+    TRect area;
+    bool all = false;
+    auto note = [&](const TGraphicObject &layer) {
+        TRect part;
+        if (layer.ChangedWithin(part)) {
+            area = area.United(part);
+        } else {
+            all = true;
+        }
+    };
+    if (FBgControl->Update(elapsed)) {
+        all = true;
     }
+    if (FScreenObjects->Update(static_cast<int>(now & 0x7FFFFFFF))) {
+        note(*FScreenObjects);
+    }
+    if (FTextBox->Update(elapsed)) {
+        note(*FTextBox);
+    }
+    if (FMenuBox->Visible() && FMenuBox->NeedsRepaint()) {
+        if (FMenuBox->OnlySelectionChanged()) {
+            area = area.United(FMenuBox->OuterRect());
+        } else {
+            all = true;
+        }
+    }
+    // A hidden screen shows nothing: all is composed again when it is shown.
+    if (FScreenSize.isEmpty()) {
+        return;
+    }
+    FPendingAll = FPendingAll || all;
+    FPendingArea = FPendingArea.United(area);
     // While layers keep changing (typing, glides), frames are composed at most once per
     // FrameIntervalMs; a change seen in between is kept and shown with the next frame.
-    FFramePending = FFramePending || changed;
-    if (FFramePending && now - FLastInvalidate >= FrameIntervalMs) {
-        FFramePending = false;
+    const bool pending = FPendingAll || !FPendingArea.IsEmpty();
+    if (pending && now - FLastInvalidate >= FrameIntervalMs) {
         FLastInvalidate = now;
-        Invalidate();
+        // A pixel more on each side, for what rounding puts at the edge when scaled.
+        const QRect device = FPendingAll
+            ? QRect()
+            : ScaleRect(MakeScaleFactors(FScreenSize.width() / double(VirtualWidth),
+                            FScreenSize.height() / double(VirtualHeight)),
+                FPendingArea)
+                  .ToQRect()
+                  .adjusted(-1, -1, 1, 1)
+                  .intersected(QRect(QPoint(0, 0), FScreenSize));
+        ShowFrame(false, device);
     }
-    FLastTick = now;
+}
+
+uint32_t TStoryPlayer::NextDueMs() const
+{
+    if (FClosing) {
+        return 0;
+    }
+    const bool linesToRun
+        = !FScriptEnded && FRunState == rsRunning && FParser->CurrentLine() < FParser->LineCount();
+    return linesToRun ? 0 : NextFrameDueMs();
+}
+
+uint32_t TStoryPlayer::NextFrameDueMs() const
+{
+    uint32_t due = MaxIdleMs;
+    // Frames are composed at most every FrameIntervalMs, so nothing is due sooner than that.
+    const uint32_t sinceFrame = FClock->Ticks() - FLastInvalidate;
+    const uint32_t frameDue = sinceFrame >= FrameIntervalMs ? 1 : FrameIntervalMs - sinceFrame;
+    if (FPendingAll || !FPendingArea.IsEmpty() || FBgControl->Animating()
+        || (FTextBox->Visible() && FTextBox->IsTyping())) {
+        due = std::min(due, frameDue);
+    }
+    if (FTextBox->Visible()) {
+        due = std::min(due, std::max(FTextBox->FCursor.MsToNextFrame(), frameDue));
+    }
+    if (FSoundPlayer->IsFading()) {
+        due = std::min(due, TSoundPlayer::FadeStepMs);
+    }
+    return due;
 }
 
 const QImage &TStoryPlayer::Frame()
 {
-    if (!FFrameValid && !FBackBuffer.isNull()) {
+    if (FScreenSize.isEmpty()) {
+        FBackBuffer = QImage();
+        return FBackBuffer;
+    }
+    if (FBackBuffer.size() != FScreenSize) {
+        FBackBuffer = QImage(FScreenSize, QImage::Format_RGB32);
+        FBufferAll = true;
+    }
+    if (FBufferAll || !FBufferArea.isEmpty()) {
         QPainter canvas(&FBackBuffer);
-        RenderFrame(canvas);
-        FFrameValid = true;
+        RenderFrame(canvas, FBufferAll ? QRegion() : FBufferArea);
+        FBufferAll = false;
+        FBufferArea = QRegion();
     }
     return FBackBuffer;
 }
 
-void TStoryPlayer::RenderFrame(QPainter &canvas)
+void TStoryPlayer::RenderFrame(QPainter &canvas, const QRegion &region)
 {
     // While repainting is off the last frame stays as it was.
-    if (FRepaintSuspended) {
+    if (FRepaintSuspended || FScreenSize.isEmpty()) {
         return;
     }
     ++FRenderCount;
+    const QRect screen(QPoint(0, 0), FScreenSize);
+    // One rectangle around all that changed: under a clip of several rectangles text is
+    // drawn by another path, a shade different from a whole frame's.
+    QRect clip = region.isEmpty() ? screen : region.boundingRect().intersected(screen);
+    QRect counter;
+    if (FDebug) {
+        // The counter is drawn with every frame, whatever part of it is composed.
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(PointsToPixels(8));
+        canvas.setFont(font);
+        counter
+            = canvas.fontMetrics().boundingRect(QStringLiteral("RenderCnt: %1").arg(FRenderCount));
+        counter.moveTopLeft(QPoint(0, 0));
+        counter.setWidth(counter.width() + 20);
+        clip = clip.united(counter);
+    }
+    canvas.save();
+    canvas.setClipRect(clip);
     FBgControl->Draw(canvas);
     if (FCurrentChar && !FPosePicture.isNull()) {
         // Bottom-centred at the picture's own size, whatever the window's size.
-        const int w = FBackBuffer.width(), h = FBackBuffer.height();
+        const int w = FScreenSize.width(), h = FScreenSize.height();
         const int pw = FPosePicture.width(), ph = FPosePicture.height();
         const QRect target(w / 2 - pw / 2, h - ph, (w / 2 + pw / 2) - (w / 2 - pw / 2), ph);
         canvas.drawImage(target, FPosePicture);
@@ -99,13 +204,11 @@ void TStoryPlayer::RenderFrame(QPainter &canvas)
     FTextBox->Draw(canvas);
     FMenuBox->Draw(canvas);
     if (FDebug) {
-        QFont font(QStringLiteral("Arial"));
-        font.setPixelSize(PointsToPixels(8));
-        canvas.setFont(font);
         canvas.setPen(Qt::white);
-        canvas.drawText(QRect(0, 0, FBackBuffer.width(), FBackBuffer.height()),
+        canvas.drawText(QRect(0, 0, FScreenSize.width(), FScreenSize.height()),
             Qt::AlignLeft | Qt::AlignTop, QStringLiteral("RenderCnt: %1").arg(FRenderCount));
     }
+    canvas.restore();
 }
 
 QPoint TStoryPlayer::ViewportToVirtual(QPoint p) const

@@ -65,6 +65,8 @@ TStoryPlayer::~TStoryPlayer()
 
 void TStoryPlayer::Start()
 {
+    // Typing measures from now: the first page is typed like every other.
+    FLastTick = FClock->Ticks();
     const QString soundError = FSoundPlayer->InitError();
     if (!soundError.isEmpty()) {
         Log(soundError);
@@ -161,6 +163,9 @@ int TStoryPlayer::Run()
 {
     while (!FClosing) {
         RunPass();
+        if (!FClosing) {
+            FClock->WaitForEvents(NextDueMs());
+        }
     }
     return 0;
 }
@@ -176,7 +181,6 @@ void TStoryPlayer::RunPass()
         }
         if (!FClosing) {
             UpdateFrame();
-            FClock->Sleep(2);
         }
     } catch (const EQivError &e) {
         ReportError(e.Message());

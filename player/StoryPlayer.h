@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QRegion>
 #include <QSize>
 #include <QStringList>
 
@@ -61,10 +62,16 @@ public:
     // the full reset.
     void Start();
 
-    // The main loop's pass: pending events, fades, one step, the frame update, a short sleep.
+    // The main loop's pass: pending events, fades, one step, the frame update.
     void RunPass();
-    // Passes until Close; returns the program's exit code.
+    // Passes until Close, sleeping between them until something is due; returns the
+    // program's exit code.
     int Run();
+    // How long the main loop may sleep before the next pass: 0 while the story runs lines;
+    // else until the next typed letter, glide frame, cursor frame or fade step is due.
+    uint32_t NextDueMs() const;
+    // The longest the main loop sleeps when nothing is due at all.
+    static constexpr uint32_t MaxIdleMs = 1000;
     void Step();
     // Closing: the product's globals are saved, a running wait ends and Run returns.
     void Close();
@@ -134,10 +141,12 @@ public:
     // The frame. The screen is the viewport's size in device pixels; an empty size (the
     // window hidden) frees the back buffer and nothing is composed.
     void SetScreenSize(QSize size);
-    // The frame as it should be shown, composed first when something changed.
+    // The frame as it should be shown, composed first where something changed. The window
+    // paints with RenderFrame instead; this image serves those without one (tests, tools).
     const QImage &Frame();
-    // Composes every layer onto canvas, at the screen's size.
-    void RenderFrame(QPainter &canvas);
+    // Composes the layers onto canvas, at the screen's size, inside region (device pixels;
+    // empty: the whole screen). The result inside region equals a whole composition's.
+    void RenderFrame(QPainter &canvas, const QRegion &region = QRegion());
     void UpdateFrame();
     QPoint ViewportToVirtual(QPoint p) const;
 
@@ -192,8 +201,9 @@ public:
 
 Q_SIGNALS:
     void LogLine(const QString &text);
-    // The frame changed; now: show it at once rather than with the next paint.
-    void FrameChanged(bool now);
+    // The frame changed inside area (device pixels; empty: everywhere); now: show it at once
+    // rather than with the next paint.
+    void FrameChanged(bool now, const QRect &area);
     void TitleChanged(const QString &title);
     void ChapterChanged(const QString &text);
     void SectionChanged(const QString &text);
@@ -232,13 +242,16 @@ private:
     void HideCharacter();
     void WaitDelay();
     void WaitForSound();
-    void WaitWhile(const std::function<bool()> &goOn);
+    // Waits while goOn holds, looking again at least every pollMs.
+    void WaitWhile(const std::function<bool()> &goOn, uint32_t pollMs);
     void ButtonClick(TScreenButton *button);
     void ConfirmMenuSelection();
     void OpenMenu();
     void CloseMenu();
     // Queues a markup failure met while the text window was drawn.
     void ReportMarkupError();
+    // The next frame, animation or fade deadline, whether or not lines can run.
+    uint32_t NextFrameDueMs() const;
     // Inside a pass the variables' changes are told once, at its end (or before a wait).
     void VariablesTouched();
     void FlushVariablesChanged();
@@ -259,6 +272,7 @@ private:
     // Frame composition.
     void Invalidate();
     void RepaintNow();
+    void ShowFrame(bool now, const QRect &area);
     void SuspendRepaint();
     void ResumeRepaint();
     void SetBackground(const QString &text);
@@ -300,13 +314,17 @@ private:
 
     // Frame state.
     QSize FScreenSize;
-    QImage FBackBuffer;
-    bool FFrameValid = false;
     bool FRepaintSuspended = false;
     int FRenderCount = 0;
     uint32_t FLastTick = 0;
     uint32_t FLastInvalidate = 0;
-    bool FFramePending = false;
+    // Changes seen but not yet shown: everything, or an area of the virtual screen.
+    bool FPendingAll = false;
+    TRect FPendingArea;
+    // Made by the first call of Frame; what it must compose again.
+    QImage FBackBuffer;
+    bool FBufferAll = true;
+    QRegion FBufferArea;
 
     TClock *FClock = nullptr;
     TErrorBox FErrorBox;

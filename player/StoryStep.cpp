@@ -199,13 +199,14 @@ void TStoryPlayer::HideCharacter()
 
 void TStoryPlayer::WaitDelay()
 {
-    WaitWhile([] { return true; });
+    WaitWhile([] { return true; }, UINT32_MAX);
 }
 
 // Ends with the effect or with the limit, whichever comes first.
 void TStoryPlayer::WaitForSound()
 {
-    WaitWhile([this] { return FSoundPlayer->IsEffectPlaying(); });
+    // The effect's end is looked for every 10 ms.
+    WaitWhile([this] { return FSoundPlayer->IsEffectPlaying(); }, 10);
     if (FCutSound) {
         FSoundPlayer->StopEffect();
     }
@@ -213,7 +214,7 @@ void TStoryPlayer::WaitForSound()
 
 // Counts FWaitMs down while the frame keeps animating, the music fades go on and the
 // window stays responsive; closing sets FWaitMs to 0 and so ends the wait.
-void TStoryPlayer::WaitWhile(const std::function<bool()> &goOn)
+void TStoryPlayer::WaitWhile(const std::function<bool()> &goOn, uint32_t pollMs)
 {
     // What changed before the wait is shown while it lasts, and what a typed command
     // changes during it is shown at once; the pass batches again after it.
@@ -236,7 +237,12 @@ void TStoryPlayer::WaitWhile(const std::function<bool()> &goOn)
         UpdateFrame();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         ReportMarkupError();
-        FClock->Sleep(10);
+        if (FWaitMs == 0) {
+            break;
+        }
+        // Asleep until the wait ends, something is due or an event comes.
+        const uint32_t sleep = std::min({ FWaitMs, NextFrameDueMs(), pollMs });
+        FClock->WaitForEvents(std::max<uint32_t>(sleep, 1));
         const uint32_t now = FClock->Ticks();
         const uint32_t elapsed = now - start;
         if (elapsed < FWaitMs) {

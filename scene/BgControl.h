@@ -64,6 +64,9 @@ public:
 
     bool Moving() const { return FPosX.Running() || FZoom.Running(); }
 
+    // Whether any glide, the tint's included, still changes the layer.
+    bool Animating() const { return Moving() || FTintAlpha.Running(); }
+
 private:
     TColor FColor = 0;
     int FScreenWidth = 0;

@@ -320,7 +320,8 @@ void TAniBitmap::Recount()
 
 bool TAniBitmap::Animate()
 {
-    if (FFrameCount <= 0) {
+    // A single frame never changes, however often it is due.
+    if (FFrameCount <= 1) {
         return false;
     }
     const uint32_t now = FClock->Ticks();
@@ -330,6 +331,15 @@ bool TAniBitmap::Animate()
     FFrame = FFrame + 1 >= FFrameCount ? 0 : FFrame + 1;
     FLastTick = now;
     return true;
+}
+
+uint32_t TAniBitmap::MsToNextFrame() const
+{
+    if (FFrameCount <= 1 || !FClock) {
+        return UINT32_MAX;
+    }
+    const uint32_t elapsed = FClock->Ticks() - FLastTick;
+    return elapsed >= FInterval ? 0 : FInterval - elapsed;
 }
 
 TRect TAniBitmap::FrameRect() const
@@ -368,6 +378,11 @@ void TGraphicObject::SetVisible(bool value)
 bool TGraphicObject::Update(int /*time*/)
 {
     return FVisibilityChanged || (FVisible && FChanged);
+}
+
+bool TGraphicObject::ChangedWithin(TRect & /*area*/) const
+{
+    return false;
 }
 
 void TGraphicObject::Draw(QPainter & /*canvas*/)

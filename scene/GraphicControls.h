@@ -3,6 +3,7 @@
 // and the two small overlay primitives: the framed translucent box and the frame strip.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include <QImage>
@@ -43,6 +44,21 @@ struct TRect
     bool Contains(QPoint p) const
     {
         return p.x() >= Left && p.x() < Right && p.y() >= Top && p.y() < Bottom;
+    }
+
+    bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
+
+    // The smallest rectangle holding both; an empty one adds nothing.
+    TRect United(const TRect &other) const
+    {
+        if (other.IsEmpty()) {
+            return *this;
+        }
+        if (IsEmpty()) {
+            return other;
+        }
+        return TRect { std::min(Left, other.Left), std::min(Top, other.Top),
+            std::max(Right, other.Right), std::max(Bottom, other.Bottom) };
     }
 
     QRect ToQRect() const { return QRect(Left, Top, Right - Left, Bottom - Top); }
@@ -183,6 +199,8 @@ public:
 
     // Advances at most one frame when the interval has passed; true when it did.
     bool Animate();
+    // How long until Animate shows the next frame; UINT32_MAX when the strip never changes.
+    uint32_t MsToNextFrame() const;
     TRect FrameRect() const;
     void DrawFrame(QPainter &canvas, const TRect &dest, TColor key);
 
@@ -225,6 +243,10 @@ public:
     // Advances time-driven state; true when the object must be drawn again.
     virtual bool Update(int time);
     virtual void Draw(QPainter &canvas);
+    // After Update said the object changed: true when all that changed lies in area
+    // (virtual pixels), so only that part of the frame needs composing again; false when the
+    // whole frame does.
+    virtual bool ChangedWithin(TRect &area) const;
 
     bool Visible() const { return FVisible; }
 

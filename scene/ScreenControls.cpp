@@ -78,6 +78,11 @@ void TScreenImg::SetFrameCount(int count)
     FFrameImageIndex = -1;
 }
 
+TRect TScreenImg::Bounds() const
+{
+    return TRect { FLeft, FTop, FLeft + FFrameWidth, FTop + FPicture.height() };
+}
+
 bool TScreenImg::HitTest(QPoint p) const
 {
     if (FFrameWidth <= 0 || FPicture.isNull()) {
@@ -220,6 +225,21 @@ bool TScreenObjectMgr::Update(int time)
         result = item->Update(time) || result;
     }
     return result;
+}
+
+bool TScreenObjectMgr::ChangedWithin(TRect &area) const
+{
+    if (FChanged || FVisibilityChanged) {
+        return false;
+    }
+    TRect changed;
+    for (const auto &item : FItems) {
+        if (item->IsChanged()) {
+            changed = changed.United(item->Bounds());
+        }
+    }
+    area = changed;
+    return true;
 }
 
 void TScreenObjectMgr::Draw(QPainter &canvas)

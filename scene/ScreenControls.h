@@ -16,6 +16,9 @@
 class TScreenObject : public TScaledObject
 {
 public:
+    // Where the object draws, in virtual pixels.
+    virtual TRect Bounds() const { return TRect(); }
+
     virtual bool HitTest(QPoint p) const;
     // True when the object takes the press.
     virtual bool MouseDown(QPoint p);
@@ -45,6 +48,7 @@ public:
     void SetFrame(int frame);
     int FrameCount() const;
     void SetFrameCount(int count);
+    TRect Bounds() const override;
     bool HitTest(QPoint p) const override;
     void Draw(QPainter &canvas) override;
 
@@ -98,6 +102,9 @@ public:
     void Clear();
     bool Update(int time) override;
     void Draw(QPainter &canvas) override;
+    // A button that changed its frame changed only its own place; objects added or
+    // removed change the whole frame.
+    bool ChangedWithin(TRect &area) const override;
     void SetScale(const TScaleFactors &factors) override;
     // True when an object took the press.
     bool MouseDown(QPoint p);

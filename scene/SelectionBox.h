@@ -38,6 +38,9 @@ public:
 
     bool NeedsRepaint() const { return FSelectionChanged || FLayoutDirty; }
 
+    // Only the highlight moved: the box keeps its place.
+    bool OnlySelectionChanged() const { return FSelectionChanged && !FLayoutDirty; }
+
     void Layout();
     void Draw(QPainter &canvas);
     // Index of the item at a virtual point, or -1 (also before the first layout).

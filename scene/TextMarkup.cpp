@@ -53,11 +53,16 @@ QRect TPainterCanvas::MeasureText(QStringView text, QPoint at)
 
 void TPainterCanvas::DrawText(QStringView text, const QRect &clip)
 {
+    // The word is drawn inside clip only: outside the part of the frame being composed it
+    // leaves no pixel, and costs no shaping.
+    const bool hadClip = FPainter.hasClipping();
+    const QRect oldClip = hadClip ? FPainter.clipBoundingRect().toAlignedRect() : QRect();
+    if (hadClip && !oldClip.intersects(clip)) {
+        return;
+    }
     Metrics();
     FPainter.setFont(FQFont);
     FPainter.setPen(ToQColor(Font.Color));
-    const QRect oldClip = FPainter.clipBoundingRect().toAlignedRect();
-    const bool hadClip = FPainter.hasClipping();
     FPainter.setClipRect(clip, Qt::IntersectClip);
     // A word without "&" is drawn from its prepared layout; "&" needs the mnemonic rules.
     if (FCache && !text.contains(QLatin1Char('&'))) {

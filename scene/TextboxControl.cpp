@@ -52,6 +52,7 @@ bool TTextScroller::Update(int elapsed)
             FShown += n;
         }
         FElapsed -= n * FMsPerChar;
+        FTyped = true;
         result = true;
     }
     return result;
@@ -78,12 +79,17 @@ void TTextScroller::DrawInRect(QPainter &canvas, const TRect &rect, int &penX, i
         DrawMarkupText(textCanvas, FText.left(FDrawLimit), device, FShown, penX, penY);
         ended = true;
     }
+    const int finished = static_cast<int>(FText.size()) + 1;
+    const bool endedNow = ended && FShown != finished;
     if (ended) {
-        FShown = static_cast<int>(FText.size()) + 1;
+        FShown = finished;
     }
     penX = UnscaleX(FScale, penX);
     penY = UnscaleY(FScale, penY);
-    FChanged = false;
+    FTyped = false;
+    // Typing that ended while drawing (the rest does not fit) may now lay the last word out
+    // elsewhere: the text is drawn again with the next frame.
+    FChanged = endedNow;
 }
 
 QString TTextScroller::TakeMarkupError()
@@ -159,7 +165,29 @@ bool TTextBox::Update(int elapsed)
     // Typing and the cursor go on while the window is hidden.
     const bool typed = FScroller.Update(elapsed);
     const bool animated = FCursor.Animate();
+    FCursorStepped = FCursorStepped || animated;
     return FVisibilityChanged || (FVisible && (FChanged || FBox.FDirty || typed || animated));
+}
+
+bool TTextBox::ChangedWithin(TRect &area) const
+{
+    if (FVisibilityChanged || FChanged || FBox.FDirty || FScroller.IsChanged()) {
+        return false;
+    }
+    TRect changed;
+    if (FScroller.OnlyTyped()) {
+        // The new letters follow the pen, on its line or below (the cursor may already stand
+        // on the next line). A word that did not fit while partly typed may go back up a
+        // line once whole, so the band starts a line above the pen's, and spans the whole
+        // box, for glyphs that overhang.
+        changed = TRect { FBoxRect.Left, std::min(FLineAbovePen, FBoxRect.Bottom), FBoxRect.Right,
+            FBoxRect.Bottom };
+    }
+    if (FCursorStepped) {
+        changed = changed.United(FCursorRect);
+    }
+    area = changed;
+    return true;
 }
 
 void TTextBox::Draw(QPainter &canvas)
@@ -177,7 +205,15 @@ void TTextBox::Draw(QPainter &canvas)
         text.Left += 5;
     }
     int penX = 0, penY = 0;
+    // A new text, font or box starts the lines afresh; typing only moves the pen on.
+    const bool fresh = FChanged || FScroller.IsChanged();
     FScroller.DrawInRect(canvas, text, penX, penY);
+    if (fresh || penY < FPenTop) {
+        FLineAbovePen = text.Top;
+    } else if (penY > FPenTop) {
+        FLineAbovePen = FPenTop;
+    }
+    FPenTop = penY;
 
     // After the text; when it would cross the right edge, at the start of the next line.
     const int w = FCursor.FrameWidth(), h = FCursor.FrameHeight();
@@ -189,6 +225,7 @@ void TTextBox::Draw(QPainter &canvas)
     FCursorRect = cursor;
     FCursor.DrawFrame(canvas, ScaleRect(FScale, cursor), 0xFFFFFF);
     FChanged = false;
+    FCursorStepped = false;
 }
 
 void TTextBox::SetScale(const TScaleFactors &factors)

@@ -35,6 +35,9 @@ public:
 
     int Shown() const { return FShown; }
 
+    // Whether letters were typed since the text was last drawn, and nothing else changed.
+    bool OnlyTyped() const { return FTyped && !FChanged; }
+
     int Elapsed() const { return FElapsed; }
 
     int FMsPerChar = 15;
@@ -44,6 +47,7 @@ private:
     QString FText;
     int FShown = 0;
     int FElapsed = 0;
+    bool FTyped = false;
     // How much of the text may be drawn: all of it, or up to a faulty markup.
     qsizetype FDrawLimit = -1;
     QString FMarkupError;
@@ -77,6 +81,9 @@ public:
     void DrawName(QPainter &canvas, TRect &r);
     bool Update(int elapsed) override;
     void Draw(QPainter &canvas) override;
+    // Typing changes the text from the line where it stood on down, and the animated
+    // cursor only its own place; anything else changes the whole frame.
+    bool ChangedWithin(TRect &area) const override;
     void SetScale(const TScaleFactors &factors) override;
 
     const QString &Name() const { return FName; }
@@ -103,5 +110,10 @@ private:
     bool FNameShown = false;
     TFont FNameFont;
     TRect FCursorRect;
+    // The top of the line the text ended on when last drawn, and of the line before it.
+    int FPenTop = 0;
+    int FLineAbovePen = 0;
+    // The cursor strip moved on a frame since the box was last drawn.
+    bool FCursorStepped = false;
     TTextCache FNameCache;
 };

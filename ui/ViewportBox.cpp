@@ -1,10 +1,36 @@
 #include "ViewportBox.h"
 
+#include <chrono>
+#include <cstdio>
+
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "StoryPlayer.h"
+
+namespace {
+
+// QIV_TRACE_FRAMES=1 writes a line to standard error for every painted frame and every
+// press, with the wall-clock time in milliseconds, so that scripts/measure.sh can time
+// what a user sees: "frame TIME SHOWN/LENGTH", "input TIME".
+bool Tracing()
+{
+    static const bool tracing = qEnvironmentVariableIsSet("QIV_TRACE_FRAMES");
+    return tracing;
+}
+
+void Trace(const QString &what)
+{
+    const double now = std::chrono::duration<double, std::milli>(
+        std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+    std::fprintf(stderr, "%s %.1f\n", qPrintable(what), now);
+    std::fflush(stderr);
+}
+
+} // namespace
 
 TViewportBox::TViewportBox(TStoryPlayer *player, QWidget *parent)
     : QWidget(parent)
@@ -18,26 +44,35 @@ TViewportBox::TViewportBox(TStoryPlayer *player, QWidget *parent)
     connect(player, &TStoryPlayer::FrameChanged, this, &TViewportBox::FrameChanged);
 }
 
-void TViewportBox::FrameChanged(bool now)
+// Only the part that changed is painted again; the rest stays in the window's own store.
+void TViewportBox::FrameChanged(bool now, const QRect &area)
 {
+    const QRect part = area.isEmpty() ? rect() : area;
     if (now) {
-        repaint();
+        repaint(part);
     } else {
-        update();
+        update(part);
     }
 }
 
-void TViewportBox::paintEvent(QPaintEvent * /*event*/)
+void TViewportBox::paintEvent(QPaintEvent *event)
 {
     if (!FPlayer) {
         return;
     }
     QPainter painter(this);
-    FPlayer->Guarded([&] { painter.drawImage(0, 0, FPlayer->Frame()); });
+    FPlayer->Guarded([&] { FPlayer->RenderFrame(painter, event->region()); });
+    if (Tracing()) {
+        const TTextScroller &text = FPlayer->TextBox().FScroller;
+        Trace(QStringLiteral("frame %1/%2").arg(text.Shown()).arg(text.Text().size()));
+    }
 }
 
 void TViewportBox::mousePressEvent(QMouseEvent *event)
 {
+    if (Tracing()) {
+        Trace(QStringLiteral("input"));
+    }
     if (FPlayer) {
         const QPoint point = FPlayer->ViewportToVirtual(event->position().toPoint());
         FPlayer->Guarded([&] { FPlayer->MouseDown(point); });

@@ -28,7 +28,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    void FrameChanged(bool now);
+    void FrameChanged(bool now, const QRect &area);
 
     QPointer<TStoryPlayer> FPlayer;
 };

@@ -89,8 +89,7 @@ void TstAudio::MakeOfflinePlayer()
 void TstAudio::Advance(int ms)
 {
     for (int done = 0; done < ms; done += 10) {
-        FClock->Advance(8);
-        // A pass sleeps the other 2 ms.
+        FClock->Advance(10);
         FPlayer->RunPass();
         FOutput->Pull(441);
     }
@@ -232,8 +231,8 @@ void TstAudio::soundWait()
     OpenStory(line + "\n@set after, 1\n@waitclk\n");
     const uint32_t start = FClock->Ticks();
     FPlayer->RunPass();
-    // The wait and the lines after it run in one pass, which then sleeps 2 ms.
-    const int waited = int(FClock->Ticks() - start) - 2;
+    // The wait and the lines after it run in one pass.
+    const int waited = int(FClock->Ticks() - start);
     QVERIFY2(FErrors.isEmpty(), qPrintable(FErrors.join('\n')));
     QCOMPARE(FPlayer->RunState(), int(rsWaitClick));
     QCOMPARE(FPlayer->Variables().ValueOf(u"after"), 1);
@@ -255,7 +254,8 @@ void TstAudio::closingEndsSoundWait()
     const uint32_t start = FClock->Ticks();
     FPlayer->RunPass();
     QVERIFY(FPlayer->Closing());
-    QCOMPARE(FClock->Ticks() - start, 10u);
+    // The wait ends as soon as the close is handled, without sleeping again.
+    QCOMPARE(FClock->Ticks() - start, 0u);
     QCOMPARE(FPlayer->Variables().ValueOf(u"after"), 0);
 }
 

@@ -147,8 +147,8 @@ void TstAudioInput::thousandSoundsInARow()
     FPlayer->RunPass();
     QVERIFY2(FErrors.isEmpty(), qPrintable(FErrors.join('\n')));
     QCOMPARE(FPlayer->Variables().ValueOf(u"after"), 1);
-    // One pass, nothing waited: only the pass's own 2 ms went by.
-    QCOMPARE(FClock->Ticks() - start, 2u);
+    // One pass, nothing waited: no time went by.
+    QCOMPARE(FClock->Ticks() - start, 0u);
     QCOMPARE(FLog.count("Playing sound \"door\", vol=200."), 499);
     // The last one plays on: a door would have ended by now.
     FClock->Advance(1000);

@@ -28,6 +28,7 @@ private Q_SLOTS:
     void clickWhileTyping();
     void exitCloses();
     void passCap();
+    void runsAtOnceWhileLinesRemain();
     void keys_data();
     void keys();
     void menuKeys();
@@ -40,6 +41,8 @@ private Q_SLOTS:
     void missingFile();
     void exampleStoryPlaysThrough();
     void idleStoryComposesNothing();
+    void sleepsUntilDue_data();
+    void sleepsUntilDue();
 
 private:
     // Writes the script, opens it and runs one pass.
@@ -307,8 +310,7 @@ void TstStep::wait()
     OpenStory("@wait " + interval + "\nAnna: after\n");
     const uint32_t before = FClock->Ticks();
     FPlayer->RunPass();
-    // The pass sleeps 2 ms after the step.
-    const uint32_t waited = FClock->Ticks() - before - 2;
+    const uint32_t waited = FClock->Ticks() - before;
     QVERIFY2(waited >= minWaited && waited <= maxWaited, qPrintable(QString::number(waited)));
     // The same pass goes on after the wait, and the state returns to running first.
     QCOMPARE(FPlayer->TextBox().FScroller.Text(), " after");
@@ -379,6 +381,17 @@ void TstStep::passCap()
     QCOMPARE(FPlayer->RunState(), int(rsRunning));
     FPlayer->RunPass();
     QCOMPARE(FPlayer->TextBox().FScroller.Text(), " end");
+}
+
+void TstStep::runsAtOnceWhileLinesRemain()
+{
+    QString script;
+    for (int i = 0; i < TStoryPlayer::MaxLinesPerPass + 5; ++i) {
+        script += "// filler\n";
+    }
+    Open(script + "Anna: end\n");
+    // Lines are left for the next pass: the loop does not sleep.
+    QCOMPARE(FPlayer->NextDueMs(), 0u);
 }
 
 void TstStep::keys_data()
@@ -580,6 +593,41 @@ void TstStep::idleStoryComposesNothing()
         FPlayer->RunPass();
     }
     QCOMPARE(FPlayer->RenderCount(), rendered);
+}
+
+void TstStep::sleepsUntilDue_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<uint>("least");
+    QTest::addColumn<uint>("most");
+    const uint idle = TStoryPlayer::MaxIdleMs, frame = TStoryPlayer::FrameIntervalMs;
+    QTest::addRow("a click with nothing moving") << "@waitclk\n" << idle << idle;
+    QTest::addRow("the story has ended") << "@set x\n" << idle << idle;
+    QTest::addRow("a menu") << "@item A, a\n@menu\n#a\n" << idle << idle;
+    QTest::addRow("typing") << ":-\nA page long enough to be typed for a while.\n-:\n"
+                            << 1u << frame;
+    QTest::addRow("a glide") << "@bgpos 0, 0, 5000\n@waitclk\n" << 1u << frame;
+    QTest::addRow("a cursor strip of 80 ms frames") << "@cursor strip.png, 10, 10, 80\n@waitclk\n"
+                                                    << frame << 80u;
+    QTest::addRow("a hidden text window's cursor")
+        << "@cursor strip.png, 10, 10, 80\n@hidetw\n@waitclk\n"
+        << idle << idle;
+}
+
+void TstStep::sleepsUntilDue()
+{
+    QFETCH(QString, script);
+    QFETCH(uint, least);
+    QFETCH(uint, most);
+    QImage strip(40, 10, QImage::Format_RGB32);
+    strip.fill(Qt::red);
+    QVERIFY(strip.save(ImagePath("strip.png")));
+    Open(script);
+    FClock->Advance(TStoryPlayer::FrameIntervalMs);
+    FPlayer->RunPass();
+    const uint32_t due = FPlayer->NextDueMs();
+    QVERIFY2(due >= least && due <= most, qPrintable(QString::number(due)));
+    QVERIFY(FErrors.isEmpty());
 }
 
 QTEST_MAIN(TstStep)

@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# Measures what a player of a story feels, on the Release build under its own X server:
+# the CPU the player takes while it waits for a click (with and without an animated
+# cursor) and while it types a long page over a picture, its memory while waiting, the time
+# from start to the first letter on screen, and from a click to the next page's first
+# letter. Each figure comes from a fresh process; CPU from /proc/PID/stat over a stated
+# interval, memory from /proc/PID/status, times from the frames the player reports with
+# QIV_TRACE_FRAMES.
+#   scripts/measure.sh [SECONDS]      (the CPU interval, 10 by default)
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+seconds="${1:-10}"
+binary="$root/build/bin/qivparser"
+assets="$root/build/bin/qivassets"
+if [[ ! -x "$binary" || ! -x "$assets" ]]; then
+  "$root/scripts/setup.sh" >/dev/null
+fi
+cmake --build "$root/build" -j2 --target qivparser qivassets >/dev/null
+
+work="$(mktemp -d)"
+xvfb_pid=""
+player_pid=""
+cleanup() {
+  [[ -n "$player_pid" ]] && kill -9 "$player_pid" 2>/dev/null || true
+  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+display=95
+while [[ -e "/tmp/.X${display}-lock" ]]; do
+  display=$((display + 1))
+done
+Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=":$display" QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy QIV_TRACE_FRAMES=1
+export XDG_DATA_HOME="$work/data"
+sleep 1
+
+# The story: a fitted PNG background, a cursor strip of 80 ms frames, short and long pages.
+mkdir -p "$work/story"
+"$assets" picture "$work/story/images/bg.png" --size 1024x768 \
+  --gradient "#203050,#5070a0,#a0c0e0" --circle 700,300,80,#f0e0a0 >/dev/null
+"$assets" strip "$work/story/images/cursor.png" --frames 8 --size 24x24 --gradient white \
+  --circle 12,12,7,#f0b030 --pulse >/dev/null
+# A page that fills the text window: about two seconds of typing at 8 ms a letter.
+page="The keeper climbs the tower at dusk and trims the wick by lamplight, then winds"
+page+=" the clockwork forty turns and watches the beam sweep the water. Far out a boat"
+page+=" answers with a lantern, and the keeper writes the hour in the log."
+printf '@bg bg\n:-\nThe lamp is lit.\n-:\n@waitclk\n' >"$work/story/wait.qiv"
+printf '@bg bg\n@cursor cursor.png, 24, 24, 80\n:-\nThe lamp is lit.\n-:\n@waitclk\n' \
+  >"$work/story/cursor.qiv"
+{
+  printf '@bg bg\n:-\n'
+  for _ in $(seq 40); do
+    printf '%s\n' "$page"
+  done
+  printf -- '-:\n@waitclk\n'
+} >"$work/story/typing.qiv"
+printf '@bg bg\n:-\nFirst page.\nSecond page.\n-:\n@waitclk\n' >"$work/story/click.qiv"
+
+start_player() {
+  "$binary" "$work/story/$1" >/dev/null 2>"$work/trace" &
+  player_pid=$!
+}
+
+stop_player() {
+  kill -9 "$player_pid" 2>/dev/null || true
+  wait "$player_pid" 2>/dev/null || true
+  player_pid=""
+}
+
+cpu_ticks() {
+  awk '{print $14 + $15}' "/proc/$player_pid/stat"
+}
+
+# Percent of one core over the interval, after the story has settled.
+cpu_percent() {
+  sleep 2
+  local before after
+  before="$(cpu_ticks)"
+  sleep "$seconds"
+  after="$(cpu_ticks)"
+  awk -v t="$((after - before))" -v hz="$(getconf CLK_TCK)" -v s="$seconds" \
+    'BEGIN { printf "%.2f", 100 * t / hz / s }'
+}
+
+start_player wait.qiv
+sleep 1
+echo "CPU waiting for a click, nothing animated:   $(cpu_percent) % of one core over ${seconds} s"
+echo "resident memory while waiting:                $(awk '/VmRSS/ {printf "%.1f MB", $2 / 1024}' "/proc/$player_pid/status")"
+stop_player
+
+start_player cursor.qiv
+sleep 1
+echo "CPU waiting with an animated cursor strip:    $(cpu_percent) % of one core over ${seconds} s"
+stop_player
+
+# A click every 2.2 s starts the next page as soon as one is typed out.
+start_player typing.qiv
+sleep 1
+window="$(xdotool search --pid "$player_pid" --onlyvisible --name QivParser | head -1)"
+(
+  for _ in $(seq $(((seconds + 4) * 10 / 22 + 1))); do
+    sleep 2.2
+    xdotool mousemove --window "$window" 400 300 click 1 2>/dev/null || true
+  done
+) &
+clicker=$!
+echo "CPU while typing a long page over a picture:  $(cpu_percent) % of one core over ${seconds} s"
+kill "$clicker" 2>/dev/null || true
+stop_player
+
+# Start to first text: from the launch to the first frame with a letter typed.
+launched="$(date +%s%3N)"
+start_player wait.qiv
+for _ in $(seq 100); do
+  grep -q '^frame [1-9][0-9]*/[1-9]' "$work/trace" && break
+  sleep 0.05
+done
+first="$(awk '/^frame [1-9][0-9]*\/[1-9]/ {print $3; exit}' "$work/trace")"
+echo "start to first text on screen:                $(awk -v a="$launched" -v b="$first" 'BEGIN { printf "%.0f ms", b - a }')"
+stop_player
+
+# A click on a page that is typed out, to the first letter of the next page.
+start_player click.qiv
+sleep 2
+window="$(xdotool search --pid "$player_pid" --onlyvisible --name QivParser | head -1)"
+clicks=""
+for _ in 1; do
+  xdotool mousemove --window "$window" 400 300 click 1
+  sleep 1
+done
+# The second page is "Second page." (12 letters): its first frame, and the first with a
+# letter typed (letters come every 8 ms, the first after 8 ms).
+first_frame="$(awk '/^input/ { t = $2 } /^frame/ && t { split($2, n, "/"); if (n[2] == 12) { printf "%.2f", $3 - t; t = 0 } }' "$work/trace")"
+first_letter="$(awk '/^input/ { t = $2 } /^frame/ && t { split($2, n, "/"); if (n[1] >= 1 && n[2] == 12) { printf "%.2f", $3 - t; t = 0 } }' "$work/trace")"
+echo "click to the next page on screen:             ${first_frame:-?} ms"
+echo "click to the next page's first letter:        ${first_letter:-?} ms"
+stop_player
