@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "FilenameUtils.h"
+#include "PlayerCommands.h"
 #include "QivErrors.h"
 #include "StoryPlayer.h"
 
@@ -252,7 +253,7 @@ void TStoryPlayer::GotoLabel(const QString &name)
 {
     const int line = FParser->FindLabel(name);
     if (line < 0) {
-        throw EQivError(QStringLiteral("Label not found: ") + name);
+        throw LabelNotFound(name);
     }
     FParser->SetCursor(line);
 }
@@ -291,7 +292,7 @@ void TStoryPlayer::ConfirmMenuSelection()
     // The label is looked up first: when it is missing, the menu stays open for another
     // choice instead of leaving the story stuck without one.
     if (FParser->FindLabel(target) < 0) {
-        throw EQivError(QStringLiteral("Label not found: ") + target);
+        throw LabelNotFound(target);
     }
     CloseMenu();
     GotoLabel(target);
