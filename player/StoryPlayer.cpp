@@ -263,6 +263,9 @@ void TStoryPlayer::ExecuteConsoleEntry(const QString &entry)
         ClickAdvance();
         return;
     }
+    if (entry.startsWith(QLatin1Char('.')) && DebuggerWord(entry)) {
+        return;
+    }
     TCmdData cmd;
     ParseCommand(entry, cmd);
     Log(QStringLiteral(">> ") + entry);
@@ -272,6 +275,12 @@ void TStoryPlayer::ExecuteConsoleEntry(const QString &entry)
 
 void TStoryPlayer::OpenScript(const QString &path)
 {
+    // The breakpoints belonged to the lines of the script that goes.
+    EndPause();
+    if (!FBreakpoints.isEmpty()) {
+        FBreakpoints.clear();
+        Q_EMIT BreakpointsChanged();
+    }
     ResetAll();
     // Loading starts outside any text block and without a collected or open menu.
     FInTextBlock = false;
@@ -293,6 +302,7 @@ void TStoryPlayer::LoadScriptFonts()
 
 void TStoryPlayer::Restart()
 {
+    EndPause();
     FParser->Restart();
     FInTextBlock = false;
     FMenuItems.clear();

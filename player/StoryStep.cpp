@@ -11,7 +11,7 @@
 
 void TStoryPlayer::Step()
 {
-    if (FScriptEnded || FRunState != rsRunning) {
+    if (!StepCanRun()) {
         return;
     }
     TQivParser &doc = *FParser;
@@ -36,6 +36,12 @@ void TStoryPlayer::Step()
     bool waits = false;
     while (!waits && doc.CurrentLine() < doc.LineCount()) {
         if (executed++ >= MaxLinesPerPass) {
+            return;
+        }
+        // Without breakpoints or a step under way, a line costs no lookup. Both may come
+        // while a wait in this pass lets the window work.
+        if ((!FBreakpoints.isEmpty() || FStepMode != TStepMode::None || FResumeLine >= 0)
+            && PauseBefore(doc.CurrentLine())) {
             return;
         }
         // A copy: a command may load another script while this line is in use.
@@ -102,6 +108,14 @@ void TStoryPlayer::Step()
     }
     if (doc.CurrentLine() > doc.LineCount()) {
         FScriptEnded = true;
+    }
+    // A click kept while the story was paused ends the first wait for a click; any other
+    // wait lets it go.
+    if (FKeptClick && FRunState != rsRunning) {
+        FKeptClick = false;
+        if (FRunState == rsWaitClick) {
+            ClickAdvance();
+        }
     }
 }
 
@@ -249,7 +263,7 @@ void TStoryPlayer::ClickAdvance()
 {
     if (FTextBox->IsTyping()) {
         FTextBox->FinishTyping();
-    } else {
+    } else if (!KeepClick()) {
         SetRunState(rsRunning);
     }
 }
@@ -257,6 +271,9 @@ void TStoryPlayer::ClickAdvance()
 void TStoryPlayer::KeyPressed(int key)
 {
     if (key == 13 || key == 32) {
+        if (KeepClick()) {
+            return;
+        }
         if (FRunState == rsWaitClick) {
             ClickAdvance();
         } else if (FRunState == rsWaitMenu) {
@@ -319,6 +336,9 @@ void TStoryPlayer::MouseUp(QPoint point)
 
 void TStoryPlayer::ViewportClicked(QPoint point)
 {
+    if (KeepClick()) {
+        return;
+    }
     if (FRunState == rsWaitClick) {
         ClickAdvance();
     } else if (FRunState == rsWaitMenu) {
