@@ -186,6 +186,7 @@ private Q_SLOTS:
     void initTestCase();
     void playsAndExits();
     void missingStartLabel();
+    void breakOption();
     void helpAndVersion();
     void badScripts_data();
     void badScripts();
@@ -255,6 +256,19 @@ void TstProgram::missingStartLabel()
         qPrintable(run.ErrLines.join('\n')));
     // The script then runs from its first line.
     QVERIFY(run.ErrLines.contains("Unrecognized command: first "));
+}
+
+void TstProgram::breakOption()
+{
+    const QString script = Write("paused.qiv", "@first\n@second\n@exit\n");
+    const QString paused = "Paused before line 2 (" + script + ":2).";
+    const TRun run = RunPlayer(
+        { "--log", "--no-error-box", "--break", "paused.qiv:2", script }, paused, 15000);
+    // The story waits at its breakpoint and never reaches its end.
+    QVERIFY2(!run.Finished, qPrintable(run.ErrLines.join('\n')));
+    QVERIFY2(run.ErrLines.contains(paused), qPrintable(run.ErrLines.join('\n')));
+    QVERIFY(run.ErrLines.contains("Unrecognized command: first "));
+    QVERIFY(!run.ErrLines.contains("Unrecognized command: second "));
 }
 
 void TstProgram::helpAndVersion()
