@@ -1,10 +1,13 @@
+// The script check: one walk over the expanded lines that reads each as the step would and
+// runs each command's own check, then the problems in the order of their files and lines.
 #include "ScriptCheck.h"
 
 #include <algorithm>
+#include <tuple>
+#include <vector>
 
 #include <QFile>
 #include <QHash>
-#include <QSet>
 
 #include "PlayerCommands.h"
 #include "QivEngine.h"
@@ -175,31 +178,64 @@ QList<TScriptProblem> CheckScript(const QString &path)
     TQivParser doc;
     QList<TIncludeProblem> includeProblems;
     doc.LoadScript(path, &includeProblems);
+    TScriptChecker checker(doc);
+    const QList<std::pair<int, QString>> found = checker.Run();
 
     QList<TScriptProblem> problems;
+    problems.reserve(includeProblems.size() + found.size());
     for (const TIncludeProblem &problem : std::as_const(includeProblems)) {
         problems.append({ problem.Where.File, problem.Where.Line + 1, problem.Message });
     }
-    TScriptChecker checker(doc);
-    for (const auto &[line, message] : checker.Run()) {
+    for (const auto &[line, message] : found) {
         const TLineOrigin where = doc.Origin(line);
         problems.append({ where.File, where.Line + 1, message });
     }
-    std::stable_sort(
-        problems.begin(), problems.end(), [](const TScriptProblem &a, const TScriptProblem &b) {
-            return a.File != b.File ? a.File < b.File : a.Line < b.Line;
-        });
-    // A file included twice has its problems found twice.
-    QSet<QString> seen;
-    problems.removeIf([&](const TScriptProblem &problem) {
-        const QString text = FormatProblem(problem);
-        if (seen.contains(text)) {
-            return true;
-        }
-        seen.insert(text);
-        return false;
+
+    // A script names few files: they are ranked once, so that sorting compares numbers.
+    QHash<QString, int> rank;
+    for (const TScriptProblem &problem : std::as_const(problems)) {
+        rank.insert(problem.File, 0);
+    }
+    QStringList files = rank.keys();
+    std::sort(files.begin(), files.end());
+    for (int i = 0; i < files.size(); ++i) {
+        rank[files.at(i)] = i;
+    }
+
+    struct TKey
+    {
+        int File;
+        int Line;
+        qsizetype Index;
+    };
+
+    std::vector<TKey> keys;
+    keys.reserve(static_cast<size_t>(problems.size()));
+    for (qsizetype i = 0; i < problems.size(); ++i) {
+        keys.push_back({ rank.value(problems.at(i).File), problems.at(i).Line, i });
+    }
+    // Within a line, problems keep the order they were found in.
+    std::sort(keys.begin(), keys.end(), [](const TKey &a, const TKey &b) {
+        return std::tie(a.File, a.Line, a.Index) < std::tie(b.File, b.Line, b.Index);
     });
-    return problems;
+
+    QList<TScriptProblem> sorted;
+    sorted.reserve(problems.size());
+    qsizetype lineStart = 0;
+    for (const TKey &key : keys) {
+        TScriptProblem &problem = problems[key.Index];
+        if (!sorted.isEmpty()
+            && (sorted.last().Line != problem.Line || sorted.last().File != problem.File)) {
+            lineStart = sorted.size();
+        }
+        // A file included twice has its problems found twice.
+        const bool again = std::any_of(sorted.cbegin() + lineStart, sorted.cend(),
+            [&](const TScriptProblem &earlier) { return earlier.Message == problem.Message; });
+        if (!again) {
+            sorted.append(std::move(problem));
+        }
+    }
+    return sorted;
 }
 
 QString FormatProblem(const TScriptProblem &problem)

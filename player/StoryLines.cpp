@@ -1,3 +1,4 @@
+// Reading script lines as the step does, for the step and for the script check.
 #include "StoryLines.h"
 
 #include "QivEngine.h"

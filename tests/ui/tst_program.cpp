@@ -143,9 +143,11 @@ struct TRun
 
 // Runs the player; when it is still running once stopWhen appears in its log (or after
 // the time-out), it is stopped.
-TRun RunPlayer(const QStringList &args, const QString &stopWhen = QString(), int timeoutMs = 30000)
+TRun RunPlayer(const QStringList &args, const QString &stopWhen = QString(), int timeoutMs = 30000,
+    const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(env);
     process.start(qEnvironmentVariable("QIV_BINARY"), args);
     TRun run;
     if (!process.waitForStarted(10000)) {
@@ -273,16 +275,22 @@ void TstProgram::breakOption()
 
 void TstProgram::helpAndVersion()
 {
-    TRun run = RunPlayer({ "--version" });
+    // None of these needs a display.
+    QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
+    noDisplay.remove("DISPLAY");
+    noDisplay.remove("WAYLAND_DISPLAY");
+    noDisplay.insert("QT_QPA_PLATFORM", "xcb");
+
+    TRun run = RunPlayer({ "--version" }, QString(), 30000, noDisplay);
     QVERIFY(run.Finished);
     QCOMPARE(run.ExitCode, 0);
     QVERIFY(run.Out.startsWith("qivparser "));
 
-    run = RunPlayer({ "--help" });
+    run = RunPlayer({ "--help" }, QString(), 30000, noDisplay);
     QCOMPARE(run.ExitCode, 0);
     QVERIFY(run.Out.contains("Usage: qivparser [options] [SCRIPT [LABEL]]"));
 
-    run = RunPlayer({ "--fast" });
+    run = RunPlayer({ "--fast" }, QString(), 30000, noDisplay);
     QCOMPARE(run.ExitCode, 2);
     QVERIFY(run.ErrLines.contains("Unknown option: --fast"));
 }
