@@ -118,17 +118,21 @@ namespace {
 // measures the expanded script without building it: it finds cycles, nesting that is too
 // deep and growth past the line bound before any line is copied. A file measured once is
 // not walked again, so a file included a million times costs one read and one walk. A
-// second walk then builds the lines in the order of expanding each directive in place.
+// second walk then builds the lines in the order of expanding each directive in place, and
+// notes where each stretch of them comes from.
 class TIncludeExpander
 {
 public:
-    TIncludeExpander(const QString &folder, qint64 maxLines)
+    TIncludeExpander(const QString &folder, qint64 maxLines, QList<TIncludeProblem> *problems)
         : FFolder(folder)
         , FMaxLines(maxLines)
+        , FProblems(problems)
     { }
 
-    // identity: the absolute path of the file the lines come from, empty when none.
-    QStringList Expand(QStringList lines, const QString &identity)
+    // identity: the absolute path of the file the lines come from, empty when none; name:
+    // what the origins call it.
+    QStringList Expand(QStringList lines, const QString &identity, const QString &name,
+        QList<TOriginRun> *origins = nullptr)
     {
         TFile &root = FFiles[identity];
         root.Lines = std::move(lines);
@@ -136,29 +140,39 @@ public:
         if (!identity.isEmpty()) {
             chain.append(identity);
         }
-        Measure(root, chain);
+        Measure(root, name, chain);
         if (root.Includes.isEmpty()) {
+            if (origins && !root.Lines.isEmpty()) {
+                origins->append(TOriginRun { 0, 0, name });
+            }
             return std::move(root.Lines);
         }
         QStringList out;
         out.reserve(static_cast<qsizetype>(root.Count));
-        Build(root, out);
+        Build(root, name, out, origins);
         return out;
     }
 
 private:
+    struct TInclude
+    {
+        qsizetype Index = 0;
+        // Empty for a directive that failed and is left out.
+        QString Identity;
+        QString Name;
+    };
+
     struct TFile
     {
         QStringList Lines;
-        // Line index of each directive and the file it names.
-        QList<std::pair<qsizetype, QString>> Includes;
+        QList<TInclude> Includes;
         // Lines once expanded; -1 until measured.
         qint64 Count = -1;
         // How deep its includes nest below it.
         int Height = 0;
     };
 
-    void Measure(TFile &file, QStringList &chain)
+    void Measure(TFile &file, const QString &fileName, QStringList &chain)
     {
         qint64 count = 0;
         int height = 0;
@@ -171,82 +185,111 @@ private:
             }
             TCmdData cmd;
             ParseCommand(line, cmd);
-            if (cmd.Params.isEmpty()) {
-                throw EQivError(QStringLiteral("Invalid include directive - no file specified."));
-            }
-            const QString name = cmd.Params.first();
-            QString path = NormalizeSeparators(name);
-            if (!QFileInfo(path).isAbsolute()) {
-                path = FFolder + path;
-            }
-            const QString resolved = ResolveCase(path);
-            if (!resolved.isEmpty()) {
-                path = resolved;
-            }
-            const QString identity = QFileInfo(path).absoluteFilePath();
-            if (chain.contains(identity)) {
-                throw EQivError(QStringLiteral("Recursive include: \"%1\".").arg(name));
-            }
-            if (chain.size() > TQivParser::MaxIncludeDepth) {
-                throw EQivError(QStringLiteral("Includes nested deeper than %1: \"%2\".")
-                                    .arg(TQivParser::MaxIncludeDepth)
-                                    .arg(name));
-            }
-            auto found = FFiles.find(identity);
-            if (found == FFiles.end()) {
-                QStringList read = ReadTextLines(path);
-                found = FFiles.emplace(identity, TFile {}).first;
-                found->second.Lines = std::move(read);
-            }
-            TFile &included = found->second;
-            // A file measured at a shallower place is walked again where its includes
-            // would nest too deep, so that the failure names the file where it happens.
-            if (included.Count < 0
-                || chain.size() + included.Height > TQivParser::MaxIncludeDepth) {
-                chain.append(identity);
-                Measure(included, chain);
-                chain.removeLast();
-            }
-            count += included.Count;
-            height = std::max(height, included.Height + 1);
-            file.Includes.append({ i, identity });
-            if (count > FMaxLines) {
-                throw EQivError(
-                    QStringLiteral("Includes make the script longer than %1 lines: \"%2\".")
-                        .arg(FMaxLines)
-                        .arg(name));
+            const QString name = cmd.Params.value(0);
+            try {
+                if (cmd.Params.isEmpty()) {
+                    throw EQivError(
+                        QStringLiteral("Invalid include directive - no file specified."));
+                }
+                const QString identity = Open(name, chain);
+                TFile &included = FFiles.at(identity);
+                // A file measured at a shallower place is walked again where its includes
+                // would nest too deep, so that the failure names the file where it happens.
+                if (included.Count < 0
+                    || chain.size() + included.Height > TQivParser::MaxIncludeDepth) {
+                    chain.append(identity);
+                    Measure(included, name, chain);
+                    chain.removeLast();
+                }
+                if (count + included.Count > FMaxLines) {
+                    throw EQivError(
+                        QStringLiteral("Includes make the script longer than %1 lines: \"%2\".")
+                            .arg(FMaxLines)
+                            .arg(name));
+                }
+                count += included.Count;
+                height = std::max(height, included.Height + 1);
+                file.Includes.append({ i, identity, name });
+            } catch (const EQivError &e) {
+                if (!FProblems) {
+                    throw;
+                }
+                FProblems->append({ TLineOrigin { fileName, static_cast<int>(i) }, e.Message() });
+                file.Includes.append({ i, QString(), name });
             }
         }
         file.Count = count;
         file.Height = height;
     }
 
-    void Build(const TFile &file, QStringList &out) const
+    // Reads the file a directive names, once per load; returns its identity.
+    QString Open(const QString &name, const QStringList &chain)
+    {
+        QString path = NormalizeSeparators(name);
+        if (!QFileInfo(path).isAbsolute()) {
+            path = FFolder + path;
+        }
+        const QString resolved = ResolveCase(path);
+        if (!resolved.isEmpty()) {
+            path = resolved;
+        }
+        const QString identity = QFileInfo(path).absoluteFilePath();
+        if (chain.contains(identity)) {
+            throw EQivError(QStringLiteral("Recursive include: \"%1\".").arg(name));
+        }
+        if (chain.size() > TQivParser::MaxIncludeDepth) {
+            throw EQivError(QStringLiteral("Includes nested deeper than %1: \"%2\".")
+                                .arg(TQivParser::MaxIncludeDepth)
+                                .arg(name));
+        }
+        if (FFiles.find(identity) == FFiles.end()) {
+            QStringList read = ReadTextLines(path);
+            FFiles.emplace(identity, TFile {}).first->second.Lines = std::move(read);
+        }
+        return identity;
+    }
+
+    void Build(
+        const TFile &file, const QString &name, QStringList &out, QList<TOriginRun> *origins) const
     {
         qsizetype next = 0;
-        for (const auto &[index, identity] : file.Includes) {
-            out.append(file.Lines.mid(next, index - next));
-            Build(FFiles.at(identity), out);
-            next = index + 1;
+        auto copy = [&](qsizetype end) {
+            if (end > next) {
+                if (origins) {
+                    origins->append(
+                        TOriginRun { static_cast<int>(out.size()), static_cast<int>(next), name });
+                }
+                out.append(file.Lines.mid(next, end - next));
+            }
+        };
+        for (const TInclude &include : file.Includes) {
+            copy(include.Index);
+            if (!include.Identity.isEmpty()) {
+                Build(FFiles.at(include.Identity), include.Name, out, origins);
+            }
+            next = include.Index + 1;
         }
-        out.append(file.Lines.mid(next));
+        copy(file.Lines.size());
     }
 
     QString FFolder;
     qint64 FMaxLines = TQivParser::MaxScriptLines;
+    QList<TIncludeProblem> *FProblems = nullptr;
     // Node-based, so a file stays where it is while others are added.
     std::unordered_map<QString, TFile> FFiles;
 };
 
 } // namespace
 
-void TQivParser::LoadScript(const QString &path)
+void TQivParser::LoadScript(const QString &path, QList<TIncludeProblem> *problems)
 {
     // A load tells the debugger through its own events, not through cursor moves.
     FStack.clear();
     FCurrentLine = 0;
     Fire(FOnStackChanged);
     FLines.clear();
+    FOrigins.clear();
+    FScriptPath = path;
     IndexLabels();
     ClearFolderCache();
 
@@ -257,8 +300,9 @@ void TQivParser::LoadScript(const QString &path)
         FScriptFolder += QLatin1Char('/');
     }
 
-    TIncludeExpander expander(FScriptFolder, FMaxScriptLines);
-    FLines = expander.Expand(std::move(lines), QFileInfo(localPath).absoluteFilePath());
+    TIncludeExpander expander(FScriptFolder, FMaxScriptLines, problems);
+    FLines = expander.Expand(
+        std::move(lines), QFileInfo(localPath).absoluteFilePath(), path, &FOrigins);
     IndexLabels();
 
     Fire(FOnLoaded);
@@ -267,14 +311,64 @@ void TQivParser::LoadScript(const QString &path)
 
 void TQivParser::ExpandIncludes(QStringList &lines)
 {
-    TIncludeExpander expander(FScriptFolder, FMaxScriptLines);
-    lines = expander.Expand(std::move(lines), QString());
+    TIncludeExpander expander(FScriptFolder, FMaxScriptLines, nullptr);
+    lines = expander.Expand(std::move(lines), QString(), QString());
 }
 
 void TQivParser::SetLines(const QStringList &lines)
 {
     FLines = lines;
+    FOrigins.clear();
+    if (!FLines.isEmpty()) {
+        FOrigins.append(TOriginRun {});
+    }
     IndexLabels();
+}
+
+void TQivParser::TakeScript(TQivParser &&fresh)
+{
+    FLines = std::move(fresh.FLines);
+    FOrigins = std::move(fresh.FOrigins);
+    FScriptPath = std::move(fresh.FScriptPath);
+    FScriptFolder = std::move(fresh.FScriptFolder);
+    IndexLabels();
+}
+
+void TQivParser::SetStackFrames(const QList<int> &returnLines)
+{
+    FStack = returnLines;
+    Fire(FOnStackChanged);
+}
+
+TLineOrigin TQivParser::Origin(int line) const
+{
+    // The last run that starts at or before the line.
+    auto run = std::upper_bound(FOrigins.cbegin(), FOrigins.cend(), line,
+        [](int value, const TOriginRun &r) { return value < r.First; });
+    if (run == FOrigins.cbegin()) {
+        return TLineOrigin { QString(), line };
+    }
+    --run;
+    return TLineOrigin { run->File, run->FileLine + (line - run->First) };
+}
+
+int TQivParser::FindSourceLine(const QString &file, int fileLine) const
+{
+    const QString wanted = NormalizeSeparators(file);
+    auto named = [&](const QString &runFile) {
+        const QString name = NormalizeSeparators(runFile);
+        return name == wanted
+            || QStringView(name).sliced(name.lastIndexOf(QLatin1Char('/')) + 1) == wanted;
+    };
+    for (qsizetype i = 0; i < FOrigins.size(); ++i) {
+        const TOriginRun &run = FOrigins.at(i);
+        const int end = i + 1 < FOrigins.size() ? FOrigins.at(i + 1).First : LineCount();
+        if (fileLine >= run.FileLine && fileLine < run.FileLine + (end - run.First)
+            && named(run.File)) {
+            return run.First + (fileLine - run.FileLine);
+        }
+    }
+    return -1;
 }
 
 const TCmdData &TQivParser::Command(int index) const

@@ -42,6 +42,32 @@ QString CopyRange(const QString &text, qsizetype first, qsizetype last);
 // Removes a pair of double quotes that encloses the whole text.
 void Unquote(QString &text);
 
+// Where a line of the expanded script comes from.
+struct TLineOrigin
+{
+    // The file as the script names it: the main script as it was given to LoadScript, an
+    // include as its directive writes it. Empty for lines set without a file.
+    QString File;
+    // Counted from 0 in that file.
+    int Line = 0;
+};
+
+// Expanded lines First, First + 1, ... are lines FileLine, FileLine + 1, ... of File, up to
+// the next run: one record per stretch, however long the script.
+struct TOriginRun
+{
+    int First = 0;
+    int FileLine = 0;
+    QString File;
+};
+
+// An include directive that could not be expanded, where it stands.
+struct TIncludeProblem
+{
+    TLineOrigin Where;
+    QString Message;
+};
+
 extern const QStringList ImageExts;
 extern const QStringList MusicExts;
 extern const QStringList SoundExts;
@@ -56,7 +82,9 @@ public:
     // Includes may make a script at most this long.
     static constexpr qint64 MaxScriptLines = 10'000'000;
 
-    void LoadScript(const QString &path);
+    // problems: when given, a directive that cannot be expanded is noted there and left out,
+    // and the load goes on; otherwise it fails the load. The script itself must be readable.
+    void LoadScript(const QString &path, QList<TIncludeProblem> *problems = nullptr);
 
     // How long includes may make a script; MaxScriptLines unless set otherwise.
     void SetMaxScriptLines(qint64 lines) { FMaxScriptLines = lines; }
@@ -65,6 +93,22 @@ public:
     void ExpandIncludes(QStringList &lines);
     // Replaces the lines without reading a file (the labels are indexed again).
     void SetLines(const QStringList &lines);
+    // Takes the script that fresh loaded, with its folder and origins; the cursor, the stack
+    // and the events stay this document's. Nothing is fired.
+    void TakeScript(TQivParser &&fresh);
+    // Replaces the return lines of the open calls, the bottom of the stack first.
+    void SetStackFrames(const QList<int> &returnLines);
+
+    TLineOrigin Origin(int line) const;
+    // The expanded line that is line fileLine (from 0) of file, where file is either the name
+    // the script uses for it or that name's last part; the first one when the file is
+    // included more than once; -1 when there is none.
+    int FindSourceLine(const QString &file, int fileLine) const;
+
+    const QList<TOriginRun> &Origins() const { return FOrigins; }
+
+    // The path the script was loaded from, as it was given; empty before a load.
+    const QString &ScriptPath() const { return FScriptPath; }
 
     int FindLabel(const QString &name) const;
     void Call(int line);
@@ -123,6 +167,8 @@ private:
     void Fire(const TEvent &event);
 
     QStringList FLines;
+    QList<TOriginRun> FOrigins;
+    QString FScriptPath;
     QString FScriptFolder;
     qint64 FMaxScriptLines = MaxScriptLines;
     int FCurrentLine = 0;

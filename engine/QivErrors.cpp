@@ -12,3 +12,8 @@ QString WithFullStop(const QString &message)
     }
     return message;
 }
+
+EFOpenError CannotOpenFile(const QString &path, const QString &reason)
+{
+    return EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason));
+}

@@ -50,6 +50,9 @@ public:
     QString KindName() const override { return QStringLiteral("EConvertError"); }
 };
 
+// "Cannot open file "PATH". REASON": every file the program reads fails with this.
+EFOpenError CannotOpenFile(const QString &path, const QString &reason);
+
 // The message as the error box shows it: a full stop is added when the last character
 // sorts after ".", so texts ending in ".", "!" or a quote stay as they are.
 QString WithFullStop(const QString &message);

@@ -131,8 +131,7 @@ void TQivVariables::LoadFromFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw EFOpenError(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+        throw CannotOpenFile(path, file.errorString());
     }
     const QByteArray bytes = file.readAll();
     ClearAll();

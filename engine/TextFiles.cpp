@@ -212,7 +212,7 @@ QStringList ReadTextLines(const QString &path)
         reason = file.errorString();
     }
     if (!reason.isEmpty()) {
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason));
+        throw CannotOpenFile(path, reason);
     }
 
     const QByteArray head = file.peek(3);

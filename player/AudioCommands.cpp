@@ -1,7 +1,6 @@
 // The audio: background music with its cross-fades and volume, the background sound that
 // loops or plays once, and effects whose end the story can wait for. Files are found in the
 // story's music and sound folders; the sound player does the playing.
-#include "FilenameUtils.h"
 #include "PlayerCommands.h"
 #include "StoryPlayer.h"
 #include "TypeUtils.h"
@@ -38,10 +37,14 @@ bool EffectParam(
         QStringLiteral("Unrecognized effect in %1: \"%2\".").arg(QLatin1String(command), effect));
 }
 
-// A file named by the script in one of the story's sound folders; empty when none exists.
-QString FindAudioFile(const QString &folder, const QString &name, const QStringList &exts)
+TResourceFile MusicFile(const TQivParser &doc, const QString &name)
 {
-    return FindFileExt(folder + NormalizeSeparators(name), exts);
+    return TResourceFile::Searched(QStringLiteral("BgMusic"), doc.MusicFolder(), name, MusicExts);
+}
+
+TResourceFile SoundFile(const TQivParser &doc, const char *tag, const QString &name)
+{
+    return TResourceFile::Searched(QLatin1String(tag), doc.SoundFolder(), name, SoundExts);
 }
 
 QString PlayingLine(const char *what, const QString &name, uint8_t volume)
@@ -50,126 +53,215 @@ QString PlayingLine(const char *what, const QString &name, uint8_t volume)
         .arg(QLatin1String(what), name, QString::number(volume));
 }
 
-} // namespace
-
-void TAudioCommands::Register(TStoryPlayer &player)
+// «name [, fade [, volume]]» or «silence [, fade]».
+struct TMusicParams
 {
-    RegisterEntries(player, *player.FCommands,
-        {
-            { "bgmusic", &BgMusic },
-            { "bgmusicvol", &BgMusicVol },
-            { "bgsound", &BgSound },
-            { "bgsoundvol", &BgSoundVol },
-            { "sound", &Sound },
-        });
-}
+    QString Name;
+    bool Fade = false;
+    bool Silence = false;
+    uint8_t Volume = DefaultMusicVolume;
+};
 
-int TAudioCommands::BgMusic(TStoryPlayer &p, const TCmdData &cmd)
+TMusicParams ReadBgMusic(const TCmdData &cmd)
 {
     RequireParams(cmd, 1, "bgmusic", "No file specified.");
-    const QString &name = cmd.Params.at(0);
-    const bool fade = EffectParam(cmd, 1, "fade", true, "bgmusic");
-    if (SameIdent(name, "silence")) {
-        p.FSoundPlayer->PlayMusic(QString(), fade, 0);
-        return rsRunning;
-    }
-    uint8_t volume = DefaultMusicVolume;
+    TMusicParams r;
+    r.Name = cmd.Params.at(0);
+    r.Fade = EffectParam(cmd, 1, "fade", true, "bgmusic");
+    r.Silence = SameIdent(r.Name, "silence");
     // A volume counts only after an effect word; "theme, , 50" plays at the default.
-    if (HasParam(cmd, 2) && !cmd.Params.at(1).isEmpty()
-        && !TryStrToVolume(cmd.Params.at(2), volume)) {
+    if (!r.Silence && HasParam(cmd, 2) && !cmd.Params.at(1).isEmpty()
+        && !TryStrToVolume(cmd.Params.at(2), r.Volume)) {
         throw EQivError(QStringLiteral("Illegal volume in bgmusic: %1.").arg(cmd.Params.at(2)));
     }
-    const QString path = FindAudioFile(p.FParser->MusicFolder(), name, MusicExts);
-    if (path.isEmpty()) {
-        p.MissingFile(QStringLiteral("BgMusic"), name);
-        return rsRunning;
-    }
-    p.FSoundPlayer->PlayMusic(path, fade, volume);
-    return rsRunning;
+    return r;
 }
 
-int TAudioCommands::BgMusicVol(TStoryPlayer &p, const TCmdData &cmd)
+void CheckBgMusic(const TCmdData &cmd, TCommandCheck &check)
+{
+    const TMusicParams r = ReadBgMusic(cmd);
+    if (!r.Silence) {
+        check.NeedFile(MusicFile(check.Document(), r.Name));
+    }
+}
+
+struct TVolumeParams
+{
+    uint8_t Volume = 0;
+    bool Fade = false;
+};
+
+TVolumeParams ReadBgMusicVol(const TCmdData &cmd)
 {
     RequireParams(cmd, 1, "bgmusicvol", "No volume specified.");
-    uint8_t volume = 0;
-    if (!TryStrToVolume(cmd.Params.at(0), volume)) {
+    TVolumeParams r;
+    if (!TryStrToVolume(cmd.Params.at(0), r.Volume)) {
         throw EQivError(QStringLiteral("Illegal volume in bgmusicvol: %1.").arg(cmd.Params.at(0)));
     }
-    const bool fade = EffectParam(cmd, 1, "fade", true, "bgmusicvol");
-    p.FSoundPlayer->SetMusicVolume(volume, fade);
-    return rsRunning;
+    r.Fade = EffectParam(cmd, 1, "fade", true, "bgmusicvol");
+    return r;
 }
 
-int TAudioCommands::BgSound(TStoryPlayer &p, const TCmdData &cmd)
+// «name [, once [, volume]]» or «silence».
+struct TBgSoundParams
+{
+    QString Name;
+    bool Silence = false;
+    bool Once = false;
+    uint8_t Volume = DefaultBgSoundVolume;
+};
+
+TBgSoundParams ReadBgSound(const TCmdData &cmd)
 {
     RequireParams(cmd, 1, "bgsound", "No file specified.");
-    const QString &name = cmd.Params.at(0);
-    if (SameIdent(name, "silence")) {
-        p.FSoundPlayer->PlayBgSound(QString(), false, 0);
-        return rsRunning;
+    TBgSoundParams r;
+    r.Name = cmd.Params.at(0);
+    r.Silence = SameIdent(r.Name, "silence");
+    if (r.Silence) {
+        return r;
     }
-    const bool once = EffectParam(cmd, 1, "once", false, "bgsound");
-    uint8_t volume = DefaultBgSoundVolume;
+    r.Once = EffectParam(cmd, 1, "once", false, "bgsound");
     if (HasParam(cmd, 2) && !cmd.Params.at(1).isEmpty()
-        && !TryStrToVolume(cmd.Params.at(2), volume)) {
+        && !TryStrToVolume(cmd.Params.at(2), r.Volume)) {
         throw EQivError(
             QStringLiteral("Illegal \"bgsound\": incorrect volume \"%1\".").arg(cmd.Params.at(2)));
     }
-    p.Log(PlayingLine("bgsound", name, volume));
-    const QString path = FindAudioFile(p.FParser->SoundFolder(), name, SoundExts);
-    if (path.isEmpty()) {
-        p.MissingFile(QStringLiteral("BgSound"), name);
-        return rsRunning;
-    }
-    p.FSoundPlayer->PlayBgSound(path, once, volume);
-    return rsRunning;
+    return r;
 }
 
-int TAudioCommands::BgSoundVol(TStoryPlayer &p, const TCmdData &cmd)
+void CheckBgSound(const TCmdData &cmd, TCommandCheck &check)
+{
+    const TBgSoundParams r = ReadBgSound(cmd);
+    if (!r.Silence) {
+        check.NeedFile(SoundFile(check.Document(), "BgSound", r.Name));
+    }
+}
+
+uint8_t ReadBgSoundVol(const TCmdData &cmd)
 {
     RequireParams(cmd, 1, "bgsoundvol", "No volume specified.");
     uint8_t volume = 0;
     if (!TryStrToVolume(cmd.Params.at(0), volume)) {
         throw EQivError(QStringLiteral("Illegal volume in bgsoundvol: %1.").arg(cmd.Params.at(0)));
     }
-    p.FSoundPlayer->SetBgSoundVolume(volume);
-    return rsRunning;
+    return volume;
 }
 
-int TAudioCommands::Sound(TStoryPlayer &p, const TCmdData &cmd)
+// «name [, cut [, volume [, wait]]]».
+struct TSoundParams
+{
+    QString Name;
+    bool Cut = false;
+    uint8_t Volume = DefaultEffectVolume;
+    uint32_t WaitMs = DefaultEffectWaitMs;
+};
+
+TSoundParams ReadSound(const TCmdData &cmd)
 {
     RequireParams(cmd, 1, "sound", "No file specified.");
-    const QString &name = cmd.Params.at(0);
-    const bool cut = EffectParam(cmd, 1, "cut", false, "sound");
-    uint8_t volume = DefaultEffectVolume;
+    TSoundParams r;
+    r.Name = cmd.Params.at(0);
+    r.Cut = EffectParam(cmd, 1, "cut", false, "sound");
     if (HasParam(cmd, 2) && !cmd.Params.at(1).isEmpty()
-        && !TryStrToVolume(cmd.Params.at(2), volume)) {
+        && !TryStrToVolume(cmd.Params.at(2), r.Volume)) {
         throw EQivError(
             QStringLiteral("Illegal \"sound\": incorrect volume \"%1\".").arg(cmd.Params.at(2)));
     }
-    uint32_t waitMs = DefaultEffectWaitMs;
     if (HasParam(cmd, 3)) {
         const QString &wait = cmd.Params.at(3);
         int32_t ms = 0;
         if (TryStrToInt(wait, ms)) {
             // A negative limit becomes a huge one: the wait lasts until the effect ends.
-            waitMs = static_cast<uint32_t>(ms);
+            r.WaitMs = static_cast<uint32_t>(ms);
         } else if (SameIdent(wait, "waitend")) {
-            waitMs = WaitToEndMs;
+            r.WaitMs = WaitToEndMs;
         } else if (SameIdent(wait, "nowait")) {
-            waitMs = 0;
+            r.WaitMs = 0;
         } else {
             throw EQivError(QStringLiteral("Illegal wait parameter in sound: \"%1\".").arg(wait));
         }
     }
-    p.Log(PlayingLine("sound", name, volume));
-    const QString path = FindAudioFile(p.FParser->SoundFolder(), name, SoundExts);
-    if (path.isEmpty()) {
-        p.MissingFile(QStringLiteral("Sound"), name);
+    return r;
+}
+
+void CheckSound(const TCmdData &cmd, TCommandCheck &check)
+{
+    check.NeedFile(SoundFile(check.Document(), "Sound", ReadSound(cmd).Name));
+}
+
+} // namespace
+
+QList<TCommandEntry> TAudioCommands::Entries()
+{
+    return {
+        { "bgmusic", &BgMusic, &CheckBgMusic },
+        { "bgmusicvol", &BgMusicVol, &CheckRead<ReadBgMusicVol> },
+        { "bgsound", &BgSound, &CheckBgSound },
+        { "bgsoundvol", &BgSoundVol, &CheckRead<ReadBgSoundVol> },
+        { "sound", &Sound, &CheckSound },
+    };
+}
+
+int TAudioCommands::BgMusic(TStoryPlayer &p, const TCmdData &cmd)
+{
+    const TMusicParams r = ReadBgMusic(cmd);
+    if (r.Silence) {
+        p.FSoundPlayer->PlayMusic(QString(), r.Fade, 0);
         return rsRunning;
     }
-    p.FSoundPlayer->PlayEffect(path, volume);
-    p.FWaitMs = waitMs;
-    p.FCutSound = cut;
+    const TResourceFile music = MusicFile(*p.FParser, r.Name);
+    const QString path = FindResource(music);
+    if (path.isEmpty()) {
+        p.MissingFile(music.Tag, r.Name);
+        return rsRunning;
+    }
+    p.FSoundPlayer->PlayMusic(path, r.Fade, r.Volume);
+    return rsRunning;
+}
+
+int TAudioCommands::BgMusicVol(TStoryPlayer &p, const TCmdData &cmd)
+{
+    const TVolumeParams r = ReadBgMusicVol(cmd);
+    p.FSoundPlayer->SetMusicVolume(r.Volume, r.Fade);
+    return rsRunning;
+}
+
+int TAudioCommands::BgSound(TStoryPlayer &p, const TCmdData &cmd)
+{
+    const TBgSoundParams r = ReadBgSound(cmd);
+    if (r.Silence) {
+        p.FSoundPlayer->PlayBgSound(QString(), false, 0);
+        return rsRunning;
+    }
+    p.Log(PlayingLine("bgsound", r.Name, r.Volume));
+    const TResourceFile sound = SoundFile(*p.FParser, "BgSound", r.Name);
+    const QString path = FindResource(sound);
+    if (path.isEmpty()) {
+        p.MissingFile(sound.Tag, r.Name);
+        return rsRunning;
+    }
+    p.FSoundPlayer->PlayBgSound(path, r.Once, r.Volume);
+    return rsRunning;
+}
+
+int TAudioCommands::BgSoundVol(TStoryPlayer &p, const TCmdData &cmd)
+{
+    p.FSoundPlayer->SetBgSoundVolume(ReadBgSoundVol(cmd));
+    return rsRunning;
+}
+
+int TAudioCommands::Sound(TStoryPlayer &p, const TCmdData &cmd)
+{
+    const TSoundParams r = ReadSound(cmd);
+    p.Log(PlayingLine("sound", r.Name, r.Volume));
+    const TResourceFile sound = SoundFile(*p.FParser, "Sound", r.Name);
+    const QString path = FindResource(sound);
+    if (path.isEmpty()) {
+        p.MissingFile(sound.Tag, r.Name);
+        return rsRunning;
+    }
+    p.FSoundPlayer->PlayEffect(path, r.Volume);
+    p.FWaitMs = r.WaitMs;
+    p.FCutSound = r.Cut;
     return rsWaitSound;
 }

@@ -18,22 +18,137 @@ int32_t IntervalParam(const TCmdData &cmd, int index, const char *name)
     return interval;
 }
 
+// "none" and colours name no file.
+bool NamesPicture(const QString &text)
+{
+    TColor color = 0;
+    return !SameIdent(text, "none") && !TryStrToColor(text, color);
+}
+
+TResourceFile PictureFile(const TQivParser &doc, const QString &name)
+{
+    return TResourceFile::Searched(QStringLiteral("BG"), doc.ImagesFolder(), name, ImageExts);
+}
+
+// bg and bgpic: a colour, "none" or a picture.
+template <const char *Name> void CheckBackground(const TCmdData &cmd, TCommandCheck &check)
+{
+    RequireParams(cmd, 1, Name, "No file specified.");
+    if (NamesPicture(cmd.Params.at(0))) {
+        check.NeedFile(PictureFile(check.Document(), cmd.Params.at(0)));
+    }
+}
+
+constexpr char BgName[] = "bg";
+constexpr char BgPicName[] = "bgpic";
+
+TColor ReadBgColor(const TCmdData &cmd)
+{
+    RequireParams(cmd, 1, "bgcolor", "No color specified.");
+    TColor color = 0;
+    if (!TryStrToColor(cmd.Params.at(0), color)) {
+        throw EQivError(QStringLiteral("Invalid color in \"bgcolor\":%1.").arg(cmd.Params.at(0)));
+    }
+    return color;
+}
+
+struct TBgPos
+{
+    int32_t X = 0;
+    int32_t Y = 0;
+    int32_t Interval = 0;
+};
+
+TBgPos ReadBgPos(const TCmdData &cmd)
+{
+    RequireParams(cmd, 2, "bgpos", "No position specified.");
+    TBgPos r;
+    if (!TryStrToInt(cmd.Params.at(0), r.X) || !TryStrToInt(cmd.Params.at(1), r.Y)) {
+        throw EQivError(QStringLiteral("Invalid position in \"bgpos\": %1, %2.")
+                            .arg(cmd.Params.at(0), cmd.Params.at(1)));
+    }
+    r.Interval = IntervalParam(cmd, 2, "bgpos");
+    return r;
+}
+
+struct TBgZoom
+{
+    int32_t Zoom = 100;
+    int32_t Interval = 0;
+};
+
+TBgZoom ReadBgZoom(const TCmdData &cmd)
+{
+    RequireParams(cmd, 1, "bgzoom", "No zoom specified.");
+    TBgZoom r;
+    if (!TryStrToInt(cmd.Params.at(0), r.Zoom)) {
+        throw EQivError(QStringLiteral("Invalid zoom in \"bgzoom\": %1.").arg(cmd.Params.at(0)));
+    }
+    r.Interval = IntervalParam(cmd, 1, "bgzoom");
+    if (r.Zoom <= 0) {
+        r.Zoom = 100;
+    }
+    return r;
+}
+
+struct TBgTint
+{
+    TColor Color = 0;
+    uint8_t Alpha = 0;
+    int32_t Interval = 0;
+};
+
+TBgTint ReadBgTint(const TCmdData &cmd)
+{
+    RequireParams(cmd, 2, "bgtint", "No tint/alpha specified.");
+    TBgTint r;
+    if (!TryStrToColor(cmd.Params.at(0), r.Color)) {
+        throw EQivError(QStringLiteral("Invalid color in \"bgting\": %1.").arg(cmd.Params.at(0)));
+    }
+    if (!TryStrToByte(cmd.Params.at(1), r.Alpha)) {
+        throw EQivError(QStringLiteral("Invalid alpha in \"bgtint\": %1.").arg(cmd.Params.at(1)));
+    }
+    r.Interval = IntervalParam(cmd, 2, "bgtint");
+    return r;
+}
+
+enum class TRepaint
+{
+    Now,
+    On,
+    Off,
+};
+
+TRepaint ReadRepaint(const TCmdData &cmd)
+{
+    const QString setting = cmd.Params.isEmpty() ? QString() : cmd.Params.at(0);
+    if (setting.isEmpty()) {
+        return TRepaint::Now;
+    }
+    if (setting == QLatin1String("on")) {
+        return TRepaint::On;
+    }
+    if (setting == QLatin1String("off")) {
+        return TRepaint::Off;
+    }
+    throw EQivError(QStringLiteral("Invalid setting in \"repaint\": ") + setting);
+}
+
 } // namespace
 
-void TBackgroundCommands::Register(TStoryPlayer &player)
+QList<TCommandEntry> TBackgroundCommands::Entries()
 {
-    RegisterEntries(player, *player.FCommands,
-        {
-            { "repaint", &Repaint },
-            { "bg", &Bg },
-            { "bgpic", &BgPic },
-            { "bgcolor", &BgColor },
-            { "bgfit", &BgFit },
-            { "bgfree", &BgFree },
-            { "bgpos", &BgPos },
-            { "bgzoom", &BgZoom },
-            { "bgtint", &BgTint },
-        });
+    return {
+        { "repaint", &Repaint, &CheckRead<ReadRepaint> },
+        { "bg", &Bg, &CheckBackground<BgName> },
+        { "bgpic", &BgPic, &CheckBackground<BgPicName> },
+        { "bgcolor", &BgColor, &CheckRead<ReadBgColor> },
+        { "bgfit", &BgFit },
+        { "bgfree", &BgFree },
+        { "bgpos", &BgPos, &CheckRead<ReadBgPos> },
+        { "bgzoom", &BgZoom, &CheckRead<ReadBgZoom> },
+        { "bgtint", &BgTint, &CheckRead<ReadBgTint> },
+    };
 }
 
 void TStoryPlayer::SetBackground(const QString &text)
@@ -46,15 +161,15 @@ void TStoryPlayer::SetBackground(const QString &text)
         FBgControl->SetColor(color);
         FBgControl->ClearPicture();
     } else {
-        const QString file
-            = FindFileExt(FParser->ImagesFolder() + NormalizeSeparators(text), ImageExts);
+        const TResourceFile picture = PictureFile(*FParser, text);
+        const QString file = FindResource(picture);
         if (!file.isEmpty()) {
             Log(QStringLiteral("Loading file: ") + file);
             bool damaged = false;
             FBgControl->LoadPicture(file, &damaged);
             PictureLoaded(file, damaged);
         } else {
-            MissingFile(QStringLiteral("BG"), text);
+            MissingFile(picture.Tag, text);
             FBgControl->ClearPicture();
             FBgControl->SetColor(0x0000FF);
         }
@@ -64,7 +179,7 @@ void TStoryPlayer::SetBackground(const QString &text)
 
 int TBackgroundCommands::Bg(TStoryPlayer &p, const TCmdData &cmd)
 {
-    RequireParams(cmd, 1, "bg", "No file specified.");
+    RequireParams(cmd, 1, BgName, "No file specified.");
     p.SetBackground(cmd.Params.at(0));
     const QImage &picture = p.FBgControl->Picture();
     p.FBgControl->SetPosition(picture.width() / 2, picture.height() / 2);
@@ -77,19 +192,14 @@ int TBackgroundCommands::Bg(TStoryPlayer &p, const TCmdData &cmd)
 
 int TBackgroundCommands::BgPic(TStoryPlayer &p, const TCmdData &cmd)
 {
-    RequireParams(cmd, 1, "bgpic", "No file specified.");
+    RequireParams(cmd, 1, BgPicName, "No file specified.");
     p.SetBackground(cmd.Params.at(0));
     return rsRunning;
 }
 
 int TBackgroundCommands::BgColor(TStoryPlayer &p, const TCmdData &cmd)
 {
-    RequireParams(cmd, 1, "bgcolor", "No color specified.");
-    TColor color = 0;
-    if (!TryStrToColor(cmd.Params.at(0), color)) {
-        throw EQivError(QStringLiteral("Invalid color in \"bgcolor\":%1.").arg(cmd.Params.at(0)));
-    }
-    p.FBgControl->SetColor(color);
+    p.FBgControl->SetColor(ReadBgColor(cmd));
     return rsRunning;
 }
 
@@ -107,76 +217,54 @@ int TBackgroundCommands::BgFree(TStoryPlayer &p, const TCmdData & /*cmd*/)
 
 int TBackgroundCommands::BgPos(TStoryPlayer &p, const TCmdData &cmd)
 {
-    RequireParams(cmd, 2, "bgpos", "No position specified.");
-    int32_t x = 0, y = 0;
-    if (!TryStrToInt(cmd.Params.at(0), x) || !TryStrToInt(cmd.Params.at(1), y)) {
-        throw EQivError(QStringLiteral("Invalid position in \"bgpos\": %1, %2.")
-                            .arg(cmd.Params.at(0), cmd.Params.at(1)));
-    }
-    const int32_t interval = IntervalParam(cmd, 2, "bgpos");
-    if (interval <= 0) {
-        p.FBgControl->SetPosition(x, y);
+    const TBgPos r = ReadBgPos(cmd);
+    if (r.Interval <= 0) {
+        p.FBgControl->SetPosition(r.X, r.Y);
     } else {
-        p.FBgControl->MoveTo(x, y, static_cast<uint32_t>(interval));
+        p.FBgControl->MoveTo(r.X, r.Y, static_cast<uint32_t>(r.Interval));
     }
     return rsRunning;
 }
 
 int TBackgroundCommands::BgZoom(TStoryPlayer &p, const TCmdData &cmd)
 {
-    RequireParams(cmd, 1, "bgzoom", "No zoom specified.");
-    int32_t zoom = 0;
-    if (!TryStrToInt(cmd.Params.at(0), zoom)) {
-        throw EQivError(QStringLiteral("Invalid zoom in \"bgzoom\": %1.").arg(cmd.Params.at(0)));
-    }
-    const int32_t interval = IntervalParam(cmd, 1, "bgzoom");
-    if (zoom <= 0) {
-        zoom = 100;
-    }
-    if (interval <= 0) {
-        p.FBgControl->SetZoom(zoom);
+    const TBgZoom r = ReadBgZoom(cmd);
+    if (r.Interval <= 0) {
+        p.FBgControl->SetZoom(r.Zoom);
     } else {
-        p.FBgControl->ZoomTo(zoom, static_cast<uint32_t>(interval));
+        p.FBgControl->ZoomTo(r.Zoom, static_cast<uint32_t>(r.Interval));
     }
     return rsRunning;
 }
 
 int TBackgroundCommands::BgTint(TStoryPlayer &p, const TCmdData &cmd)
 {
-    RequireParams(cmd, 2, "bgtint", "No tint/alpha specified.");
-    TColor color = 0;
-    if (!TryStrToColor(cmd.Params.at(0), color)) {
-        throw EQivError(QStringLiteral("Invalid color in \"bgting\": %1.").arg(cmd.Params.at(0)));
-    }
-    uint8_t alpha = 0;
-    if (!TryStrToByte(cmd.Params.at(1), alpha)) {
-        throw EQivError(QStringLiteral("Invalid alpha in \"bgtint\": %1.").arg(cmd.Params.at(1)));
-    }
-    const int32_t interval = IntervalParam(cmd, 2, "bgtint");
-    p.FBgControl->SetTintColor(color);
-    if (interval <= 0) {
-        p.FBgControl->SetTintAlpha(alpha);
+    const TBgTint r = ReadBgTint(cmd);
+    p.FBgControl->SetTintColor(r.Color);
+    if (r.Interval <= 0) {
+        p.FBgControl->SetTintAlpha(r.Alpha);
     } else {
-        p.FBgControl->FadeTintTo(alpha, static_cast<uint32_t>(interval));
+        p.FBgControl->FadeTintTo(r.Alpha, static_cast<uint32_t>(r.Interval));
     }
     return rsRunning;
 }
 
 int TBackgroundCommands::Repaint(TStoryPlayer &p, const TCmdData &cmd)
 {
-    const QString setting = cmd.Params.isEmpty() ? QString() : cmd.Params.at(0);
-    if (setting.isEmpty()) {
+    switch (ReadRepaint(cmd)) {
+    case TRepaint::Now:
         if (p.FRepaintSuspended) {
             p.ResumeRepaint();
         } else {
             p.RepaintNow();
         }
-    } else if (setting == QLatin1String("on")) {
+        break;
+    case TRepaint::On:
         p.ResumeRepaint();
-    } else if (setting == QLatin1String("off")) {
+        break;
+    case TRepaint::Off:
         p.SuspendRepaint();
-    } else {
-        throw EQivError(QStringLiteral("Invalid setting in \"repaint\": ") + setting);
+        break;
     }
     return rsRunning;
 }

@@ -3,15 +3,58 @@
 #include "StoryPlayer.h"
 #include "TypeUtils.h"
 
-void TCharacterCommands::Register(TStoryPlayer &player)
+namespace {
+
+const QString &ReadChar(const TCmdData &cmd)
 {
-    RegisterEntries(player, *player.FCommands,
-        {
-            { "resetchars", &ResetChars },
-            { "char", &Char },
-            { "pose", &Pose },
-            { "hidechars", &HideChars },
-        });
+    RequireParams(cmd, 1, "char", "Not enough info.");
+    return cmd.Params.at(0);
+}
+
+// «character, pose, file [, key colour]». A bad key colour is kept in Error: the command
+// fails on an unregistered character first.
+struct TPoseParams
+{
+    QString Character;
+    QString Pose;
+    QString File;
+    TColor Color = clNone;
+    QString Error;
+};
+
+TPoseParams ReadPose(const TCmdData &cmd)
+{
+    RequireParams(cmd, 3, "pose", "Not enough info.");
+    TPoseParams r { cmd.Params.at(0), cmd.Params.at(1), cmd.Params.at(2), clNone, QString() };
+    if (cmd.Params.size() > 3 && !TryStrToColor(cmd.Params.at(3), r.Color)) {
+        r.Error = QStringLiteral("Invalid color in \"pose\": ") + cmd.Params.at(3);
+    }
+    return r;
+}
+
+// The picture is opened as it is named when a character line shows the pose.
+void CheckPose(const TCmdData &cmd, TCommandCheck &check)
+{
+    const TPoseParams r = ReadPose(cmd);
+    TResourceFile picture
+        = TResourceFile::Exact(QString(), check.Document().ImagesFolder(), r.File);
+    picture.Opened = true;
+    check.NeedFile(picture);
+    if (!r.Error.isEmpty()) {
+        throw EQivError(r.Error);
+    }
+}
+
+} // namespace
+
+QList<TCommandEntry> TCharacterCommands::Entries()
+{
+    return {
+        { "resetchars", &ResetChars },
+        { "char", &Char, &CheckRead<ReadChar> },
+        { "pose", &Pose, &CheckPose },
+        { "hidechars", &HideChars },
+    };
 }
 
 int TCharacterCommands::ResetChars(TStoryPlayer &p, const TCmdData & /*cmd*/)
@@ -23,23 +66,21 @@ int TCharacterCommands::ResetChars(TStoryPlayer &p, const TCmdData & /*cmd*/)
 
 int TCharacterCommands::Char(TStoryPlayer &p, const TCmdData &cmd)
 {
-    RequireParams(cmd, 1, "char", "Not enough info.");
-    p.FCharManager->Register(cmd.Params.at(0));
+    p.FCharManager->Register(ReadChar(cmd));
     return rsRunning;
 }
 
 int TCharacterCommands::Pose(TStoryPlayer &p, const TCmdData &cmd)
 {
-    RequireParams(cmd, 3, "pose", "Not enough info.");
-    const TCharRef character = p.FCharManager->Find(cmd.Params.at(0));
+    const TPoseParams r = ReadPose(cmd);
+    const TCharRef character = p.FCharManager->Find(r.Character);
     if (!character) {
-        throw EQivError(QStringLiteral("Character not registered: ") + cmd.Params.at(0));
+        throw EQivError(QStringLiteral("Character not registered: ") + r.Character);
     }
-    TColor color = clNone;
-    if (cmd.Params.size() > 3 && !TryStrToColor(cmd.Params.at(3), color)) {
-        throw EQivError(QStringLiteral("Invalid color in \"pose\": ") + cmd.Params.at(3));
+    if (!r.Error.isEmpty()) {
+        throw EQivError(r.Error);
     }
-    TCharManager::SetPose(*character, cmd.Params.at(1), cmd.Params.at(2), color);
+    TCharManager::SetPose(*character, r.Pose, r.File, r.Color);
     return rsRunning;
 }
 

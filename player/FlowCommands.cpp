@@ -4,26 +4,95 @@
 #include "StoryPlayer.h"
 #include "TypeUtils.h"
 
-void TFlowCommands::RegisterWaits(TStoryPlayer &player)
+namespace {
+
+int32_t ReadWait(const TCmdData &cmd)
 {
-    RegisterEntries(player, *player.FCommands,
-        {
-            { "reset", &Reset },
-            { "exit", &Exit },
-            { "wait", &Wait },
-            { "waitclk", &WaitClk },
-        });
+    RequireParams(cmd, 1, "wait", "No interval specified.");
+    int32_t ms = 0;
+    if (!TryStrToInt(cmd.Params.at(0), ms)) {
+        throw EQivError(
+            QStringLiteral("Invalid interval in \"wait\": \"%1\".").arg(cmd.Params.at(0)));
+    }
+    return ms;
 }
 
-void TFlowCommands::RegisterJumps(TStoryPlayer &player)
+const QString &ReadGoto(const TCmdData &cmd)
 {
-    RegisterEntries(player, *player.FCommands,
-        {
-            { "goto", &Goto },
-            { "gotoif", &GotoIf },
-            { "call", &Call },
-            { "return", &Return },
-        });
+    RequireParams(cmd, 1, "goto", "No label specified.");
+    return cmd.Params.at(0);
+}
+
+void CheckGoto(const TCmdData &cmd, TCommandCheck &check)
+{
+    check.NeedLabel(ReadGoto(cmd), &LabelNotFoundText);
+}
+
+// «name, label» jumps when the variable is above 0; «name, threshold, label» when it is at
+// least the threshold.
+struct TGotoIf
+{
+    QString Variable;
+    bool HasThreshold = false;
+    int32_t Threshold = 0;
+    QString Label;
+};
+
+TGotoIf ReadGotoIf(const TCmdData &cmd)
+{
+    const qsizetype count = cmd.Params.size();
+    if (count != 2 && count != 3) {
+        throw Illegal("gotoif", "Insufficient params.");
+    }
+    TGotoIf r { cmd.Params.at(0), count == 3, 0, cmd.Params.last() };
+    if (r.HasThreshold && !TryStrToInt(cmd.Params.at(1), r.Threshold)) {
+        throw EConvertError(
+            QStringLiteral("'%1' is not a valid integer value").arg(cmd.Params.at(1)));
+    }
+    return r;
+}
+
+void CheckGotoIf(const TCmdData &cmd, TCommandCheck &check)
+{
+    check.NeedLabel(ReadGotoIf(cmd).Label, &LabelNotFoundText);
+}
+
+const QString &ReadCall(const TCmdData &cmd)
+{
+    RequireParams(cmd, 1, "call", "No label specified.");
+    return cmd.Params.at(0);
+}
+
+QString CallLabelNotFoundText(const QString &label)
+{
+    return QStringLiteral("Illegal \"call\". Label \"%1\" not found.").arg(label);
+}
+
+void CheckCall(const TCmdData &cmd, TCommandCheck &check)
+{
+    check.NeedLabel(ReadCall(cmd), &CallLabelNotFoundText);
+}
+
+} // namespace
+
+QList<TCommandEntry> TFlowCommands::WaitEntries()
+{
+    return {
+        { "reset", &Reset },
+        { "exit", &Exit },
+        { "wait", &Wait, &CheckRead<ReadWait> },
+        { "waitclk", &WaitClk },
+    };
+}
+
+QList<TCommandEntry> TFlowCommands::JumpEntries()
+{
+    return {
+        { "goto", &Goto, &CheckGoto },
+        { "gotoif", &GotoIf, &CheckGotoIf },
+        { "call", &Call, &CheckCall },
+        { "return", &Return },
+    };
 }
 
 int TFlowCommands::Reset(TStoryPlayer &p, const TCmdData & /*cmd*/)
@@ -39,12 +108,7 @@ int TFlowCommands::Exit(TStoryPlayer & /*p*/, const TCmdData & /*cmd*/)
 
 int TFlowCommands::Wait(TStoryPlayer &p, const TCmdData &cmd)
 {
-    RequireParams(cmd, 1, "wait", "No interval specified.");
-    int32_t ms = 0;
-    if (!TryStrToInt(cmd.Params.at(0), ms)) {
-        throw EQivError(
-            QStringLiteral("Invalid interval in \"wait\": \"%1\".").arg(cmd.Params.at(0)));
-    }
+    const int32_t ms = ReadWait(cmd);
     // A negative interval does not wait.
     p.FWaitMs = ms > 0 ? static_cast<uint32_t>(ms) : 0;
     return rsWaitDelay;
@@ -57,42 +121,26 @@ int TFlowCommands::WaitClk(TStoryPlayer & /*p*/, const TCmdData & /*cmd*/)
 
 int TFlowCommands::Goto(TStoryPlayer &p, const TCmdData &cmd)
 {
-    RequireParams(cmd, 1, "goto", "No label specified.");
-    p.GotoLabel(cmd.Params.at(0));
+    p.GotoLabel(ReadGoto(cmd));
     return rsRunning;
 }
 
 int TFlowCommands::GotoIf(TStoryPlayer &p, const TCmdData &cmd)
 {
-    const qsizetype count = cmd.Params.size();
-    if (count != 2 && count != 3) {
-        throw Illegal("gotoif", "Insufficient params.");
-    }
-    const int32_t value = p.FVars->ValueOf(cmd.Params.at(0));
-    if (count == 2) {
-        if (value > 0) {
-            p.GotoLabel(cmd.Params.at(1));
-        }
-        return rsRunning;
-    }
-    int32_t threshold = 0;
-    if (!TryStrToInt(cmd.Params.at(1), threshold)) {
-        throw EConvertError(
-            QStringLiteral("'%1' is not a valid integer value").arg(cmd.Params.at(1)));
-    }
-    if (value >= threshold) {
-        p.GotoLabel(cmd.Params.at(2));
+    const TGotoIf r = ReadGotoIf(cmd);
+    const int32_t value = p.FVars->ValueOf(r.Variable);
+    if (r.HasThreshold ? value >= r.Threshold : value > 0) {
+        p.GotoLabel(r.Label);
     }
     return rsRunning;
 }
 
 int TFlowCommands::Call(TStoryPlayer &p, const TCmdData &cmd)
 {
-    RequireParams(cmd, 1, "call", "No label specified.");
-    const QString &label = cmd.Params.at(0);
+    const QString &label = ReadCall(cmd);
     const int line = p.FParser->FindLabel(label);
     if (line < 0) {
-        throw EQivError(QStringLiteral("Illegal \"call\". Label \"%1\" not found.").arg(label));
+        throw EQivError(CallLabelNotFoundText(label));
     }
     p.FParser->Call(line);
     return rsRunning;

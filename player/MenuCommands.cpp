@@ -2,19 +2,33 @@
 #include "PlayerCommands.h"
 #include "StoryPlayer.h"
 
-void TMenuCommands::Register(TStoryPlayer &player)
+namespace {
+
+TItemPair ReadItem(const TCmdData &cmd)
 {
-    RegisterEntries(player, *player.FCommands,
-        {
-            { "item", &Item },
-            { "menu", &Menu },
-        });
+    RequireParams(cmd, 2, "item", "Not enough parametres.");
+    return TItemPair { cmd.Params.at(0), cmd.Params.at(1) };
+}
+
+// Choosing the item jumps to its label.
+void CheckItem(const TCmdData &cmd, TCommandCheck &check)
+{
+    check.NeedLabel(ReadItem(cmd).Target, &LabelNotFoundText);
+}
+
+} // namespace
+
+QList<TCommandEntry> TMenuCommands::Entries()
+{
+    return {
+        { "item", &Item, &CheckItem },
+        { "menu", &Menu },
+    };
 }
 
 int TMenuCommands::Item(TStoryPlayer &p, const TCmdData &cmd)
 {
-    RequireParams(cmd, 2, "item", "Not enough parametres.");
-    p.FMenuItems.append(TItemPair { cmd.Params.at(0), cmd.Params.at(1) });
+    p.FMenuItems.append(ReadItem(cmd));
     return rsRunning;
 }
 

@@ -1,16 +1,66 @@
-// The registration of command groups and the parameter checks they share.
+// The command table in the player's order, the files commands name, and the parameter checks
+// the command groups share.
 #include "PlayerCommands.h"
 
-#include "CommandHandlers.h"
+#include "FilenameUtils.h"
 
-void RegisterEntries(
-    TStoryPlayer &player, TCommandManager &commands, std::initializer_list<TCommandEntry> entries)
+const QList<TCommandEntry> &CommandTable()
 {
-    for (const TCommandEntry &entry : entries) {
-        const TPlayerHandler handler = entry.Handler;
-        commands.RegisterHandler(QLatin1String(entry.Name),
-            [&player, handler](const TCmdData &cmd) { return handler(player, cmd); });
+    // The order is the one in which the first registration of a name wins.
+    static const QList<TCommandEntry> table = [] {
+        QList<TCommandEntry> all;
+        for (const QList<TCommandEntry> &group :
+            { TFlowCommands::WaitEntries(), TBackgroundCommands::Entries(),
+                TAudioCommands::Entries(), TFontCommands::Entries(), TTextWindowCommands::Entries(),
+                TCharacterCommands::Entries(), TVariableCommands::Entries(),
+                TFlowCommands::JumpEntries(), TStoryInfoCommands::Entries(),
+                TMenuCommands::Entries(), TScreenObjectCommands::Entries(),
+                TProductCommands::Entries() }) {
+            all.append(group);
+        }
+        return all;
+    }();
+    return table;
+}
+
+QString ResourcePathOf(const TResourceFile &file)
+{
+    return ResourcePath(file.Folder, file.Name);
+}
+
+QString FindResource(const TResourceFile &file)
+{
+    if (file.Exts.isEmpty()) {
+        const QString path = ResourcePathOf(file);
+        return FileExists(path) ? path : QString();
     }
+    return FindFileExt(file.Folder + NormalizeSeparators(file.Name), file.Exts);
+}
+
+QString MissingFileText(const QString &tag, const QString &name)
+{
+    return tag + QStringLiteral(" file not found: \"") + name + QLatin1Char('"');
+}
+
+QString MissingFileText(const TResourceFile &file)
+{
+    return MissingFileText(file.Tag, file.ReportPath ? ResourcePathOf(file) : file.Name);
+}
+
+QString UnrecognizedCommandText(const TCmdData &cmd)
+{
+    return QStringLiteral("Unrecognized command: ") + cmd.Name + QLatin1Char(' ')
+        + cmd.Params.join(QStringLiteral(", "));
+}
+
+QString LabelNotFoundText(const QString &label)
+{
+    return QStringLiteral("Label not found: ") + label;
+}
+
+EQivError LabelNotFound(const QString &label)
+{
+    return EQivError(LabelNotFoundText(label));
 }
 
 EQivError Illegal(const char *command, const char *text)

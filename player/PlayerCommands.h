@@ -1,9 +1,12 @@
-// What the command groups share: the table form in which each group registers its
-// commands, the checks of parameter counts, and the entry points the player calls, in the
-// order of the command table.
+// What the command groups share: the table of every command with its handler and its
+// check, the checks of parameter counts, the files commands name, and the entry points of
+// each group. A command's check runs the same parameter reading as its handler, so playing
+// a line and checking it without playing can never disagree.
 #pragma once
 
-#include <initializer_list>
+#include <QList>
+#include <QString>
+#include <QStringList>
 
 #include "FontUtils.h"
 #include "QivEngine.h"
@@ -14,15 +17,92 @@ class TCommandManager;
 
 using TPlayerHandler = int (*)(TStoryPlayer &player, const TCmdData &cmd);
 
+// A file that a command reads, named as the command finds it.
+struct TResourceFile
+{
+    // The missing-file report's tag: "BG", "IMG", "BgMusic", ...
+    QString Tag;
+    QString Folder;
+    // As the script wrote it.
+    QString Name;
+    // Tried in order after the name; none: the name is exact and carries its extension.
+    QStringList Exts;
+    // The missing-file report names the path that was looked for rather than the name.
+    bool ReportPath = false;
+    // The command opens the file without looking for it first: a missing one fails with the
+    // reader's message rather than the missing-file report.
+    bool Opened = false;
+
+    // Looked for as name + "." + each of exts.
+    static TResourceFile Searched(
+        const QString &tag, const QString &folder, const QString &name, const QStringList &exts)
+    {
+        return TResourceFile { tag, folder, name, exts, false, false };
+    }
+
+    // Named exactly, with its extension.
+    static TResourceFile Exact(const QString &tag, const QString &folder, const QString &name)
+    {
+        return TResourceFile { tag, folder, name, QStringList(), false, false };
+    }
+};
+
+// The path of the file when it exists; empty otherwise.
+QString FindResource(const TResourceFile &file);
+// Where an exact name is looked for: the path that matches without regard to case.
+QString ResourcePathOf(const TResourceFile &file);
+// TAG file not found: "NAME"
+QString MissingFileText(const QString &tag, const QString &name);
+QString MissingFileText(const TResourceFile &file);
+
+// "Unrecognized command: NAME P1, P2": what playing logs for a name nobody registered.
+QString UnrecognizedCommandText(const TCmdData &cmd);
+
+// "Label not found: NAME": a jump to a label the script does not have.
+QString LabelNotFoundText(const QString &label);
+EQivError LabelNotFound(const QString &label);
+
+// What checking a command line finds besides the parameters its handler would reject, which
+// the check raises with the handler's message.
+class TCommandCheck
+{
+public:
+    using TLabelMessage = QString (*)(const QString &label);
+
+    virtual ~TCommandCheck() = default;
+    // The script whose folders hold the files.
+    virtual const TQivParser &Document() const = 0;
+    // A label the command may jump to; missing(label) is what playing says without it.
+    virtual void NeedLabel(const QString &label, TLabelMessage missing) = 0;
+    virtual void NeedFile(const TResourceFile &file) = 0;
+    // A text the text window shows with its markup.
+    virtual void ShowsText(const QString &text) = 0;
+    // A command written inside this one's parameters (the tail of a condition).
+    virtual void CheckTail(const TCmdData &tail) = 0;
+    // A problem that does not stop the rest of the command from being checked.
+    virtual void Problem(const QString &message) = 0;
+};
+
+using TCommandCheckFn = void (*)(const TCmdData &cmd, TCommandCheck &check);
+
 struct TCommandEntry
 {
     const char *Name;
     TPlayerHandler Handler;
+    // Null for a command that takes no parameters worth checking.
+    TCommandCheckFn Check = nullptr;
 };
 
-// Registers each entry in order; two spellings of one command are two entries.
-void RegisterEntries(
-    TStoryPlayer &player, TCommandManager &commands, std::initializer_list<TCommandEntry> entries);
+// The check of a command that names no label, file or text: reading its parameters as the
+// handler reads them is all there is to it.
+template <auto Read> void CheckRead(const TCmdData &cmd, TCommandCheck & /*check*/)
+{
+    static_cast<void>(Read(cmd));
+}
+
+// Every command in the order the player registers them; two spellings of one command are
+// two entries, the first spelling first.
+const QList<TCommandEntry> &CommandTable();
 
 // "Illegal \"COMMAND\". TEXT"
 EQivError Illegal(const char *command, const char *text);
@@ -36,14 +116,14 @@ inline void RequireParams(const TCmdData &cmd, int count, const char *command, c
     }
 }
 
-// Each group registers its own commands (its file says which).
+// Each group lists its own commands (its file says which).
 class TFlowCommands
 {
 public:
     // reset, exit, wait, waitclk
-    static void RegisterWaits(TStoryPlayer &player);
+    static QList<TCommandEntry> WaitEntries();
     // goto, gotoif, call, return
-    static void RegisterJumps(TStoryPlayer &player);
+    static QList<TCommandEntry> JumpEntries();
 
 private:
     static int Reset(TStoryPlayer &p, const TCmdData &cmd);
@@ -60,7 +140,7 @@ class TVariableCommands
 {
 public:
     // set, clear, inc, dec, define, undef, ifdef, ifndef, if
-    static void Register(TStoryPlayer &player);
+    static QList<TCommandEntry> Entries();
 
 private:
     static int Set(TStoryPlayer &p, const TCmdData &cmd);
@@ -81,7 +161,7 @@ class TProductCommands
 {
 public:
     // product, clearglobals, clearlocals, saveglobals, loadglobals
-    static void Register(TStoryPlayer &player);
+    static QList<TCommandEntry> Entries();
 
 private:
     static int Product(TStoryPlayer &p, const TCmdData &cmd);
@@ -95,7 +175,7 @@ class TBackgroundCommands
 {
 public:
     // repaint, bg, bgpic, bgcolor, bgfit, bgfree, bgpos, bgzoom, bgtint
-    static void Register(TStoryPlayer &player);
+    static QList<TCommandEntry> Entries();
 
 private:
     static int Repaint(TStoryPlayer &p, const TCmdData &cmd);
@@ -113,7 +193,7 @@ class TAudioCommands
 {
 public:
     // bgmusic, bgmusicvol, bgsound, bgsoundvol, sound
-    static void Register(TStoryPlayer &player);
+    static QList<TCommandEntry> Entries();
 
 private:
     static int BgMusic(TStoryPlayer &p, const TCmdData &cmd);
@@ -127,7 +207,7 @@ class TScreenObjectCommands
 {
 public:
     // drop, img, button, choose
-    static void Register(TStoryPlayer &player);
+    static QList<TCommandEntry> Entries();
 
 private:
     static int Drop(TStoryPlayer &p, const TCmdData &cmd);
@@ -141,7 +221,7 @@ class TMenuCommands
 {
 public:
     // item, menu
-    static void Register(TStoryPlayer &player);
+    static QList<TCommandEntry> Entries();
 
 private:
     static int Item(TStoryPlayer &p, const TCmdData &cmd);
@@ -152,7 +232,7 @@ class TCharacterCommands
 {
 public:
     // resetchars, char, pose, hidechars
-    static void Register(TStoryPlayer &player);
+    static QList<TCommandEntry> Entries();
 
 private:
     static int ResetChars(TStoryPlayer &p, const TCmdData &cmd);
@@ -165,7 +245,7 @@ class TTextWindowCommands
 {
 public:
     // showtw, hidetw, twcolor, twalpha, twpos, twmargin, twpic, cursor (and their aliases)
-    static void Register(TStoryPlayer &player);
+    static QList<TCommandEntry> Entries();
 
 private:
     static int ShowTw(TStoryPlayer &p, const TCmdData &cmd);
@@ -183,7 +263,7 @@ class TFontCommands
 public:
     // font, fontsz/fontsize, fontcolor, charfont, charfontsize/charfontsz, charfontcolor,
     // namefont, namefontsize/namefontsz, namefontcolor
-    static void Register(TStoryPlayer &player);
+    static QList<TCommandEntry> Entries();
 
 private:
     static int Font(TStoryPlayer &p, const TCmdData &cmd);
@@ -205,7 +285,7 @@ class TStoryInfoCommands
 {
 public:
     // title, chapter, section/scene
-    static void Register(TStoryPlayer &player);
+    static QList<TCommandEntry> Entries();
 
 private:
     static int Title(TStoryPlayer &p, const TCmdData &cmd);

@@ -13,35 +13,53 @@ bool IsSafeFolderName(const QString &name)
         && !name.contains(QChar(0));
 }
 
-} // namespace
-
-void TProductCommands::Register(TStoryPlayer &player)
+struct TProductName
 {
-    RegisterEntries(player, *player.FCommands,
-        {
-            { "product", &Product },
-            { "clearglobals", &ClearGlobals },
-            { "clearlocals", &ClearLocals },
-            { "saveglobals", &SaveGlobals },
-            { "loadglobals", &LoadGlobals },
-        });
-}
+    QString Company;
+    QString Name;
+};
 
-int TProductCommands::Product(TStoryPlayer &p, const TCmdData &cmd)
+// «name» or «company, name».
+TProductName ReadProduct(const TCmdData &cmd)
 {
     RequireParams(cmd, 1, "product", "Not enough parametres.");
-    const QString company = cmd.Params.size() > 1 ? cmd.Params.at(0) : QString();
-    const QString name = cmd.Params.size() > 1 ? cmd.Params.at(1) : cmd.Params.at(0);
-    if (name.isEmpty()) {
+    const bool withCompany = cmd.Params.size() > 1;
+    TProductName r { withCompany ? cmd.Params.at(0) : QString(),
+        withCompany ? cmd.Params.at(1) : cmd.Params.at(0) };
+    if (r.Name.isEmpty()) {
         throw EQivError(QStringLiteral("Illegal empty product name in \"product\"."));
     }
-    for (const QString &part : { company, name }) {
+    for (const QString &part : { r.Company, r.Name }) {
         if (!part.isEmpty() && !IsSafeFolderName(part)) {
             throw EQivError(
                 QStringLiteral("Illegal product name in \"product\": \"%1\".").arg(part));
         }
     }
-    p.SetProduct(company, name);
+    return r;
+}
+
+void CheckProduct(const TCmdData &cmd, TCommandCheck & /*check*/)
+{
+    ReadProduct(cmd);
+}
+
+} // namespace
+
+QList<TCommandEntry> TProductCommands::Entries()
+{
+    return {
+        { "product", &Product, &CheckProduct },
+        { "clearglobals", &ClearGlobals },
+        { "clearlocals", &ClearLocals },
+        { "saveglobals", &SaveGlobals },
+        { "loadglobals", &LoadGlobals },
+    };
+}
+
+int TProductCommands::Product(TStoryPlayer &p, const TCmdData &cmd)
+{
+    const TProductName r = ReadProduct(cmd);
+    p.SetProduct(r.Company, r.Name);
     return rsRunning;
 }
 

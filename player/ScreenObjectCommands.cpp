@@ -12,16 +12,23 @@ struct TObjectParams
 {
     QString Name;
     QString File;
-    QString X;
-    QString Y;
-    QString Key;
+    int32_t X = 0;
+    int32_t Y = 0;
+    TColor Key = clNone;
     QString Label;
     bool HasFile = false;
     bool HasKey = false;
+    // The first of the coordinates and the key colour that is not valid.
+    QString Error;
 };
 
-TObjectParams SplitObjectParams(const TCmdData &cmd, bool button)
+// Reads the parameters in the command's order: a missing count fails at once; bad
+// coordinates or a bad key colour only after the picture was looked for, so they are kept
+// in Error for the handler to raise there.
+TObjectParams ReadObject(const TCmdData &cmd, bool button)
 {
+    const char *name = button ? "button" : "img";
+    RequireParams(cmd, button ? 4 : 3, name, "Not enough params.");
     const QStringList &p = cmd.Params;
     TObjectParams r;
     r.Name = p.at(0);
@@ -29,64 +36,89 @@ TObjectParams SplitObjectParams(const TCmdData &cmd, bool button)
     // img: Name, X, Y | Name, File, X, Y | Name, File, X, Y, Key
     // button: Name, X, Y, Label | Name, File, X, Y, Label | Name, File, X, Y, Key, Label
     const qsizetype shapes = button ? count - 1 : count;
+    QString x;
+    QString y;
+    QString key;
     if (shapes == 3) {
-        r.X = p.at(1);
-        r.Y = p.at(2);
+        x = p.at(1);
+        y = p.at(2);
     } else {
         r.HasFile = true;
         r.File = p.at(1);
-        r.X = p.at(2);
-        r.Y = p.at(3);
+        x = p.at(2);
+        y = p.at(3);
         if (shapes >= 5) {
             r.HasKey = true;
-            r.Key = p.at(4);
+            key = p.at(4);
         }
     }
     if (button) {
         r.Label = p.at(std::min<qsizetype>(count - 1, r.HasKey ? 5 : (r.HasFile ? 4 : 3)));
     }
+    if (!TryStrToInt(x, r.X) || !TryStrToInt(y, r.Y)) {
+        r.Error = QStringLiteral("Illegal coordinates in \"%1\": %2, %3.")
+                      .arg(QLatin1String(name), x, y);
+    } else if (r.HasKey && !TryStrToColor(key, r.Key)) {
+        r.Error = QStringLiteral("Illegal color in \"%1\": %2.").arg(QLatin1String(name), key);
+    }
     return r;
+}
+
+// A picture named with its extension is opened as it is; one named by the object's name is
+// looked for with each picture extension.
+TResourceFile ObjectFile(const TQivParser &doc, const TObjectParams &params, bool button)
+{
+    const QString tag = button ? QStringLiteral("BUTTON") : QStringLiteral("IMG");
+    if (params.HasFile && !params.File.isEmpty()) {
+        TResourceFile file = TResourceFile::Exact(tag, doc.ImagesFolder(), params.File);
+        file.Opened = true;
+        return file;
+    }
+    return TResourceFile::Searched(tag, doc.ImagesFolder(), params.Name, ImageExts);
+}
+
+template <bool Button> void CheckObject(const TCmdData &cmd, TCommandCheck &check)
+{
+    const TObjectParams params = ReadObject(cmd, Button);
+    check.NeedFile(ObjectFile(check.Document(), params, Button));
+    // A button without a label is only a picture.
+    if (Button && !params.Label.isEmpty()) {
+        check.NeedLabel(params.Label, &LabelNotFoundText);
+    }
+    if (!params.Error.isEmpty()) {
+        throw EQivError(params.Error);
+    }
 }
 
 } // namespace
 
-void TScreenObjectCommands::Register(TStoryPlayer &player)
+QList<TCommandEntry> TScreenObjectCommands::Entries()
 {
-    RegisterEntries(player, *player.FCommands,
-        {
-            { "drop", &Drop },
-            { "img", &Img },
-            { "button", &Button },
-            { "choose", &Choose },
-        });
+    return {
+        { "drop", &Drop },
+        { "img", &Img, &CheckObject<false> },
+        { "button", &Button, &CheckObject<true> },
+        { "choose", &Choose },
+    };
 }
 
 // img and button: a picture placed at its own size with its top-left corner at (X, Y).
 int TScreenObjectCommands::AddScreenObject(TStoryPlayer &p, const TCmdData &cmd, bool button)
 {
-    const char *name = button ? "button" : "img";
-    RequireParams(cmd, button ? 4 : 3, name, "Not enough params.");
-    const TObjectParams params = SplitObjectParams(cmd, button);
-    const QString images = p.FParser->ImagesFolder();
+    const TObjectParams params = ReadObject(cmd, button);
+    const TResourceFile picture = ObjectFile(*p.FParser, params, button);
     QString file;
-    if (params.HasFile && !params.File.isEmpty()) {
-        file = ResourcePath(images, params.File);
+    if (picture.Opened) {
+        file = ResourcePathOf(picture);
     } else {
-        file = FindFileExt(images + NormalizeSeparators(params.Name), ImageExts);
+        file = FindResource(picture);
         if (file.isEmpty()) {
-            p.MissingFile(button ? QStringLiteral("BUTTON") : QStringLiteral("IMG"), params.Name);
+            p.MissingFile(picture.Tag, params.Name);
             return rsRunning;
         }
     }
-    int32_t x = 0, y = 0;
-    if (!TryStrToInt(params.X, x) || !TryStrToInt(params.Y, y)) {
-        throw EQivError(QStringLiteral("Illegal coordinates in \"%1\": %2, %3.")
-                            .arg(QLatin1String(name), params.X, params.Y));
-    }
-    TColor key = clNone;
-    if (params.HasKey && !TryStrToColor(params.Key, key)) {
-        throw EQivError(
-            QStringLiteral("Illegal color in \"%1\": %2.").arg(QLatin1String(name), params.Key));
+    if (!params.Error.isEmpty()) {
+        throw EQivError(params.Error);
     }
 
     std::unique_ptr<TScreenImg> object;
@@ -103,8 +135,8 @@ int TScreenObjectCommands::AddScreenObject(TStoryPlayer &p, const TCmdData &cmd,
     object->LoadPicture(file, &damaged);
     p.PictureLoaded(file, damaged);
     // A bitmap's key colour is drawn transparent only when one was given; it is never hit.
-    object->SetKeyColor(key, params.HasKey);
-    object->SetPosition(x, y);
+    object->SetKeyColor(params.Key, params.HasKey);
+    object->SetPosition(params.X, params.Y);
     if (asButton) {
         asButton->SetFrameCount(4);
         asButton->FTargetLabel = params.Label;

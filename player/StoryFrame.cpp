@@ -124,8 +124,8 @@ uint32_t TStoryPlayer::NextDueMs() const
     if (FClosing) {
         return 0;
     }
-    const bool linesToRun
-        = !FScriptEnded && FRunState == rsRunning && FParser->CurrentLine() < FParser->LineCount();
+    // Paused before a line, the story sleeps like any other wait.
+    const bool linesToRun = StepCanRun() && FParser->CurrentLine() < FParser->LineCount();
     return linesToRun ? 0 : NextFrameDueMs();
 }
 

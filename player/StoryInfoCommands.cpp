@@ -3,33 +3,60 @@
 #include "PlayerCommands.h"
 #include "StoryPlayer.h"
 
-void TStoryInfoCommands::Register(TStoryPlayer &player)
-{
-    RegisterEntries(player, *player.FCommands,
-        {
-            { "title", &Title },
-            { "chapter", &Chapter },
-            { "section", &Section },
-            { "scene", &Section },
-        });
-}
+namespace {
 
-int TStoryInfoCommands::Title(TStoryPlayer &p, const TCmdData &cmd)
+const QString &ReadTitle(const TCmdData &cmd)
 {
     RequireParams(cmd, 1, "title", "No text specified.");
-    p.SetTitle(cmd.Params.at(0));
-    return rsRunning;
+    return cmd.Params.at(0);
 }
 
-// «@chapter 2, The Storm» shows «2. The Storm» in yellow until the next text block or
-// character line sets the typing font again.
-int TStoryInfoCommands::Chapter(TStoryPlayer &p, const TCmdData &cmd)
+// «@chapter 2, The Storm» shows «2. The Storm».
+QString ReadChapterText(const TCmdData &cmd)
 {
     RequireParams(cmd, 1, "chapter", "No name specified.");
     QString text = cmd.Params.at(0) + QLatin1Char('.');
     if (cmd.Params.size() > 1 && !cmd.Params.at(1).isEmpty()) {
         text += QLatin1Char(' ') + cmd.Params.at(1);
     }
+    return text;
+}
+
+// The card is typed out like narration, markup and all.
+void CheckChapter(const TCmdData &cmd, TCommandCheck &check)
+{
+    check.ShowsText(ReadChapterText(cmd));
+}
+
+// The message names section also when the command was written as scene.
+const QString &ReadSection(const TCmdData &cmd)
+{
+    RequireParams(cmd, 1, "section", "No name specified.");
+    return cmd.Params.at(0);
+}
+
+} // namespace
+
+QList<TCommandEntry> TStoryInfoCommands::Entries()
+{
+    return {
+        { "title", &Title, &CheckRead<ReadTitle> },
+        { "chapter", &Chapter, &CheckChapter },
+        { "section", &Section, &CheckRead<ReadSection> },
+        { "scene", &Section, &CheckRead<ReadSection> },
+    };
+}
+
+int TStoryInfoCommands::Title(TStoryPlayer &p, const TCmdData &cmd)
+{
+    p.SetTitle(ReadTitle(cmd));
+    return rsRunning;
+}
+
+// The yellow lasts until the next text block or character line sets the typing font again.
+int TStoryInfoCommands::Chapter(TStoryPlayer &p, const TCmdData &cmd)
+{
+    const QString text = ReadChapterText(cmd);
     p.FTextBox->ClearName();
     p.FTextBox->FScroller.FontForChange().Color = 0x00FFFF;
     p.FTextBox->SetText(text);
@@ -37,10 +64,8 @@ int TStoryInfoCommands::Chapter(TStoryPlayer &p, const TCmdData &cmd)
     return rsWaitClick;
 }
 
-// The message names section also when the command was written as scene.
 int TStoryInfoCommands::Section(TStoryPlayer &p, const TCmdData &cmd)
 {
-    RequireParams(cmd, 1, "section", "No name specified.");
-    p.SetSectionInfo(cmd.Params.at(0));
+    p.SetSectionInfo(ReadSection(cmd));
     return rsRunning;
 }

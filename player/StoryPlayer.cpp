@@ -74,29 +74,19 @@ void TStoryPlayer::Start()
     ResetAll();
 }
 
-// The order is the command table's, so that the first registration of a name wins as the
-// table says; each group registers its own commands.
 void TStoryPlayer::RegisterCommands()
 {
     FCommands->SetDefaultHandler([this](const TCmdData &cmd) { return UnknownCommand(cmd); });
-    TFlowCommands::RegisterWaits(*this);
-    TBackgroundCommands::Register(*this);
-    TAudioCommands::Register(*this);
-    TFontCommands::Register(*this);
-    TTextWindowCommands::Register(*this);
-    TCharacterCommands::Register(*this);
-    TVariableCommands::Register(*this);
-    TFlowCommands::RegisterJumps(*this);
-    TStoryInfoCommands::Register(*this);
-    TMenuCommands::Register(*this);
-    TScreenObjectCommands::Register(*this);
-    TProductCommands::Register(*this);
+    for (const TCommandEntry &entry : CommandTable()) {
+        const TPlayerHandler handler = entry.Handler;
+        FCommands->RegisterHandler(QLatin1String(entry.Name),
+            [this, handler](const TCmdData &cmd) { return handler(*this, cmd); });
+    }
 }
 
 int TStoryPlayer::UnknownCommand(const TCmdData &cmd)
 {
-    Log(QStringLiteral("Unrecognized command: ") + cmd.Name + QLatin1Char(' ')
-        + cmd.Params.join(QStringLiteral(", ")));
+    Log(UnrecognizedCommandText(cmd));
     return rsRunning;
 }
 
@@ -258,7 +248,7 @@ void TStoryPlayer::PictureLoaded(const QString &path, bool damaged)
 
 void TStoryPlayer::MissingFile(const QString &tag, const QString &name)
 {
-    const QString text = tag + QStringLiteral(" file not found: \"") + name + QLatin1Char('"');
+    const QString text = MissingFileText(tag, name);
     Log(text);
     if (!FSkipMissingFiles) {
         throw EQivError(text);
@@ -277,6 +267,9 @@ void TStoryPlayer::ExecuteConsoleEntry(const QString &entry)
         ClickAdvance();
         return;
     }
+    if (entry.startsWith(QLatin1Char('.')) && DebuggerWord(entry)) {
+        return;
+    }
     TCmdData cmd;
     ParseCommand(entry, cmd);
     Log(QStringLiteral(">> ") + entry);
@@ -286,6 +279,12 @@ void TStoryPlayer::ExecuteConsoleEntry(const QString &entry)
 
 void TStoryPlayer::OpenScript(const QString &path)
 {
+    // The breakpoints belonged to the lines of the script that goes.
+    EndPause();
+    if (!FBreakpoints.isEmpty()) {
+        FBreakpoints.clear();
+        Q_EMIT BreakpointsChanged();
+    }
     ResetAll();
     // Loading starts outside any text block and without a collected or open menu.
     FInTextBlock = false;
@@ -307,6 +306,7 @@ void TStoryPlayer::LoadScriptFonts()
 
 void TStoryPlayer::Restart()
 {
+    EndPause();
     FParser->Restart();
     FInTextBlock = false;
     FMenuItems.clear();

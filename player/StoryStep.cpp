@@ -4,12 +4,14 @@
 #include <QFileInfo>
 
 #include "FilenameUtils.h"
+#include "PlayerCommands.h"
 #include "QivErrors.h"
+#include "StoryLines.h"
 #include "StoryPlayer.h"
 
 void TStoryPlayer::Step()
 {
-    if (FScriptEnded || FRunState != rsRunning) {
+    if (!StepCanRun()) {
         return;
     }
     TQivParser &doc = *FParser;
@@ -30,22 +32,31 @@ void TStoryPlayer::Step()
     } guard { *this };
 
     int executed = 0;
-    while (doc.CurrentLine() < doc.LineCount()) {
+    // Set when the story waits for a click, a menu or a button.
+    bool waits = false;
+    while (!waits && doc.CurrentLine() < doc.LineCount()) {
         if (executed++ >= MaxLinesPerPass) {
+            return;
+        }
+        // Without breakpoints or a step under way, a line costs no lookup. Both may come
+        // while a wait in this pass lets the window work.
+        if ((!FBreakpoints.isEmpty() || FStepMode != TStepMode::None || FResumeLine >= 0)
+            && PauseBefore(doc.CurrentLine())) {
             return;
         }
         // A copy: a command may load another script while this line is in use.
         const QString line = doc.Lines().at(doc.CurrentLine());
-        if (line.isEmpty() || line.startsWith(QLatin1String("//"))
-            || line.front() == QLatin1Char('#')) {
+        switch (LineKind(line, FInTextBlock)) {
+        case TLineKind::Skip:
             doc.NextLine();
-        } else if (line.front() == QLatin1Char('@')) {
+            break;
+        case TLineKind::Command: {
             // A copy, as the handler may load another script.
             const TCmdData cmd = doc.Command(doc.CurrentLine());
             doc.NextLine();
             SetRunState(FCommands->Execute(cmd));
             if (FRunState == rsRunning) {
-                continue;
+                break;
             }
             if (FRunState == rsWaitDelay || FRunState == rsWaitSound) {
                 const int waitState = FRunState;
@@ -60,19 +71,22 @@ void TStoryPlayer::Step()
                 if (FRunState == waitState) {
                     SetRunState(rsRunning);
                 }
-                continue;
+                break;
             }
             if (FRunState == rsQuit) {
                 Q_EMIT CloseRequested();
                 return;
             }
+            waits = true;
             break;
-        } else if (line == QLatin1String(":-")) {
+        }
+        case TLineKind::BlockOpen:
             FInTextBlock = true;
             FTextBox->ClearName();
             FTextBox->FScroller.SetFont(FTextFont);
             doc.NextLine();
-        } else if (line == QLatin1String("-:")) {
+            break;
+        case TLineKind::BlockClose:
             // The cursor leaves a faulty line before the failure is reported, so the
             // report is not repeated on every pass.
             doc.NextLine();
@@ -80,17 +94,28 @@ void TStoryPlayer::Step()
                 throw EQivError(QStringLiteral("Invalid text block close!"));
             }
             FInTextBlock = false;
-        } else if (FInTextBlock) {
+            break;
+        case TLineKind::Narration:
             FTextBox->SetText(line);
             doc.NextLine();
             SetRunState(rsWaitClick);
+            waits = true;
             break;
-        } else if (!CharacterLine(line)) {
+        case TLineKind::Character:
+            waits = !CharacterLine(line);
             break;
         }
     }
     if (doc.CurrentLine() > doc.LineCount()) {
         FScriptEnded = true;
+    }
+    // A click kept while the story was paused ends the first wait for a click; any other
+    // wait lets it go.
+    if (FKeptClick && FRunState != rsRunning) {
+        FKeptClick = false;
+        if (FRunState == rsWaitClick) {
+            ClickAdvance();
+        }
     }
 }
 
@@ -99,52 +124,27 @@ bool TStoryPlayer::CharacterLine(const QString &line)
 {
     TQivParser &doc = *FParser;
     FTextBox->FScroller.SetFont(FCharFont);
-    auto fail = [&doc](const char *message) {
+    TCharacterLine parts;
+    try {
+        parts = SplitCharacterLine(line);
+    } catch (const EQivError &) {
         doc.NextLine();
-        throw EQivError(QLatin1String(message));
-    };
-    const qsizetype end = line.size();
-    qsizetype p = ScanTo(line, 0, u"(:.");
-    if (p == end) {
+        throw;
+    }
+    if (parts.Form == TCharacterLine::NoSpeaker) {
         doc.NextLine();
         return true;
     }
-    qsizetype nameEnd = p;
-    while (nameEnd > 0 && line.at(nameEnd - 1) == QLatin1Char(' ')) {
-        --nameEnd;
-    }
-    const QString name = CopyRange(line, 0, nameEnd);
 
-    QString pose;
-    if (line.at(p) == QLatin1Char('(')) {
-        const qsizetype q = ScanTo(line, p + 1, u",)");
-        if (q == end) {
-            fail("Invalid unclosed character state.");
-        }
-        qsizetype poseEnd = q;
-        while (poseEnd > p + 1 && line.at(poseEnd - 1) == QLatin1Char(' ')) {
-            --poseEnd;
-        }
-        pose = CopyRange(line, p + 1, poseEnd);
-        const qsizetype r = ScanTo(line, q, u")");
-        if (r == end) {
-            fail("Invalid unclosed character state.");
-        }
-        p = ScanTo(line, r + 1, u":.");
-        if (p == end) {
-            fail("Invalid character line - no line data.");
-        }
-    }
-
-    FTextBox->SetName(name);
-    const TCharRef character = FCharManager->Find(name);
-    const TCharPose *found = character ? TCharManager::FindPose(*character, pose) : nullptr;
+    FTextBox->SetName(parts.Name);
+    const TCharRef character = FCharManager->Find(parts.Name);
+    const TCharPose *found = character ? TCharManager::FindPose(*character, parts.Pose) : nullptr;
     if (!character) {
         HideCharacter();
     } else if (!found) {
         HideCharacter();
-        Log(QStringLiteral("Character pose not found - ") + name + QLatin1Char(':') + pose
-            + QLatin1Char('.'));
+        Log(QStringLiteral("Character pose not found - ") + parts.Name + QLatin1Char(':')
+            + parts.Pose + QLatin1Char('.'));
     } else {
         try {
             ShowPose(character, *found);
@@ -154,16 +154,18 @@ bool TStoryPlayer::CharacterLine(const QString &line)
         }
     }
 
-    if (line.at(p) == QLatin1Char('.')) {
-        doc.NextLine();
-        return true;
-    }
-    if (p + 1 < end && line.at(p + 1) == QLatin1Char('-')) {
+    switch (parts.Form) {
+    case TCharacterLine::Block:
         FInTextBlock = true;
+        [[fallthrough]];
+    case TCharacterLine::NoSpeaker:
+    case TCharacterLine::Show:
         doc.NextLine();
         return true;
+    case TCharacterLine::Speech:
+        break;
     }
-    FTextBox->SetText(line.mid(p + 1));
+    FTextBox->SetText(line.mid(parts.TextStart));
     doc.NextLine();
     SetRunState(rsWaitClick);
     return false;
@@ -258,7 +260,7 @@ void TStoryPlayer::GotoLabel(const QString &name)
 {
     const int line = FParser->FindLabel(name);
     if (line < 0) {
-        throw EQivError(QStringLiteral("Label not found: ") + name);
+        throw LabelNotFound(name);
     }
     FParser->SetCursor(line);
 }
@@ -267,7 +269,7 @@ void TStoryPlayer::ClickAdvance()
 {
     if (FTextBox->IsTyping()) {
         FTextBox->FinishTyping();
-    } else {
+    } else if (!KeepClick()) {
         SetRunState(rsRunning);
     }
 }
@@ -275,6 +277,9 @@ void TStoryPlayer::ClickAdvance()
 void TStoryPlayer::KeyPressed(int key)
 {
     if (key == 13 || key == 32) {
+        if (KeepClick()) {
+            return;
+        }
         if (FRunState == rsWaitClick) {
             ClickAdvance();
         } else if (FRunState == rsWaitMenu) {
@@ -297,7 +302,7 @@ void TStoryPlayer::ConfirmMenuSelection()
     // The label is looked up first: when it is missing, the menu stays open for another
     // choice instead of leaving the story stuck without one.
     if (FParser->FindLabel(target) < 0) {
-        throw EQivError(QStringLiteral("Label not found: ") + target);
+        throw LabelNotFound(target);
     }
     CloseMenu();
     GotoLabel(target);
@@ -337,6 +342,9 @@ void TStoryPlayer::MouseUp(QPoint point)
 
 void TStoryPlayer::ViewportClicked(QPoint point)
 {
+    if (KeepClick()) {
+        return;
+    }
     if (FRunState == rsWaitClick) {
         ClickAdvance();
     } else if (FRunState == rsWaitMenu) {

@@ -1,69 +1,32 @@
 // The text window: showing and hiding it, its colour, alpha, place and margins, a picture
 // in place of its box, and the animated cursor after the text.
-#include "FilenameUtils.h"
 #include "PlayerCommands.h"
 #include "StoryPlayer.h"
 #include "TypeUtils.h"
 
-void TTextWindowCommands::Register(TStoryPlayer &player)
-{
-    RegisterEntries(player, *player.FCommands,
-        {
-            { "showtw", &ShowTw },
-            { "hidetw", &HideTw },
-            { "twcolor", &TwColor },
-            { "settwcolor", &TwColor },
-            { "twalpha", &TwAlpha },
-            { "settwalpha", &TwAlpha },
-            { "twpos", &TwPos },
-            { "settwpos", &TwPos },
-            { "twmargin", &TwMargin },
-            { "twpic", &TwPic },
-            { "cursor", &Cursor },
-            { "setcursor", &Cursor },
-        });
-}
+namespace {
 
-int TTextWindowCommands::ShowTw(TStoryPlayer &p, const TCmdData & /*cmd*/)
-{
-    p.FTextBox->SetText(QString());
-    p.FTextBox->SetVisible(true);
-    p.RepaintNow();
-    return rsRunning;
-}
-
-int TTextWindowCommands::HideTw(TStoryPlayer &p, const TCmdData & /*cmd*/)
-{
-    p.FTextBox->SetVisible(false);
-    p.RepaintNow();
-    return rsRunning;
-}
-
-int TTextWindowCommands::TwColor(TStoryPlayer &p, const TCmdData &cmd)
+TColor ReadTwColor(const TCmdData &cmd)
 {
     RequireParams(cmd, 1, "twcolor", "No color specified.");
     TColor color = 0;
     if (!TryStrToColor(cmd.Params.at(0), color)) {
         throw EQivError(QStringLiteral("Invalid color: \"%1\"").arg(cmd.Params.at(0)));
     }
-    p.FTextBox->FBox.SetColor(color);
-    p.RepaintNow();
-    return rsRunning;
+    return color;
 }
 
-int TTextWindowCommands::TwAlpha(TStoryPlayer &p, const TCmdData &cmd)
+uint8_t ReadTwAlpha(const TCmdData &cmd)
 {
     RequireParams(cmd, 1, "twalpha", "No alpha specified.");
     uint8_t alpha = 0;
     if (!TryStrToByte(cmd.Params.at(0), alpha)) {
         throw EQivError(QStringLiteral("Invalid alpha: \"%1\"").arg(cmd.Params.at(0)));
     }
-    p.FTextBox->FBox.SetAlpha(alpha);
-    p.RepaintNow();
-    return rsRunning;
+    return alpha;
 }
 
-int TTextWindowCommands::TwPos(TStoryPlayer &p, const TCmdData &cmd)
+TRect ReadTwPos(const TCmdData &cmd)
 {
     RequireParams(cmd, 4, "twpos", "No position specified.");
     int32_t v[4] = {};
@@ -74,13 +37,11 @@ int TTextWindowCommands::TwPos(TStoryPlayer &p, const TCmdData &cmd)
                     .arg(cmd.Params.at(0), cmd.Params.at(1), cmd.Params.at(2), cmd.Params.at(3)));
         }
     }
-    p.FTextBox->SetBoxRect(TRect { v[0], v[1], v[2], v[3] });
-    p.RepaintNow();
-    return rsRunning;
+    return TRect { v[0], v[1], v[2], v[3] };
 }
 
 // «l», «w, h» or «l, t, r, b»; the messages name twpos, as stories have always seen them.
-int TTextWindowCommands::TwMargin(TStoryPlayer &p, const TCmdData &cmd)
+TMargins ReadTwMargin(const TCmdData &cmd)
 {
     RequireParams(cmd, 1, "twmargin", "No margin specified.");
     const qsizetype count = cmd.Params.size();
@@ -105,17 +66,145 @@ int TTextWindowCommands::TwMargin(TStoryPlayer &p, const TCmdData &cmd)
                                 .arg(cmd.Params.at(2), cmd.Params.at(3)));
         }
     }
-    p.FTextBox->SetMargins(TMargins { left, top, right, bottom });
+    return TMargins { left, top, right, bottom };
+}
+
+// twpic and cursor name their pictures exactly; a missing one is reported by its path.
+TResourceFile WindowPicture(const TQivParser &doc, const char *tag, const QString &name)
+{
+    TResourceFile picture = TResourceFile::Exact(QLatin1String(tag), doc.ImagesFolder(), name);
+    picture.ReportPath = true;
+    return picture;
+}
+
+const QString &ReadTwPic(const TCmdData &cmd)
+{
+    RequireParams(cmd, 1, "twpic", "No image specified.");
+    return cmd.Params.at(0);
+}
+
+void CheckTwPic(const TCmdData &cmd, TCommandCheck &check)
+{
+    check.NeedFile(WindowPicture(check.Document(), "TwPic", ReadTwPic(cmd)));
+}
+
+// «none, w, h» or «file, frame width, frame height [, ms per frame]». The command loads the
+// picture before it reads the frame size, and sets the frame size before the interval, so
+// a bad number is kept in Error for the handler to raise where it stands.
+struct TCursorParams
+{
+    bool None = false;
+    QString File;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    bool HasInterval = false;
+    int32_t Interval = 0;
+    QString FrameError;
+    QString IntervalError;
+};
+
+TCursorParams ReadCursor(const TCmdData &cmd)
+{
+    RequireParams(cmd, 3, "cursor", "Not enough info.");
+    TCursorParams r;
+    r.None = SameIdent(cmd.Params.at(0), "none");
+    if (r.None) {
+        return r;
+    }
+    r.File = cmd.Params.at(0);
+    if (!TryStrToInt(cmd.Params.at(1), r.Width) || !TryStrToInt(cmd.Params.at(2), r.Height)) {
+        r.FrameError = QStringLiteral("Invalid framewidth/frameheight in \"cursor\": %1, %2.")
+                           .arg(cmd.Params.at(1), cmd.Params.at(2));
+        return r;
+    }
+    r.HasInterval = cmd.Params.size() > 3;
+    if (r.HasInterval && !TryStrToInt(cmd.Params.at(3), r.Interval)) {
+        r.IntervalError = QStringLiteral("Invalid speed in \"cursor\": ") + cmd.Params.at(3);
+    }
+    return r;
+}
+
+void CheckCursor(const TCmdData &cmd, TCommandCheck &check)
+{
+    const TCursorParams r = ReadCursor(cmd);
+    if (r.None) {
+        return;
+    }
+    check.NeedFile(WindowPicture(check.Document(), "Cursor", r.File));
+    if (!r.FrameError.isEmpty() || !r.IntervalError.isEmpty()) {
+        throw EQivError(r.FrameError + r.IntervalError);
+    }
+}
+
+} // namespace
+
+QList<TCommandEntry> TTextWindowCommands::Entries()
+{
+    return {
+        { "showtw", &ShowTw },
+        { "hidetw", &HideTw },
+        { "twcolor", &TwColor, &CheckRead<ReadTwColor> },
+        { "settwcolor", &TwColor, &CheckRead<ReadTwColor> },
+        { "twalpha", &TwAlpha, &CheckRead<ReadTwAlpha> },
+        { "settwalpha", &TwAlpha, &CheckRead<ReadTwAlpha> },
+        { "twpos", &TwPos, &CheckRead<ReadTwPos> },
+        { "settwpos", &TwPos, &CheckRead<ReadTwPos> },
+        { "twmargin", &TwMargin, &CheckRead<ReadTwMargin> },
+        { "twpic", &TwPic, &CheckTwPic },
+        { "cursor", &Cursor, &CheckCursor },
+        { "setcursor", &Cursor, &CheckCursor },
+    };
+}
+
+int TTextWindowCommands::ShowTw(TStoryPlayer &p, const TCmdData & /*cmd*/)
+{
+    p.FTextBox->SetText(QString());
+    p.FTextBox->SetVisible(true);
+    p.RepaintNow();
+    return rsRunning;
+}
+
+int TTextWindowCommands::HideTw(TStoryPlayer &p, const TCmdData & /*cmd*/)
+{
+    p.FTextBox->SetVisible(false);
+    p.RepaintNow();
+    return rsRunning;
+}
+
+int TTextWindowCommands::TwColor(TStoryPlayer &p, const TCmdData &cmd)
+{
+    p.FTextBox->FBox.SetColor(ReadTwColor(cmd));
+    p.RepaintNow();
+    return rsRunning;
+}
+
+int TTextWindowCommands::TwAlpha(TStoryPlayer &p, const TCmdData &cmd)
+{
+    p.FTextBox->FBox.SetAlpha(ReadTwAlpha(cmd));
+    p.RepaintNow();
+    return rsRunning;
+}
+
+int TTextWindowCommands::TwPos(TStoryPlayer &p, const TCmdData &cmd)
+{
+    p.FTextBox->SetBoxRect(ReadTwPos(cmd));
+    p.RepaintNow();
+    return rsRunning;
+}
+
+int TTextWindowCommands::TwMargin(TStoryPlayer &p, const TCmdData &cmd)
+{
+    p.FTextBox->SetMargins(ReadTwMargin(cmd));
     p.RepaintNow();
     return rsRunning;
 }
 
 int TTextWindowCommands::TwPic(TStoryPlayer &p, const TCmdData &cmd)
 {
-    RequireParams(cmd, 1, "twpic", "No image specified.");
-    const QString path = ResourcePath(p.FParser->ImagesFolder(), cmd.Params.at(0));
-    if (!FileExists(path)) {
-        p.MissingFile(QStringLiteral("TwPic"), path);
+    const TResourceFile picture = WindowPicture(*p.FParser, "TwPic", ReadTwPic(cmd));
+    const QString path = FindResource(picture);
+    if (path.isEmpty()) {
+        p.MissingFile(picture.Tag, ResourcePathOf(picture));
         return rsRunning;
     }
     bool damaged = false;
@@ -127,34 +216,32 @@ int TTextWindowCommands::TwPic(TStoryPlayer &p, const TCmdData &cmd)
 
 int TTextWindowCommands::Cursor(TStoryPlayer &p, const TCmdData &cmd)
 {
-    RequireParams(cmd, 3, "cursor", "Not enough info.");
+    const TCursorParams r = ReadCursor(cmd);
     TAniBitmap &cursor = p.FTextBox->FCursor;
-    if (SameIdent(cmd.Params.at(0), "none")) {
+    if (r.None) {
         cursor.SetImage(QImage());
         cursor.SetFrameSize(0, 0);
         p.RepaintNow();
         return rsRunning;
     }
-    const QString path = ResourcePath(p.FParser->ImagesFolder(), cmd.Params.at(0));
-    if (!FileExists(path)) {
-        p.MissingFile(QStringLiteral("Cursor"), path);
+    const TResourceFile picture = WindowPicture(*p.FParser, "Cursor", r.File);
+    const QString path = FindResource(picture);
+    if (path.isEmpty()) {
+        p.MissingFile(picture.Tag, ResourcePathOf(picture));
         return rsRunning;
     }
     bool damaged = false;
     cursor.LoadFromFile(path, &damaged);
     p.PictureLoaded(path, damaged);
-    int32_t width = 0, height = 0;
-    if (!TryStrToInt(cmd.Params.at(1), width) || !TryStrToInt(cmd.Params.at(2), height)) {
-        throw EQivError(QStringLiteral("Invalid framewidth/frameheight in \"cursor\": %1, %2.")
-                            .arg(cmd.Params.at(1), cmd.Params.at(2)));
+    if (!r.FrameError.isEmpty()) {
+        throw EQivError(r.FrameError);
     }
-    cursor.SetFrameSize(width, height);
-    if (cmd.Params.size() > 3) {
-        int32_t interval = 0;
-        if (!TryStrToInt(cmd.Params.at(3), interval)) {
-            throw EQivError(QStringLiteral("Invalid speed in \"cursor\": ") + cmd.Params.at(3));
-        }
-        cursor.SetInterval(static_cast<uint32_t>(interval));
+    cursor.SetFrameSize(r.Width, r.Height);
+    if (!r.IntervalError.isEmpty()) {
+        throw EQivError(r.IntervalError);
+    }
+    if (r.HasInterval) {
+        cursor.SetInterval(static_cast<uint32_t>(r.Interval));
     }
     p.RepaintNow();
     return rsRunning;

@@ -7,88 +7,47 @@
 namespace {
 
 // Checks the count of a command's parameters: at least one, at most maxParams.
-void CheckVariableParams(const TCmdData &cmd, const char *name, int maxParams)
+const QString &ReadVariable(const TCmdData &cmd, const char *name, int maxParams)
 {
     RequireParams(cmd, 1, name, "No variable specified.");
     if (cmd.Params.size() > maxParams) {
         throw Illegal(name, "Too many parameters.");
     }
+    return cmd.Params.at(0);
 }
 
-} // namespace
-
-void TVariableCommands::Register(TStoryPlayer &player)
+template <const char *Name, int MaxParams> const QString &ReadVariableOf(const TCmdData &cmd)
 {
-    RegisterEntries(player, *player.FCommands,
-        {
-            { "set", &Set },
-            { "clear", &Clear },
-            { "inc", &Inc },
-            { "dec", &Dec },
-            { "define", &Define },
-            { "undef", &Undef },
-            { "ifdef", &Ifdef },
-            { "ifndef", &Ifndef },
-            { "if", &If },
-        });
+    return ReadVariable(cmd, Name, MaxParams);
 }
 
-int TVariableCommands::Set(TStoryPlayer &p, const TCmdData &cmd)
+constexpr char ClearName[] = "clear";
+constexpr char DefineName[] = "define";
+constexpr char UndefName[] = "undef";
+
+int32_t ReadSetValue(const TCmdData &cmd)
 {
-    CheckVariableParams(cmd, "set", 2);
-    const int32_t value = cmd.Params.size() > 1 ? ParseValue(cmd.Params.at(1)) : 1;
-    p.FVars->SetVar(cmd.Params.at(0), value);
-    return rsRunning;
+    ReadVariable(cmd, "set", 2);
+    return cmd.Params.size() > 1 ? ParseValue(cmd.Params.at(1)) : 1;
 }
 
-int TVariableCommands::Clear(TStoryPlayer &p, const TCmdData &cmd)
+int32_t ReadAmount(const TCmdData &cmd, const char *name)
 {
-    CheckVariableParams(cmd, "clear", 1);
-    p.FVars->SetVar(cmd.Params.at(0), 0);
-    return rsRunning;
+    ReadVariable(cmd, name, 2);
+    return cmd.Params.size() > 1 ? ParseInteger(cmd.Params.at(1)) : 1;
 }
 
-int TVariableCommands::AddToVariable(
-    TStoryPlayer &p, const TCmdData &cmd, const char *name, int sign)
+template <const char *Name> int32_t ReadAmountOf(const TCmdData &cmd)
 {
-    CheckVariableParams(cmd, name, 2);
-    const QString &var = cmd.Params.at(0);
-    const int32_t value = p.FVars->ValueOf(var);
-    const int32_t amount = cmd.Params.size() > 1 ? ParseInteger(cmd.Params.at(1)) : 1;
-    // Wraps around in 32 bits.
-    const uint32_t delta
-        = sign > 0 ? static_cast<uint32_t>(amount) : 0u - static_cast<uint32_t>(amount);
-    p.FVars->SetVar(var, static_cast<int32_t>(static_cast<uint32_t>(value) + delta));
-    return rsRunning;
+    return ReadAmount(cmd, Name);
 }
 
-int TVariableCommands::Inc(TStoryPlayer &p, const TCmdData &cmd)
-{
-    return AddToVariable(p, cmd, "inc", 1);
-}
+constexpr char IncName[] = "inc";
+constexpr char DecName[] = "dec";
 
-int TVariableCommands::Dec(TStoryPlayer &p, const TCmdData &cmd)
-{
-    return AddToVariable(p, cmd, "dec", -1);
-}
-
-int TVariableCommands::Define(TStoryPlayer &p, const TCmdData &cmd)
-{
-    CheckVariableParams(cmd, "define", 1);
-    p.FVars->Define(cmd.Params.at(0));
-    return rsRunning;
-}
-
-int TVariableCommands::Undef(TStoryPlayer &p, const TCmdData &cmd)
-{
-    CheckVariableParams(cmd, "undef", 1);
-    p.FVars->Undefine(cmd.Params.at(0));
-    return rsRunning;
-}
-
-// «@if cond, goto x»: the tail «goto x» is split at its first blank into a name and a
-// first parameter; the parameters after it follow unchanged.
-int TVariableCommands::RunTail(TStoryPlayer &p, const TCmdData &cmd, int index)
+// «@if cond, goto x»: the tail «goto x» is split at its first blank into a name and a first
+// parameter; the parameters after it follow unchanged.
+TCmdData TailCommand(const TCmdData &cmd, int index)
 {
     const QString &head = cmd.Params.at(index);
     const qsizetype blank = head.indexOf(QLatin1Char(' '));
@@ -103,18 +62,111 @@ int TVariableCommands::RunTail(TStoryPlayer &p, const TCmdData &cmd, int index)
     for (qsizetype i = index + 1; i < cmd.Params.size(); ++i) {
         tail.Params.append(cmd.Params.at(i));
     }
-    return p.FCommands->Execute(tail);
+    return tail;
+}
+
+// Whatever the condition, its tail is a command of the script.
+template <const char *Name> void CheckPrefix(const TCmdData &cmd, TCommandCheck &check)
+{
+    RequireParams(cmd, 2, Name, "Not enough parameters.");
+    check.CheckTail(TailCommand(cmd, 1));
+}
+
+constexpr char IfdefName[] = "ifdef";
+constexpr char IfndefName[] = "ifndef";
+
+void CheckIf(const TCmdData &cmd, TCommandCheck &check)
+{
+    RequireParams(cmd, 2, "if", "Not enough parameters.");
+    // The condition's syntax is all that can fail: operands read as 0 when undefined.
+    const TQivVariables none;
+    try {
+        EvalCondition(cmd.Params.at(0), none);
+    } catch (const EQivError &e) {
+        check.Problem(e.Message());
+    }
+    check.CheckTail(TailCommand(cmd, 1));
+}
+
+} // namespace
+
+QList<TCommandEntry> TVariableCommands::Entries()
+{
+    return {
+        { "set", &Set, &CheckRead<ReadSetValue> },
+        { "clear", &Clear, &CheckRead<ReadVariableOf<ClearName, 1>> },
+        { "inc", &Inc, &CheckRead<ReadAmountOf<IncName>> },
+        { "dec", &Dec, &CheckRead<ReadAmountOf<DecName>> },
+        { "define", &Define, &CheckRead<ReadVariableOf<DefineName, 1>> },
+        { "undef", &Undef, &CheckRead<ReadVariableOf<UndefName, 1>> },
+        { "ifdef", &Ifdef, &CheckPrefix<IfdefName> },
+        { "ifndef", &Ifndef, &CheckPrefix<IfndefName> },
+        { "if", &If, &CheckIf },
+    };
+}
+
+int TVariableCommands::Set(TStoryPlayer &p, const TCmdData &cmd)
+{
+    const int32_t value = ReadSetValue(cmd);
+    p.FVars->SetVar(cmd.Params.at(0), value);
+    return rsRunning;
+}
+
+int TVariableCommands::Clear(TStoryPlayer &p, const TCmdData &cmd)
+{
+    p.FVars->SetVar(ReadVariable(cmd, ClearName, 1), 0);
+    return rsRunning;
+}
+
+int TVariableCommands::AddToVariable(
+    TStoryPlayer &p, const TCmdData &cmd, const char *name, int sign)
+{
+    const int32_t amount = ReadAmount(cmd, name);
+    const QString &var = cmd.Params.at(0);
+    const int32_t value = p.FVars->ValueOf(var);
+    // Wraps around in 32 bits.
+    const uint32_t delta
+        = sign > 0 ? static_cast<uint32_t>(amount) : 0u - static_cast<uint32_t>(amount);
+    p.FVars->SetVar(var, static_cast<int32_t>(static_cast<uint32_t>(value) + delta));
+    return rsRunning;
+}
+
+int TVariableCommands::Inc(TStoryPlayer &p, const TCmdData &cmd)
+{
+    return AddToVariable(p, cmd, IncName, 1);
+}
+
+int TVariableCommands::Dec(TStoryPlayer &p, const TCmdData &cmd)
+{
+    return AddToVariable(p, cmd, DecName, -1);
+}
+
+int TVariableCommands::Define(TStoryPlayer &p, const TCmdData &cmd)
+{
+    p.FVars->Define(ReadVariable(cmd, DefineName, 1));
+    return rsRunning;
+}
+
+int TVariableCommands::Undef(TStoryPlayer &p, const TCmdData &cmd)
+{
+    p.FVars->Undefine(ReadVariable(cmd, UndefName, 1));
+    return rsRunning;
+}
+
+int TVariableCommands::RunTail(TStoryPlayer &p, const TCmdData &cmd, int index)
+{
+    return p.FCommands->Execute(TailCommand(cmd, index));
 }
 
 int TVariableCommands::Ifdef(TStoryPlayer &p, const TCmdData &cmd)
 {
-    RequireParams(cmd, 2, "ifdef", "Not enough parameters.");
+    RequireParams(cmd, 2, IfdefName, "Not enough parameters.");
     return p.FVars->IsDefined(cmd.Params.at(0)) ? RunTail(p, cmd, 1) : rsRunning;
 }
 
 int TVariableCommands::Ifndef(TStoryPlayer &p, const TCmdData &cmd)
 {
-    RequireParams(cmd, 2, "ifndef", "Not enough parameters.");
+    RequireParams(cmd, 2, IfndefName, "Not enough parameters.");
     return p.FVars->IsDefined(cmd.Params.at(0)) ? rsRunning : RunTail(p, cmd, 1);
 }
 

@@ -146,8 +146,7 @@ QImage LoadPicture(const QString &path, bool *damaged)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw EFOpenError(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+        throw CannotOpenFile(path, file.errorString());
     }
     QImageReader reader(&file);
     // The decoder refuses a picture over its memory limit with a reason that does not say

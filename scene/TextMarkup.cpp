@@ -1,6 +1,7 @@
 #include "TextMarkup.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <QPainter>
 
@@ -298,4 +299,35 @@ bool DrawMarkupText(
         canvas.Font.Color = s.Entry.Color;
     }
     return result;
+}
+
+namespace {
+
+// Stands in for fonts: only the markup can fail, never the layout, so any size will do.
+class TNullCanvas : public TTextCanvas
+{
+public:
+    QRect MeasureText(QStringView text, QPoint at) override
+    {
+        return QRect(at, QSize(static_cast<int>(std::min<qsizetype>(text.size(), 1 << 16)), 1));
+    }
+
+    void DrawText(QStringView /*text*/, const QRect & /*clip*/) override { }
+};
+
+} // namespace
+
+void CheckMarkupText(const QString &text)
+{
+    // Every markup that can fail begins with "/".
+    if (!text.contains(QLatin1Char('/'))) {
+        return;
+    }
+    TNullCanvas canvas;
+    canvas.Font = DefaultFont();
+    // Wide and tall enough that the whole text is laid out, typed to its end.
+    const TRect everywhere { 0, 0, 1 << 30, 1 << 30 };
+    int penX = 0;
+    int penY = 0;
+    DrawMarkupText(canvas, text, everywhere, std::numeric_limits<int>::max(), penX, penY);
 }

@@ -94,3 +94,7 @@ bool IsWordEnd(QStringView text, qsizetype index);
 // at the right end and top of the last word drawn. Fails with EMarkupError.
 bool DrawMarkupText(TTextCanvas &canvas, const QString &text, const TRect &rect, int maxChars,
     int &penX, int &penY);
+
+// Fails with EMarkupError where drawing the whole text would. Nothing is drawn and no font is
+// measured, so it needs no display.
+void CheckMarkupText(const QString &text);

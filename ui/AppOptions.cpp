@@ -4,9 +4,25 @@ TAppOptions ParseAppOptions(const QStringList &args)
 {
     TAppOptions options;
     QStringList positional;
-    for (const QString &arg : args) {
+    auto fail = [&](const QString &error) {
+        if (options.Error.isEmpty()) {
+            options.Error = error;
+        }
+    };
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
         if (!arg.startsWith(QLatin1String("--"))) {
             positional.append(arg);
+        } else if (arg == QLatin1String("--check")) {
+            options.Check = true;
+        } else if (arg == QLatin1String("--break")) {
+            if (i + 1 < args.size()) {
+                options.Breaks.append(args.at(++i));
+            } else {
+                fail(QStringLiteral("--break needs FILE:LINE"));
+            }
+        } else if (arg.startsWith(QLatin1String("--break="))) {
+            options.Breaks.append(arg.sliced(8));
         } else if (arg == QLatin1String("--log")) {
             options.LogToStderr = true;
         } else if (arg == QLatin1String("--no-error-box")) {
@@ -17,8 +33,8 @@ TAppOptions ParseAppOptions(const QStringList &args)
             options.ShowHelp = true;
         } else if (arg == QLatin1String("--version")) {
             options.ShowVersion = true;
-        } else if (options.Error.isEmpty()) {
-            options.Error = QStringLiteral("Unknown option: %1").arg(arg);
+        } else {
+            fail(QStringLiteral("Unknown option: %1").arg(arg));
         }
     }
     if (!positional.isEmpty()) {
@@ -29,6 +45,9 @@ TAppOptions ParseAppOptions(const QStringList &args)
         options.HasLabel = true;
         options.Label = positional.at(1);
     }
+    if (options.Check && !options.HasScript) {
+        fail(QStringLiteral("--check needs a script"));
+    }
     return options;
 }
 
@@ -36,13 +55,19 @@ QString UsageText()
 {
     return QStringLiteral(
         "Usage: qivparser [options] [SCRIPT [LABEL]]\n"
+        "       qivparser --check SCRIPT\n"
         "Plays a .qiv story script and shows its debugger.\n"
         "\n"
-        "  SCRIPT          the script to open\n"
-        "  LABEL           the label to start at\n"
-        "  --log           also write every console line to standard error\n"
-        "  --no-error-box  log failures as \"Error: ...\" instead of showing a message box\n"
-        "  --debug         show the debugging actions, the console and the tools\n"
-        "  --help          show this text and exit\n"
-        "  --version       show the version and exit\n");
+        "  SCRIPT            the script to open\n"
+        "  LABEL             the label to start at\n"
+        "  --log             also write every console line to standard error\n"
+        "  --no-error-box    log failures as \"Error: ...\" instead of showing a message box\n"
+        "  --debug           show the debugging actions, the console and the tools\n"
+        "  --break FILE:LINE pause before that line (from 1) of the script or an include;\n"
+        "                    FILE as the script names it, or its file name; repeatable\n"
+        "  --check           check the script without playing it: print each problem as\n"
+        "                    FILE:LINE: message and exit with 0 (none), 1 (problems) or\n"
+        "                    2 (the script cannot be read); needs no display\n"
+        "  --help            show this text and exit\n"
+        "  --version         show the version and exit\n");
 }

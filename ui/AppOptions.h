@@ -16,6 +16,10 @@ struct TAppOptions
     bool NoErrorBox = false;
     // As if the settings file turned Debug and the three Show...OnStartup keys on.
     bool Debug = false;
+    // Check the script without playing it, print its problems and exit.
+    bool Check = false;
+    // Breakpoints to set before the story starts: "FILE:LINE", lines counted from 1.
+    QStringList Breaks;
     bool ShowHelp = false;
     bool ShowVersion = false;
     // Empty when the arguments were understood.

@@ -94,6 +94,12 @@ TForm_Main::TForm_Main(const TAppOptions &options, TClock *clock, QWidget *paren
     connect(FPlayer.get(), &TStoryPlayer::CursorChanged, mmScript, &TScriptView::SetCurrentLine);
     connect(mmScript, &TScriptView::JumpRequested, this,
         [this](int line) { FPlayer->Guarded([&] { FPlayer->JumpToLine(line); }); });
+    connect(FPlayer.get(), &TStoryPlayer::BreakpointsChanged, mmScript,
+        [this] { mmScript->SetBreakpoints(FPlayer->Breakpoints()); });
+    connect(FPlayer.get(), &TStoryPlayer::PauseChanged, mmScript,
+        [this](int line) { mmScript->SetPaused(line >= 0); });
+    connect(mmScript, &TScriptView::BreakpointToggled, this,
+        [this](int line) { FPlayer->Guarded([&] { FPlayer->ToggleBreakpoint(line); }); });
     ApplySettings(options);
     FPlayer->Start();
 }
@@ -213,10 +219,12 @@ void TForm_Main::ApplySettings(const TAppOptions &options)
     FDebug = options.Debug || FSettings.ReadBoolOption(QStringLiteral("Debug"), false);
     FPlayer->SetDebug(FDebug);
     for (QAction *action : { actShowScript, actShowConsole, actShowTools, actSkipMissingFiles,
-             actFlowJumpTo, actLoad, actDependencies }) {
+             actFlowJumpTo, actLoad, actDependencies, actReload, actToggleBreakpoint, actContinue,
+             actStepOver, actStepInto, actStepOut }) {
         action->setVisible(FDebug);
     }
     mSettings->menuAction()->setVisible(FDebug);
+    mDebug->menuAction()->setVisible(FDebug);
     // The start-up keys are read only when debugging is on.
     auto startupKey = [&](const char *key) {
         return FDebug && (options.Debug || FSettings.ReadBoolOption(QLatin1String(key), false));
@@ -274,6 +282,11 @@ void TForm_Main::Startup(const TAppOptions &options)
     FPlayer->Guarded([&] {
         if (options.HasScript) {
             FPlayer->OpenScript(options.Script);
+        }
+        // One that names no line is reported on its own; the others and the label still count.
+        for (const QString &where : options.Breaks) {
+            FPlayer->Guarded(
+                [&] { FPlayer->SetBreakpoint(FPlayer->FindBreakpointLine(where), true); });
         }
         if (options.HasLabel) {
             FPlayer->GotoLabel(options.Label);

@@ -76,6 +76,7 @@ public:
     QMenu *mFile = nullptr;
     QMenu *mSettings = nullptr;
     QMenu *mGame = nullptr;
+    QMenu *mDebug = nullptr;
     QAction *actLoad = nullptr;
     QAction *actExit = nullptr;
     QAction *actShowScript = nullptr;
@@ -86,6 +87,12 @@ public:
     QAction *actDependencies = nullptr;
     QAction *actFlowRestart = nullptr;
     QAction *actFlowJumpTo = nullptr;
+    QAction *actReload = nullptr;
+    QAction *actToggleBreakpoint = nullptr;
+    QAction *actContinue = nullptr;
+    QAction *actStepOver = nullptr;
+    QAction *actStepInto = nullptr;
+    QAction *actStepOut = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -106,6 +113,8 @@ private:
     void actLoadExecute();
     void actFlowJumpToExecute();
     void actDependenciesExecute();
+    void BuildDebugActions();
+    void actToggleBreakpointExecute();
 
     std::unique_ptr<TSystemClock> FOwnClock;
     std::unique_ptr<TStoryPlayer> FPlayer;

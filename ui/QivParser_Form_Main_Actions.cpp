@@ -1,5 +1,6 @@
-// The main window's actions and menus: loading, the dependencies report, the settings that
-// show or hide parts of the window, full screen, and the story's Restart and Jump To.
+// The main window's actions and menus: loading and reloading, the dependencies report, the
+// settings that show or hide parts of the window, full screen, the story's Restart and Jump
+// To, and the debugger's breakpoints and steps.
 #include <QAction>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -9,6 +10,7 @@
 #include "QivErrors.h"
 #include "QivParser_Form_Dep.h"
 #include "QivParser_Form_Main.h"
+#include "ScriptView.h"
 
 namespace {
 
@@ -64,14 +66,51 @@ void TForm_Main::BuildActions()
     actFlowJumpTo = MakeAction(this, "actFlowJumpTo", QStringLiteral("Jump To..."), flow);
     actFlowJumpTo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
     connect(actFlowJumpTo, &QAction::triggered, this, [this] { actFlowJumpToExecute(); });
+    BuildDebugActions();
     // Held by the window too, so their keys work in full screen, where the menus are hidden.
-    addActions({ actLoad, actExit, actDependencies, actFlowRestart, actFlowJumpTo });
+    addActions({ actLoad, actExit, actDependencies, actFlowRestart, actFlowJumpTo, actReload,
+        actToggleBreakpoint, actContinue, actStepOver, actStepInto, actStepOut });
+}
+
+void TForm_Main::BuildDebugActions()
+{
+    const QString debug = QStringLiteral("Debug");
+    actReload = MakeAction(this, "actReload", QStringLiteral("Reload script"));
+    actReload->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F5));
+    connect(actReload, &QAction::triggered, this,
+        [this] { FPlayer->Guarded([&] { FPlayer->ReloadScript(); }); });
+    actToggleBreakpoint
+        = MakeAction(this, "actToggleBreakpoint", QStringLiteral("Toggle Breakpoint"), debug);
+    actToggleBreakpoint->setShortcut(QKeySequence(Qt::Key_F9));
+    connect(
+        actToggleBreakpoint, &QAction::triggered, this, [this] { actToggleBreakpointExecute(); });
+    auto step = [&](const char *name, const char *caption, const QKeySequence &key,
+                    void (TStoryPlayer::*go)()) {
+        QAction *action = MakeAction(this, name, QLatin1String(caption), debug);
+        action->setShortcut(key);
+        connect(action, &QAction::triggered, this, [this, go] { (FPlayer.get()->*go)(); });
+        return action;
+    };
+    actContinue = step("actContinue", "Continue", Qt::Key_F8, &TStoryPlayer::Continue);
+    actStepOver = step("actStepOver", "Step", Qt::Key_F10, &TStoryPlayer::StepOver);
+    actStepInto = step("actStepInto", "Step Into", Qt::Key_F11, &TStoryPlayer::StepInto);
+    actStepOut = step(
+        "actStepOut", "Step Out", QKeySequence(Qt::SHIFT | Qt::Key_F11), &TStoryPlayer::StepOut);
+}
+
+// The line picked last in the script view, or the line the story runs next.
+void TForm_Main::actToggleBreakpointExecute()
+{
+    const int line
+        = mmScript->CaretLine() >= 0 ? mmScript->CaretLine() : FPlayer->Document().CurrentLine();
+    FPlayer->Guarded([&] { FPlayer->ToggleBreakpoint(line); });
 }
 
 void TForm_Main::BuildMenus()
 {
     mFile = menuBar()->addMenu(QStringLiteral("File"));
     mFile->addAction(actLoad);
+    mFile->addAction(actReload);
     mFile->addAction(actDependencies);
     mFile->addSeparator();
     mFile->addAction(actFullscreen);
@@ -88,6 +127,13 @@ void TForm_Main::BuildMenus()
     // An item of the game menu that has never done anything; kept where users know it.
     mGame->addAction(QStringLiteral("Next"));
     mGame->addAction(actFlowJumpTo);
+    mDebug = menuBar()->addMenu(QStringLiteral("Debug"));
+    mDebug->addAction(actToggleBreakpoint);
+    mDebug->addSeparator();
+    mDebug->addAction(actContinue);
+    mDebug->addAction(actStepOver);
+    mDebug->addAction(actStepInto);
+    mDebug->addAction(actStepOut);
 }
 
 void TForm_Main::actLoadExecute()

@@ -35,6 +35,10 @@ bool IsSymbol(QChar c)
         || c == QLatin1Char(':') || c == QLatin1Char('.');
 }
 
+const QColor BreakpointColor(0xC0, 0x20, 0x20);
+// Apart from the highlight of a story that runs on.
+const QColor PausedLineColor(0xFF, 0xE0, 0x80);
+
 // Lines past this length are drawn cut: nothing of a script is that wide on a screen.
 constexpr int MaxDrawnChars = 2000;
 
@@ -133,6 +137,18 @@ void TScriptView::SetCurrentLine(int line)
     viewport()->update();
 }
 
+void TScriptView::SetBreakpoints(const QList<int> &lines)
+{
+    FBreakpoints = QSet<int>(lines.cbegin(), lines.cend());
+    viewport()->update();
+}
+
+void TScriptView::SetPaused(bool paused)
+{
+    FPaused = paused;
+    viewport()->update();
+}
+
 void TScriptView::SetCaretLine(int line)
 {
     FCaretLine = line;
@@ -148,7 +164,8 @@ int TScriptView::GutterWidth() const
 {
     const int digits
         = static_cast<int>(QString::number(std::max<qsizetype>(FLines.size(), 1)).size());
-    return std::max(32, (digits + 1) * FCharWidth + 6);
+    // Room for the breakpoint mark left of the numbers.
+    return std::max(32, (digits + 1) * FCharWidth + 6 + FLineHeight);
 }
 
 int TScriptView::LineAt(QPoint viewportPos) const
@@ -199,10 +216,18 @@ void TScriptView::paintEvent(QPaintEvent * /*event*/)
         const int y = row * FLineHeight;
         if (line == FCurrentLine) {
             painter.fillRect(QRect(gutter, y, viewport()->width() - gutter, FLineHeight),
-                pal.color(QPalette::Highlight).lighter(170));
+                FPaused ? PausedLineColor : pal.color(QPalette::Highlight).lighter(170));
         } else if (line == FCaretLine) {
             painter.fillRect(QRect(gutter, y, viewport()->width() - gutter, FLineHeight),
                 pal.color(QPalette::AlternateBase));
+        }
+        if (FBreakpoints.contains(line)) {
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(BreakpointColor);
+            painter.drawEllipse(QRect(3, y + 2, FLineHeight - 4, FLineHeight - 4));
+            painter.setBrush(Qt::NoBrush);
+            painter.setRenderHint(QPainter::Antialiasing, false);
         }
         painter.setPen(pal.color(QPalette::PlaceholderText));
         painter.drawText(QRect(0, y, gutter - 6, FLineHeight), Qt::AlignRight | Qt::AlignVCenter,
@@ -244,8 +269,11 @@ void TScriptView::PaintLine(QPainter &painter, int line, int y, int textLeft)
 
 void TScriptView::mousePressEvent(QMouseEvent *event)
 {
-    const int line = LineAt(event->position().toPoint());
-    if (line >= 0) {
+    const QPoint at = event->position().toPoint();
+    const int line = LineAt(at);
+    if (line >= 0 && at.x() < GutterWidth() && event->button() == Qt::LeftButton) {
+        Q_EMIT BreakpointToggled(line);
+    } else if (line >= 0) {
         SetCaretLine(line);
     }
     QAbstractScrollArea::mousePressEvent(event);

@@ -1,12 +1,14 @@
 // The script view: the lines of the loaded script, read-only, in a fixed-pitch face with
 // line numbers and colour classes. It draws only the lines on screen straight from the
 // document's line list, so a script of a million lines opens and scrolls at once. The
-// line the story runs next is scrolled to the top and highlighted; a click picks a line,
-// and its pop-up menu jumps there.
+// line the story runs next is scrolled to the top and highlighted, in another colour while
+// the story is paused there; a click picks a line, and its pop-up menu jumps there. The
+// gutter marks breakpoints, and a click in it asks for one to be set or removed.
 #pragma once
 
 #include <QAbstractScrollArea>
 #include <QFont>
+#include <QSet>
 #include <QStringList>
 
 class QMenu;
@@ -53,6 +55,16 @@ public:
 
     int CurrentLine() const { return FCurrentLine; }
 
+    // The lines marked in the gutter.
+    void SetBreakpoints(const QList<int> &lines);
+
+    bool HasBreakpoint(int line) const { return FBreakpoints.contains(line); }
+
+    // The story is paused before the current line.
+    void SetPaused(bool paused);
+
+    bool Paused() const { return FPaused; }
+
     // The line picked last with the mouse (-1 before any).
     int CaretLine() const { return FCaretLine; }
 
@@ -71,6 +83,8 @@ public:
 Q_SIGNALS:
     // "Jump" was chosen in the pop-up menu for the caret line.
     void JumpRequested(int line);
+    // The gutter was clicked beside the line.
+    void BreakpointToggled(int line);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -89,5 +103,7 @@ private:
     int FCharWidth = 8;
     int FCurrentLine = -1;
     int FCaretLine = -1;
+    QSet<int> FBreakpoints;
+    bool FPaused = false;
     QMenu *pmScript = nullptr;
 };

@@ -4,35 +4,59 @@
 #include <cstdio>
 
 #include <QApplication>
+#include <QCoreApplication>
 
 #include "AppOptions.h"
+#include "QivErrors.h"
 #include "QivParser_Form_Main.h"
 #include "QuitSignals.h"
+#include "ScriptCheck.h"
 
 namespace {
 
+// Read before any application object exists: a check, help, the version and a wrong
+// option need no display.
+QStringList Arguments(int argc, char *argv[])
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i) {
+        args.append(QString::fromLocal8Bit(argv[i]));
+    }
+    return args;
+}
+
+void Write(std::FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+}
+
+// Exit codes: 0 no problem, 1 problems (on standard output), 2 the script cannot be read.
+int RunCheck(int argc, char *argv[], const TAppOptions &options)
+{
+    QCoreApplication app(argc, argv);
+    QList<TScriptProblem> problems;
+    try {
+        problems = CheckScript(options.Script);
+    } catch (const EQivError &e) {
+        Write(stderr, WithFullStop(e.Message()) + QLatin1Char('\n'));
+        return 2;
+    }
+    QByteArray out;
+    for (const TScriptProblem &problem : std::as_const(problems)) {
+        out += FormatProblem(problem).toUtf8();
+        out += '\n';
+    }
+    std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
+    return problems.isEmpty() ? 0 : 1;
+}
+
 // Runs the program; signal is the one that ended it, 0 when none did.
-int RunProgram(int argc, char *argv[], int &signal)
+int RunProgram(int argc, char *argv[], const TAppOptions &options, int &signal)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QivParser"));
     QApplication::setApplicationVersion(QStringLiteral(QIV_VERSION));
-
-    QStringList args = QApplication::arguments();
-    args.removeFirst();
-    const TAppOptions options = ParseAppOptions(args);
-    if (options.ShowHelp) {
-        std::fputs(qPrintable(UsageText()), stdout);
-        return 0;
-    }
-    if (options.ShowVersion) {
-        std::printf("qivparser %s\n", QIV_VERSION);
-        return 0;
-    }
-    if (!options.Error.isEmpty()) {
-        std::fprintf(stderr, "%s\n%s", qPrintable(options.Error), qPrintable(UsageText()));
-        return 2;
-    }
 
     std::unique_ptr<TForm_Main> window;
     TQuitSignals quitSignals([&window](int) {
@@ -57,8 +81,24 @@ int main(int argc, char *argv[])
     // A write that reaches the file-size limit then fails with its own message instead of
     // ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
+    const TAppOptions options = ParseAppOptions(Arguments(argc, argv));
+    if (options.ShowHelp) {
+        Write(stdout, UsageText());
+        return 0;
+    }
+    if (options.ShowVersion) {
+        Write(stdout, QStringLiteral("qivparser %1\n").arg(QLatin1String(QIV_VERSION)));
+        return 0;
+    }
+    if (!options.Error.isEmpty()) {
+        Write(stderr, options.Error + QLatin1Char('\n') + UsageText());
+        return 2;
+    }
+    if (options.Check) {
+        return RunCheck(argc, argv, options);
+    }
     int signal = 0;
-    const int code = RunProgram(argc, argv, signal);
+    const int code = RunProgram(argc, argv, options, signal);
     if (signal != 0) {
         EndBySignal(signal);
     }

@@ -208,6 +208,24 @@ void TstScriptDocument::includes()
     doc.LoadScript(Path("story.qiv"));
     QCOMPARE(doc.Lines(), (QStringList { "#start", "two", "three", "one", "middle", "end" }));
     QCOMPARE(loaded, 1);
+    // Every line knows the file it came from, named as the script names it, and its line
+    // there; the stretch after an include goes on where the directive stood.
+    const QString main = Path("story.qiv");
+    const QList<std::pair<QString, int>> origins { { main, 0 }, { "two.qiv", 0 },
+        { "three.qiv", 0 }, { "parts\\one.qiv", 1 }, { main, 2 }, { main, 4 } };
+    for (int i = 0; i < doc.LineCount(); ++i) {
+        const TLineOrigin origin = doc.Origin(i);
+        QCOMPARE(std::make_pair(origin.File, origin.Line), origins.at(i));
+    }
+    QCOMPARE(doc.Origins().size(), 6);
+    // A file's line is found by the name the script uses or by its last part.
+    QCOMPARE(doc.FindSourceLine(main, 4), 5);
+    QCOMPARE(doc.FindSourceLine("story.qiv", 2), 4);
+    QCOMPARE(doc.FindSourceLine("parts/one.qiv", 1), 3);
+    QCOMPARE(doc.FindSourceLine("one.qiv", 1), 3);
+    QCOMPARE(doc.FindSourceLine("one.qiv", 0), -1); // the directive itself is gone
+    QCOMPARE(doc.FindSourceLine("story.qiv", 5), -1);
+    QCOMPARE(doc.FindSourceLine("other.qiv", 0), -1);
 
     // The same file twice side by side is not a cycle.
     doc.LoadScript(Path("twice.qiv"));
@@ -241,6 +259,16 @@ void TstScriptDocument::includeErrors()
     }
     QVERIFY(!loaded);
     QCOMPARE(doc.CurrentLine(), 0);
+
+    // Asked to, the load notes the failure where the directive stands and goes on without it.
+    QList<TIncludeProblem> problems;
+    doc.LoadScript(Path("story.qiv"), &problems);
+    QVERIFY(loaded);
+    QCOMPARE(problems.size(), 1);
+    QCOMPARE(problems.at(0).Message, message);
+    QCOMPARE(problems.at(0).Where.File, Path("story.qiv"));
+    QCOMPARE(problems.at(0).Where.Line, script.count('\n') - 1);
+    QVERIFY(!doc.Lines().join('\n').contains("@include"));
 }
 
 void TstScriptDocument::includeCycles_data()
@@ -268,6 +296,11 @@ void TstScriptDocument::includeCycles()
     } catch (const EQivError &e) {
         QCOMPARE(e.Message(), QString("Recursive include: \"%1\".").arg(culprit));
     }
+    // Noted once, at the directive that closes the cycle; the rest expands.
+    QList<TIncludeProblem> problems;
+    doc.LoadScript(Path("story.qiv"), &problems);
+    QCOMPARE(problems.size(), 1);
+    QCOMPARE(problems.at(0).Message, QString("Recursive include: \"%1\".").arg(culprit));
 }
 
 void TstScriptDocument::includeLimits_data()

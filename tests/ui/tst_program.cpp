@@ -143,9 +143,11 @@ struct TRun
 
 // Runs the player; when it is still running once stopWhen appears in its log (or after
 // the time-out), it is stopped.
-TRun RunPlayer(const QStringList &args, const QString &stopWhen = QString(), int timeoutMs = 30000)
+TRun RunPlayer(const QStringList &args, const QString &stopWhen = QString(), int timeoutMs = 30000,
+    const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(env);
     process.start(qEnvironmentVariable("QIV_BINARY"), args);
     TRun run;
     if (!process.waitForStarted(10000)) {
@@ -186,6 +188,7 @@ private Q_SLOTS:
     void initTestCase();
     void playsAndExits();
     void missingStartLabel();
+    void breakOption();
     void helpAndVersion();
     void badScripts_data();
     void badScripts();
@@ -257,18 +260,37 @@ void TstProgram::missingStartLabel()
     QVERIFY(run.ErrLines.contains("Unrecognized command: first "));
 }
 
+void TstProgram::breakOption()
+{
+    const QString script = Write("paused.qiv", "@first\n@second\n@exit\n");
+    const QString paused = "Paused before line 2 (" + script + ":2).";
+    const TRun run = RunPlayer(
+        { "--log", "--no-error-box", "--break", "paused.qiv:2", script }, paused, 15000);
+    // The story waits at its breakpoint and never reaches its end.
+    QVERIFY2(!run.Finished, qPrintable(run.ErrLines.join('\n')));
+    QVERIFY2(run.ErrLines.contains(paused), qPrintable(run.ErrLines.join('\n')));
+    QVERIFY(run.ErrLines.contains("Unrecognized command: first "));
+    QVERIFY(!run.ErrLines.contains("Unrecognized command: second "));
+}
+
 void TstProgram::helpAndVersion()
 {
-    TRun run = RunPlayer({ "--version" });
+    // None of these needs a display.
+    QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
+    noDisplay.remove("DISPLAY");
+    noDisplay.remove("WAYLAND_DISPLAY");
+    noDisplay.insert("QT_QPA_PLATFORM", "xcb");
+
+    TRun run = RunPlayer({ "--version" }, QString(), 30000, noDisplay);
     QVERIFY(run.Finished);
     QCOMPARE(run.ExitCode, 0);
     QVERIFY(run.Out.startsWith("qivparser "));
 
-    run = RunPlayer({ "--help" });
+    run = RunPlayer({ "--help" }, QString(), 30000, noDisplay);
     QCOMPARE(run.ExitCode, 0);
     QVERIFY(run.Out.contains("Usage: qivparser [options] [SCRIPT [LABEL]]"));
 
-    run = RunPlayer({ "--fast" });
+    run = RunPlayer({ "--fast" }, QString(), 30000, noDisplay);
     QCOMPARE(run.ExitCode, 2);
     QVERIFY(run.ErrLines.contains("Unknown option: --fast"));
 }

@@ -182,7 +182,7 @@ void TstWindow::actions()
 {
     MakeWindow(QByteArray(), true);
     QStringList menus;
-    for (QMenu *menu : { FWindow->mFile, FWindow->mSettings, FWindow->mGame }) {
+    for (QMenu *menu : { FWindow->mFile, FWindow->mSettings, FWindow->mGame, FWindow->mDebug }) {
         QStringList items;
         for (QAction *action : menu->actions()) {
             items.append(action->isSeparator() ? "-" : action->text());
@@ -190,9 +190,10 @@ void TstWindow::actions()
         menus.append(menu->title() + ": " + items.join(", "));
     }
     QCOMPARE(menus,
-        (QStringList { "File: Load script, Dependencies, -, Fullscreen, -, Exit",
+        (QStringList { "File: Load script, Reload script, Dependencies, -, Fullscreen, -, Exit",
             "Settings: Show Script, Console, Tools, -, Skip Missing Files",
-            "Game: Restart, Next, Jump To..." }));
+            "Game: Restart, Next, Jump To...",
+            "Debug: Toggle Breakpoint, -, Continue, Step, Step Into, Step Out" }));
     for (QAction *action : { FWindow->actShowScript, FWindow->actShowConsole, FWindow->actShowTools,
              FWindow->actSkipMissingFiles }) {
         QCOMPARE(action->property("category").toString(), "Settings");

@@ -1,0 +1,130 @@
+// Checking a script without playing it (qivparser --check): a story of a million lines with
+// its includes and resource folders, read from disk and checked whole, and the worst case of
+// a million lines that are each a problem.
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "ScriptCheck.h"
+
+namespace {
+
+constexpr int StoryLines = 1'000'000;
+
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(bytes);
+    }
+}
+
+// Sections of ten lines: a label, jumps, pictures, music and sounds of which half exist,
+// speech and narration with markup, a condition and a comment; every 10,000th line includes
+// a small chapter file.
+class TStory
+{
+public:
+    TStory()
+    {
+        for (int i = 0; i < 500; ++i) {
+            WriteFile(FDir.filePath(QStringLiteral("images/room_%1.jpg").arg(i)), "x");
+        }
+        for (int i = 0; i < 100; ++i) {
+            WriteFile(FDir.filePath(QStringLiteral("music/theme_%1.ogg").arg(i)), "x");
+            WriteFile(FDir.filePath(QStringLiteral("sound/click_%1.wav").arg(i)), "x");
+        }
+        WriteFile(FDir.filePath(QStringLiteral("chapter.qiv")),
+            "#chapter_start\n@set chapter, 1\nAnna: In the chapter.\n@return\n");
+        QByteArray text;
+        for (int i = 0; i < StoryLines; ++i) {
+            const int n = i / 10;
+            switch (i % 10) {
+            case 0:
+                text += QStringLiteral("#label_%1\n").arg(n).toUtf8();
+                break;
+            case 1:
+                text += QStringLiteral("@if gold > %1, goto label_%2\n")
+                            .arg(n % 7)
+                            .arg((n * 7) % 100'000)
+                            .toUtf8();
+                break;
+            case 2:
+                text += QStringLiteral("@bg room_%1\n").arg(n % 1000).toUtf8();
+                break;
+            case 3:
+                text += QStringLiteral("@bgmusic theme_%1, fade, 120\n").arg(n % 200).toUtf8();
+                break;
+            case 4:
+                text += QStringLiteral("@sound click_%1, , 200, nowait\n").arg(n % 200).toUtf8();
+                break;
+            case 5:
+                text += "Anna(happy): Hello **there**, /c:red:friend/c::!\n";
+                break;
+            case 6:
+                text += n % 1000 == 0 ? "@include chapter.qiv\n" : "@bgtint black, 100, 500\n";
+                break;
+            case 7:
+                text += ":-\n";
+                break;
+            case 8:
+                text += "Waves on the ~~rocks~~ and /s:Large:gulls/= above.\n";
+                break;
+            default:
+                text += "-:\n";
+                break;
+            }
+        }
+        FPath = FDir.filePath(QStringLiteral("story.qiv"));
+        WriteFile(FPath, text);
+        WriteFile(FDir.filePath(QStringLiteral("problems.qiv")),
+            QByteArray("@goto nowhere\n").repeated(StoryLines));
+    }
+
+    QString Path(const char *name) const { return FDir.filePath(QLatin1String(name)); }
+
+private:
+    QTemporaryDir FDir;
+    QString FPath;
+};
+
+const TStory &Story()
+{
+    static const TStory story;
+    return story;
+}
+
+void BM_CheckStory(benchmark::State &state)
+{
+    const QString path = Story().Path("story.qiv");
+    qsizetype problems = 0;
+    for (auto _ : state) {
+        problems = CheckScript(path).size();
+        benchmark::DoNotOptimize(problems);
+    }
+    state.counters["problems"] = static_cast<double>(problems);
+    state.SetItemsProcessed(state.iterations() * StoryLines);
+}
+
+BENCHMARK(BM_CheckStory)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_CheckMillionProblems(benchmark::State &state)
+{
+    const QString path = Story().Path("problems.qiv");
+    qsizetype problems = 0;
+    for (auto _ : state) {
+        problems = CheckScript(path).size();
+        benchmark::DoNotOptimize(problems);
+    }
+    state.counters["problems"] = static_cast<double>(problems);
+    state.SetItemsProcessed(state.iterations() * StoryLines);
+}
+
+BENCHMARK(BM_CheckMillionProblems)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,245 @@
+// The script check: one walk over the expanded lines that reads each as the step would and
+// runs each command's own check, then the problems in the order of their files and lines.
+#include "ScriptCheck.h"
+
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
+#include <QFile>
+#include <QHash>
+
+#include "PlayerCommands.h"
+#include "QivEngine.h"
+#include "QivErrors.h"
+#include "StoryLines.h"
+#include "TextMarkup.h"
+
+namespace {
+
+// Walks the expanded script once, in document order, as the step would read it.
+class TScriptChecker final : public TCommandCheck
+{
+public:
+    explicit TScriptChecker(const TQivParser &doc)
+        : FDoc(doc)
+    {
+        // The first registration of a name wins, as in the player.
+        for (const TCommandEntry &entry : CommandTable()) {
+            FChecks.insert(QString::fromLatin1(entry.Name).toCaseFolded(), entry.Check);
+        }
+    }
+
+    // Problems as (expanded line, message), in the order they were found.
+    QList<std::pair<int, QString>> Run()
+    {
+        bool inTextBlock = false;
+        for (FLine = 0; FLine < FDoc.LineCount(); ++FLine) {
+            const QString &line = FDoc.Lines().at(FLine);
+            switch (LineKind(line, inTextBlock)) {
+            case TLineKind::Skip:
+                CheckLabelLine(line);
+                break;
+            case TLineKind::Command:
+                ParseCommand(line, FCmd);
+                CheckCommand(FCmd);
+                break;
+            case TLineKind::BlockOpen:
+                inTextBlock = true;
+                break;
+            case TLineKind::BlockClose:
+                if (!inTextBlock) {
+                    Problem(QStringLiteral("Invalid text block close!"));
+                }
+                inTextBlock = false;
+                break;
+            case TLineKind::Narration:
+                ShowsText(line);
+                break;
+            case TLineKind::Character:
+                inTextBlock = CheckCharacterLine(line);
+                break;
+            }
+        }
+        return std::move(FProblems);
+    }
+
+    const TQivParser &Document() const override { return FDoc; }
+
+    void NeedLabel(const QString &label, TLabelMessage missing) override
+    {
+        if (FDoc.FindLabel(label) < 0) {
+            Problem(missing(label));
+        }
+    }
+
+    void NeedFile(const TResourceFile &file) override
+    {
+        // A story names the same picture many times: each is looked for once.
+        const QString key = file.Tag + QChar(0) + file.Folder + QChar(0) + file.Name + QChar(0)
+            + file.Exts.join(QLatin1Char(',')) + QChar(file.Opened ? u'o' : u'-')
+            + QChar(file.ReportPath ? u'p' : u'-');
+        auto found = FFiles.constFind(key);
+        if (found == FFiles.constEnd()) {
+            found = FFiles.insert(key, MissingMessage(file));
+        }
+        if (!found->isEmpty()) {
+            Problem(*found);
+        }
+    }
+
+    void ShowsText(const QString &text) override
+    {
+        try {
+            CheckMarkupText(text);
+        } catch (const EQivError &e) {
+            Problem(e.Message());
+        }
+    }
+
+    void CheckTail(const TCmdData &tail) override { CheckCommand(tail); }
+
+    void Problem(const QString &message) override { FProblems.append({ FLine, message }); }
+
+private:
+    void CheckCommand(const TCmdData &cmd)
+    {
+        auto entry = FChecks.constFind(cmd.Name.toCaseFolded());
+        if (entry == FChecks.constEnd()) {
+            Problem(UnrecognizedCommandText(cmd));
+            return;
+        }
+        if (!*entry) {
+            return;
+        }
+        try {
+            (*entry)(cmd, *this);
+        } catch (const EQivError &e) {
+            Problem(e.Message());
+        }
+    }
+
+    void CheckLabelLine(const QString &line)
+    {
+        if (!line.startsWith(QLatin1Char('#'))) {
+            return;
+        }
+        const int first = FDoc.FindLabel(line.sliced(1));
+        if (first != FLine) {
+            const TLineOrigin where = FDoc.Origin(first);
+            Problem(
+                QStringLiteral("Label \"%1\" is defined twice; jumps go to the first, at %2:%3.")
+                    .arg(line.sliced(1), where.File, QString::number(where.Line + 1)));
+        }
+    }
+
+    // True when the line opens a text block.
+    bool CheckCharacterLine(const QString &line)
+    {
+        try {
+            const TCharacterLine parts = SplitCharacterLine(line);
+            if (parts.Form == TCharacterLine::Speech) {
+                ShowsText(line.mid(parts.TextStart));
+            }
+            return parts.Form == TCharacterLine::Block;
+        } catch (const EQivError &e) {
+            Problem(e.Message());
+            return false;
+        }
+    }
+
+    // What playing says about the file; empty when it is there.
+    static QString MissingMessage(const TResourceFile &file)
+    {
+        if (!file.Opened) {
+            return FindResource(file).isEmpty() ? MissingFileText(file) : QString();
+        }
+        const QString path = ResourcePathOf(file);
+        QFile reader(path);
+        if (!reader.open(QIODevice::ReadOnly)) {
+            return CannotOpenFile(path, reader.errorString()).Message();
+        }
+        return QString();
+    }
+
+    const TQivParser &FDoc;
+    int FLine = 0;
+    TCmdData FCmd;
+    // Case-folded command name -> its check (null when it has none).
+    QHash<QString, TCommandCheckFn> FChecks;
+    QHash<QString, QString> FFiles;
+    QList<std::pair<int, QString>> FProblems;
+};
+
+} // namespace
+
+QList<TScriptProblem> CheckScript(const QString &path)
+{
+    TQivParser doc;
+    QList<TIncludeProblem> includeProblems;
+    doc.LoadScript(path, &includeProblems);
+    TScriptChecker checker(doc);
+    const QList<std::pair<int, QString>> found = checker.Run();
+
+    QList<TScriptProblem> problems;
+    problems.reserve(includeProblems.size() + found.size());
+    for (const TIncludeProblem &problem : std::as_const(includeProblems)) {
+        problems.append({ problem.Where.File, problem.Where.Line + 1, problem.Message });
+    }
+    for (const auto &[line, message] : found) {
+        const TLineOrigin where = doc.Origin(line);
+        problems.append({ where.File, where.Line + 1, message });
+    }
+
+    // A script names few files: they are ranked once, so that sorting compares numbers.
+    QHash<QString, int> rank;
+    for (const TScriptProblem &problem : std::as_const(problems)) {
+        rank.insert(problem.File, 0);
+    }
+    QStringList files = rank.keys();
+    std::sort(files.begin(), files.end());
+    for (int i = 0; i < files.size(); ++i) {
+        rank[files.at(i)] = i;
+    }
+
+    struct TKey
+    {
+        int File;
+        int Line;
+        qsizetype Index;
+    };
+
+    std::vector<TKey> keys;
+    keys.reserve(static_cast<size_t>(problems.size()));
+    for (qsizetype i = 0; i < problems.size(); ++i) {
+        keys.push_back({ rank.value(problems.at(i).File), problems.at(i).Line, i });
+    }
+    // Within a line, problems keep the order they were found in.
+    std::sort(keys.begin(), keys.end(), [](const TKey &a, const TKey &b) {
+        return std::tie(a.File, a.Line, a.Index) < std::tie(b.File, b.Line, b.Index);
+    });
+
+    QList<TScriptProblem> sorted;
+    sorted.reserve(problems.size());
+    qsizetype lineStart = 0;
+    for (const TKey &key : keys) {
+        TScriptProblem &problem = problems[key.Index];
+        if (!sorted.isEmpty()
+            && (sorted.last().Line != problem.Line || sorted.last().File != problem.File)) {
+            lineStart = sorted.size();
+        }
+        // A file included twice has its problems found twice.
+        const bool again = std::any_of(sorted.cbegin() + lineStart, sorted.cend(),
+            [&](const TScriptProblem &earlier) { return earlier.Message == problem.Message; });
+        if (!again) {
+            sorted.append(std::move(problem));
+        }
+    }
+    return sorted;
+}
+
+QString FormatProblem(const TScriptProblem &problem)
+{
+    return QStringLiteral("%1:%2: %3")
+        .arg(problem.File, QString::number(problem.Line), problem.Message);
+}

@@ -1,0 +1,23 @@
+// Checking a script without playing it: its includes, its labels, the files its commands
+// name, every command's parameters, the text blocks and the markup of its text lines. Each
+// problem is worded as playing would report it.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+struct TScriptProblem
+{
+    // The file as the script names it.
+    QString File;
+    // Counted from 1 in that file.
+    int Line = 0;
+    QString Message;
+};
+
+// Reads the script with its includes and returns its problems, sorted by file and line.
+// Fails with the reason when the script itself cannot be read.
+QList<TScriptProblem> CheckScript(const QString &path);
+
+// "FILE:LINE: message"
+QString FormatProblem(const TScriptProblem &problem);

@@ -1,0 +1,187 @@
+// The debugger's hold on the story: breakpoints, the pause before a line, stepping over,
+// into and out of calls, and the console words that do the same.
+#include <algorithm>
+
+#include "QivErrors.h"
+#include "StoryLines.h"
+#include "StoryPlayer.h"
+
+QString TStoryPlayer::DescribeLine(int line) const
+{
+    const TLineOrigin where = FParser->Origin(line);
+    if (where.File.isEmpty()) {
+        return QStringLiteral("line %1").arg(line + 1);
+    }
+    return QStringLiteral("line %1 (%2:%3)")
+        .arg(QString::number(line + 1), where.File, QString::number(where.Line + 1));
+}
+
+void TStoryPlayer::ToggleBreakpoint(int line)
+{
+    SetBreakpoint(line, !HasBreakpoint(line));
+}
+
+void TStoryPlayer::SetBreakpoint(int line, bool on)
+{
+    if (line < 0 || line >= FParser->LineCount()) {
+        throw EQivError(QStringLiteral("Line %1 is not a line of the script.").arg(line + 1));
+    }
+    if (HasBreakpoint(line) == on) {
+        return;
+    }
+    if (on) {
+        FBreakpoints.insert(line);
+        Log(QStringLiteral("Breakpoint set at %1.").arg(DescribeLine(line)));
+    } else {
+        FBreakpoints.remove(line);
+        Log(QStringLiteral("Breakpoint removed at %1.").arg(DescribeLine(line)));
+    }
+    Q_EMIT BreakpointsChanged();
+}
+
+QList<int> TStoryPlayer::Breakpoints() const
+{
+    QList<int> lines(FBreakpoints.cbegin(), FBreakpoints.cend());
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+int TStoryPlayer::FindBreakpointLine(const QString &where) const
+{
+    // A file name may hold a colon of its own: the number follows the last one.
+    const qsizetype colon = where.lastIndexOf(QLatin1Char(':'));
+    bool isNumber = false;
+    const int number = where.sliced(colon + 1).trimmed().toInt(&isNumber);
+    int line = -1;
+    if (isNumber && number > 0) {
+        if (colon < 0) {
+            line = number <= FParser->LineCount() ? number - 1 : -1;
+        } else {
+            line = FParser->FindSourceLine(where.left(colon).trimmed(), number - 1);
+        }
+    }
+    if (line < 0) {
+        throw EQivError(QStringLiteral("No such line in the script: %1").arg(where));
+    }
+    return line;
+}
+
+bool TStoryPlayer::PauseBefore(int line)
+{
+    if (line == FResumeLine) {
+        FResumeLine = -1;
+        return false;
+    }
+    FResumeLine = -1;
+    bool pause = FBreakpoints.contains(line);
+    // Steps stop only where something happens, not on comments, labels or empty lines.
+    if (!pause && FStepMode != TStepMode::None
+        && LineKind(FParser->Lines().at(line), FInTextBlock) != TLineKind::Skip) {
+        const int depth = FParser->StackDepth();
+        pause = FStepMode == TStepMode::Into
+            || (FStepMode == TStepMode::Over && depth <= FStepDepth)
+            || (FStepMode == TStepMode::Out && depth < FStepDepth);
+    }
+    if (!pause) {
+        return false;
+    }
+    FStepMode = TStepMode::None;
+    FPaused = true;
+    Log(QStringLiteral("Paused before %1.").arg(DescribeLine(line)));
+    Q_EMIT PauseChanged(line);
+    return true;
+}
+
+void TStoryPlayer::Resume(TStepMode mode)
+{
+    FStepMode = mode;
+    FStepDepth = FParser->StackDepth();
+    // Out of the story's first level there is nothing to return from: it runs on.
+    if (mode == TStepMode::Out && FStepDepth == 0) {
+        FStepMode = TStepMode::None;
+    }
+    if (FPaused) {
+        FPaused = false;
+        FResumeLine = FParser->CurrentLine();
+        Q_EMIT PauseChanged(-1);
+    }
+}
+
+void TStoryPlayer::EndPause()
+{
+    FStepMode = TStepMode::None;
+    FResumeLine = -1;
+    FKeptClick = false;
+    if (FPaused) {
+        FPaused = false;
+        Q_EMIT PauseChanged(-1);
+    }
+}
+
+void TStoryPlayer::Continue()
+{
+    Resume(TStepMode::None);
+}
+
+void TStoryPlayer::StepOver()
+{
+    Resume(TStepMode::Over);
+}
+
+void TStoryPlayer::StepInto()
+{
+    Resume(TStepMode::Into);
+}
+
+void TStoryPlayer::StepOut()
+{
+    Resume(TStepMode::Out);
+}
+
+bool TStoryPlayer::KeepClick()
+{
+    if (!FPaused || FRunState != rsRunning) {
+        return false;
+    }
+    FKeptClick = true;
+    return true;
+}
+
+// The words begin with "." so that no script command can be taken for one.
+bool TStoryPlayer::DebuggerWord(const QString &entry)
+{
+    const qsizetype blank = entry.indexOf(QLatin1Char(' '));
+    const QString word = blank < 0 ? entry : entry.left(blank);
+    const QString argument = blank < 0 ? QString() : entry.sliced(blank + 1).trimmed();
+    static const QStringList plainWords { QStringLiteral(".breaks"), QStringLiteral(".continue"),
+        QStringLiteral(".step"), QStringLiteral(".stepin"), QStringLiteral(".stepout") };
+    const bool isBreak = word == QLatin1String(".break");
+    if (!isBreak && !(plainWords.contains(word) && argument.isEmpty())) {
+        return false;
+    }
+    Log(QStringLiteral(">> ") + entry);
+    if (isBreak) {
+        if (argument.isEmpty()) {
+            throw EQivError(QStringLiteral(".break needs a line: .break LINE or .break FILE:LINE"));
+        }
+        ToggleBreakpoint(FindBreakpointLine(argument));
+    } else if (word == QLatin1String(".breaks")) {
+        const QList<int> lines = Breakpoints();
+        if (lines.isEmpty()) {
+            Log(QStringLiteral("No breakpoints."));
+        }
+        for (int line : lines) {
+            Log(QStringLiteral("Breakpoint at %1: %2")
+                    .arg(DescribeLine(line), FParser->Lines().at(line)));
+        }
+    } else if (word == QLatin1String(".continue")) {
+        Continue();
+    } else if (word == QLatin1String(".step")) {
+        StepOver();
+    } else if (word == QLatin1String(".stepin")) {
+        StepInto();
+    } else {
+        StepOut();
+    }
+    return true;
+}

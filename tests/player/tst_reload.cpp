@@ -1,0 +1,166 @@
+// Reading the script again while the story plays: the story goes on at the same place of
+// the edited script, and the returns of open calls and the breakpoints move with it.
+#include <QTest>
+
+#include "PlayerFixture.h"
+
+namespace {
+
+// The story stands after the second wait, at line 9 (from 0): #harbour + 3.
+const char *const Original = "#start\n"
+                             "@product Tests\n"
+                             "@char Anna\n"
+                             "@bg red\n"
+                             "@set a, 1\n"
+                             "@waitclk\n"
+                             "#harbour\n"
+                             "@set b, 1\n"
+                             "@waitclk\n"
+                             "@set c, 1\n"
+                             "@waitclk\n";
+
+} // namespace
+
+class TstReload : public QObject, private TPlayerFixture
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void goesOnAtTheSamePlace_data();
+    void goesOnAtTheSamePlace();
+    void returnsAndBreakpointsMove();
+    void unreadableScriptChangesNothing();
+
+private:
+    void Reload(const QString &script);
+};
+
+void TstReload::init()
+{
+    Prepare();
+    MakePlayer();
+}
+
+void TstReload::cleanup()
+{
+    FPlayer.reset();
+}
+
+void TstReload::Reload(const QString &script)
+{
+    WriteFile(QStringLiteral("story.qiv"), script.toUtf8());
+    FPlayer->Guarded([&] { FPlayer->ReloadScript(); });
+    FPlayer->ShowQueuedErrors();
+}
+
+void TstReload::goesOnAtTheSamePlace_data()
+{
+    QTest::addColumn<QString>("edited");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("logged");
+    // What the story sets after the click that follows the reload.
+    QTest::addColumn<QString>("vars");
+    QTest::addRow("lines inserted above")
+        << QString(Original).replace("#harbour\n", "@set x, 1\n@set y, 1\n\n#harbour\n") << 12
+        << "Reloaded: line 10 is now line 13 (#harbour + 3)."
+        << "a=1 b=1 c=1";
+    QTest::addRow("lines inserted below") << QString(Original) + "@set d, 1\n@set e, 1\n"
+                                          << 9 << "Reloaded: line 10 is now line 10 (#harbour + 3)."
+                                          << "a=1 b=1 c=1";
+    // The place is counted from its label: a line inserted between them is counted too.
+    QTest::addRow("line inserted after the label")
+        << QString(Original).replace("#harbour\n", "#harbour\n@set h, 1\n") << 9
+        << "Reloaded: line 10 is now line 10 (#harbour + 3)."
+        << "a=1 b=1";
+    QTest::addRow("label written in capitals")
+        << QString(Original).replace("#harbour\n", "// moved\n#HARBOUR\n") << 10
+        << "Reloaded: line 10 is now line 11 (#harbour + 3)."
+        << "a=1 b=1 c=1";
+    QTest::addRow("label deleted")
+        << QString(Original).replace("#harbour\n", "") << 0
+        << "Reloaded: #harbour is gone; the story goes on from the start."
+        << "a=1 b=1";
+}
+
+void TstReload::goesOnAtTheSamePlace()
+{
+    QFETCH(QString, edited);
+    QFETCH(int, line);
+    QFETCH(QString, logged);
+    QFETCH(QString, vars);
+    Play(Original);
+    Continue();
+    QCOMPARE(FPlayer->Document().CurrentLine(), 9);
+    Reload(edited);
+    QCOMPARE(FErrors, QStringList());
+    QVERIFY2(Logged(logged), qPrintable(Log()));
+    QCOMPARE(FPlayer->Document().CurrentLine(), line);
+    // Nothing else of the story changed: it still waits, with its variables, product,
+    // characters and screen.
+    QCOMPARE(FPlayer->RunState(), int(rsWaitClick));
+    QCOMPARE(Vars(), QString("a=1 b=1"));
+    QCOMPARE(FPlayer->ProductName(), QString("Tests"));
+    QCOMPARE(FPlayer->Characters().Count(), 1);
+    QCOMPARE(FPlayer->Background().Color(), 0x0000FF);
+    Continue();
+    QCOMPARE(Vars(), vars);
+}
+
+void TstReload::returnsAndBreakpointsMove()
+{
+    const QString script = "#start\n" // 0
+                           "@call sub\n" // 1
+                           "@set back, 1\n" // 2
+                           "@waitclk\n" // 3
+                           "#sub\n" // 4
+                           "@waitclk\n" // 5
+                           "@set late, 1\n" // 6
+                           "@return\n"; // 7
+    OpenStory(script);
+    FPlayer->SetBreakpoint(6, true);
+    FPlayer->RunPass();
+    QCOMPARE(FPlayer->Document().StackFrames(), QList<int> { 2 });
+    // Lines above the caller and inside the called section.
+    Reload(QString(script)
+               .replace("#start\n", "// the beginning\n#start\n")
+               .replace("#sub\n", "@set early, 1\n#sub\n"));
+    QVERIFY(Logged("Reloaded: line 7 is now line 9 (#sub + 2)."));
+    QCOMPARE(FPlayer->Document().CurrentLine(), 8);
+    QCOMPARE(FPlayer->Document().StackFrames(), QList<int> { 3 });
+    QCOMPARE(FPlayer->Breakpoints(), QList<int> { 8 });
+    FPlayer->ClickAdvance();
+    FPlayer->RunPass();
+    QVERIFY(FPlayer->Paused());
+    QCOMPARE(FPlayer->Document().CurrentLine(), 8);
+    FPlayer->Continue();
+    FPlayer->RunPass();
+    QCOMPARE(Vars(), QString("late=1 back=1"));
+
+    // A breakpoint whose section is gone goes with it.
+    Reload(QString(script).replace("#sub\n", "#other\n"));
+    QVERIFY(FPlayer->Breakpoints().isEmpty());
+    QVERIFY(Logged("Reloaded: the breakpoint at #sub + 2 is gone with its line."));
+}
+
+void TstReload::unreadableScriptChangesNothing()
+{
+    Play(Original);
+    const QStringList lines = FPlayer->Document().Lines();
+    Reload(QString(Original) + "@include gone.qiv\n");
+    QVERIFY(QFile::remove(FDir->filePath("story.qiv")));
+    FPlayer->Guarded([&] { FPlayer->ReloadScript(); });
+    FPlayer->ShowQueuedErrors();
+    QCOMPARE(FErrors,
+        (QStringList {
+            "Cannot open file \"" + FDir->filePath("gone.qiv") + "\". No such file or directory.",
+            "Cannot open file \"" + FDir->filePath("story.qiv")
+                + "\". No such file or directory." }));
+    QCOMPARE(FPlayer->Document().Lines(), lines);
+    QCOMPARE(FPlayer->Document().CurrentLine(), 6);
+    QCOMPARE(FPlayer->RunState(), int(rsWaitClick));
+}
+
+QTEST_MAIN(TstReload)
+#include "tst_reload.moc"

@@ -1,0 +1,177 @@
+// Checking a script without playing it: every problem is the one playing the same line
+// reports, in the same words, and what plays cleanly is not reported.
+#include <QTest>
+
+#include "PlayerFixture.h"
+#include "ScriptCheck.h"
+
+class TstScriptCheck : public QObject, private TPlayerFixture
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void sameWordsAsPlaying_data();
+    void sameWordsAsPlaying();
+    void wherePlayingCannotTell();
+
+private:
+    QStringList Check(const QString &script);
+};
+
+void TstScriptCheck::init()
+{
+    Prepare();
+    QImage picture(64, 16, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    for (const char *name : { "cursor.bmp", "logo.jpg", "anna.png" }) {
+        QVERIFY(picture.save(ImagePath(name)));
+    }
+    MakePlayer(true);
+    // A missing file fails the line, as it does for an author who turned skipping off.
+    FPlayer->SetSkipMissingFiles(false);
+}
+
+void TstScriptCheck::cleanup()
+{
+    FPlayer.reset();
+}
+
+QStringList TstScriptCheck::Check(const QString &script)
+{
+    const QString path = WriteFile(QStringLiteral("story.qiv"), script.toUtf8());
+    QStringList found;
+    for (const TScriptProblem &problem : CheckScript(path)) {
+        found.append(FormatProblem(problem).section(QStringLiteral(": "), 1));
+    }
+    return found;
+}
+
+void TstScriptCheck::sameWordsAsPlaying_data()
+{
+    QTest::addColumn<QString>("script");
+    // What playing the last line reports; empty when it plays cleanly.
+    QTest::addColumn<QString>("message");
+    auto row = [](const char *script, const char *message) {
+        QTest::addRow("%s", script) << QString(script) << QString(message);
+    };
+    row("@wait", "Illegal \"wait\". No interval specified.");
+    row("@wait soon", "Invalid interval in \"wait\": \"soon\".");
+    row("@goto nowhere", "Label not found: nowhere");
+    row("@gotoif n, x, end", "'x' is not a valid integer value");
+    row("@gotoif n, 0, nowhere", "Label not found: nowhere");
+    row("@call nowhere", "Illegal \"call\". Label \"nowhere\" not found.");
+    row("@set x, y", "Cannot interpret value: \"y\".");
+    row("@inc n, a", "Cannot interpret integer value: \"a\".");
+    row("@undef a, b", "Illegal \"undef\". Too many parameters.");
+    row("@if a == b, set c", "Illegal comparison operator in expression \"a == b\".");
+    row("@ifdef x", "Illegal \"ifdef\". Not enough parameters.");
+    row("@ifndef x, wait soon", "Invalid interval in \"wait\": \"soon\".");
+    row("@if 1, goto nowhere", "Label not found: nowhere");
+    row("@ifndef x, frobnicate 1, 2", "Unrecognized command: frobnicate 1, 2");
+    row("@product a/b", "Illegal product name in \"product\": \"a/b\".");
+    row("@repaint maybe", "Invalid setting in \"repaint\": maybe");
+    row("@bg gone", "BG file not found: \"gone\"");
+    row("@bgpic sub\\gone", "BG file not found: \"sub\\gone\"");
+    row("@bg Red", "");
+    row("@bg none", "");
+    row("@bgtint red, 256", "Invalid alpha in \"bgtint\": 256.");
+    row("@bgpos 1, 2, soon", "Invalid interval in \"bgpos\": soon.");
+    row("@bgzoom big", "Invalid zoom in \"bgzoom\": big.");
+    row("@bgcolor nothing", "Invalid color in \"bgcolor\":nothing.");
+    row("@bgmusic theme, loud", "Unrecognized effect in bgmusic: \"loud\".");
+    row("@bgmusic gone", "BgMusic file not found: \"gone\"");
+    row("@bgmusic SILENCE, fade", "");
+    row("@bgmusicvol 300", "Illegal volume in bgmusicvol: 300.");
+    row("@bgsound gone, once, 300", "Illegal \"bgsound\": incorrect volume \"300\".");
+    row("@bgsound silence", "");
+    row("@sound gone, , , later", "Illegal wait parameter in sound: \"later\".");
+    row("@sound silence", "Sound file not found: \"silence\"");
+    row("@font Arial, 2x", "Invalid font size: \"2x\"");
+    row("@font \"\"", "Font file not found: \"\"");
+    row("@namefontcolor nothing", "Invalid font color: \"nothing\"");
+    row("@namefontsize", "Illegal \"fontsize\". No size specified.");
+    row("@twpos 1, 2, 3", "Illegal \"twpos\". No position specified.");
+    row("@twmargin 1, 2, 3",
+        "Illegal \"twmargin\": either use full (l,t,r,b) form, or (w,h) form, but three "
+        "arguments are not supported.");
+    row("@twpic gone.png", "TwPic file not found: \"DIR/images/gone.png\"");
+    row("@cursor gone.bmp, 8, 8", "Cursor file not found: \"DIR/images/gone.bmp\"");
+    row("@cursor cursor.bmp, w, 8", "Invalid framewidth/frameheight in \"cursor\": w, 8.");
+    row("@cursor CURSOR.BMP, 8, 8, fast", "Invalid speed in \"cursor\": fast");
+    row("@cursor none, 0, 0", "");
+    row("@img logo, x, 20", "Illegal coordinates in \"img\": x, 20.");
+    row("@img gone, 1, 2", "IMG file not found: \"gone\"");
+    row("@button b, logo.jpg, 1, 2, nothing, end", "Illegal color in \"button\": nothing.");
+    row("@button b, gone.png, 1, 2, end",
+        "Cannot open file \"DIR/images/gone.png\". No such file or directory");
+    row("@char Anna\n@pose Anna, happy, anna.png, nothing", "Invalid color in \"pose\": nothing");
+    row("@char Anna\n@pose Anna, , gone.png\nAnna: Hi",
+        "Cannot open file \"DIR/images/gone.png\". No such file or directory");
+    row("@item Go", "Illegal \"item\". Not enough parametres.");
+    row("@chapter", "Illegal \"chapter\". No name specified.");
+    row("-:", "Invalid text block close!");
+    row("Anna(happy: Hi", "Invalid unclosed character state.");
+    row("Anna(happy) Hi", "Invalid character line - no line data.");
+    row(":-\nfine /c:nothing: never", "\"nothing\" is not a valid color value.");
+    row("Anna: fine /s:12", "Invalid size markup in \" fine /s:12\".");
+    row("@chapter 2, /c red", "Invalid color markup in \"2. /c red\".");
+    row("Mr. Smith: /c:nothing:", "");
+    row("@foo 1, 2", "Unrecognized command: foo 1, 2");
+}
+
+void TstScriptCheck::sameWordsAsPlaying()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, message);
+    message.replace(QStringLiteral("DIR"), FDir->path());
+    const QStringList expected = message.isEmpty() ? QStringList() : QStringList { message };
+    // The label every jump that does not fail goes to.
+    script += QStringLiteral("\n@waitclk\n#end\n");
+    QCOMPARE(Check(script), expected);
+
+    Play(script);
+    for (int i = 0; i < 3; ++i) {
+        FClock->Advance(10000);
+        Shown();
+        FPlayer->RunPass();
+    }
+    QStringList reported = FErrors;
+    for (const QString &line : std::as_const(FLog)) {
+        if (line.startsWith(QLatin1String("Unrecognized command: "))) {
+            reported.append(line);
+        }
+    }
+    QStringList wanted;
+    for (const QString &text : expected) {
+        wanted.append(text.startsWith(QLatin1String("Unrecognized")) ? text : WithFullStop(text));
+    }
+    QCOMPARE(reported, wanted);
+}
+
+// Lines that fail only when a player chooses or clicks, or that a jump may skip, are found
+// all the same; labels and files are reported where they are named.
+void TstScriptCheck::wherePlayingCannotTell()
+{
+    const QStringList found = Check(QStringLiteral("#start\n"
+                                                   "@item Stay, start\n"
+                                                   "@item Leave, harbour\n"
+                                                   "@button go, logo.jpg, 1, 2, pier\n"
+                                                   "@button pic, logo.jpg, 1, 2, \"\"\n"
+                                                   "@goto start\n"
+                                                   "@bg gone\n"
+                                                   "@bg GONE\n"
+                                                   "#START\n"
+                                                   ":-\n"
+                                                   "Anna(happy: not a character line\n"
+                                                   "@if a = 1, goto start\n"));
+    QCOMPARE(found,
+        (QStringList { "Label not found: harbour", "Label not found: pier",
+            "BG file not found: \"gone\"", "BG file not found: \"GONE\"",
+            "Label \"START\" is defined twice; jumps go to the first, at " + FDir->path()
+                + "/story.qiv:1." }));
+}
+
+QTEST_MAIN(TstScriptCheck)
+#include "tst_scriptcheck.moc"

@@ -1,0 +1,194 @@
+// The program's --check, run as a CI job would run it: without any display, its problems on
+// standard output one a line, and its exit status.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct TCheckRun
+{
+    int ExitCode = -1;
+    QString Out;
+    QString Err;
+};
+
+} // namespace
+
+class TstProgramCheck : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void everyKindOfProblem();
+    void exampleStoryIsClean();
+    void unreadableScripts_data();
+    void unreadableScripts();
+
+private:
+    TCheckRun Run(const QStringList &args);
+    void Write(const QString &name, const QByteArray &bytes);
+
+    QTemporaryDir FDir;
+};
+
+void TstProgramCheck::initTestCase()
+{
+    QVERIFY(FDir.isValid());
+    QVERIFY2(QFile::exists(qEnvironmentVariable("QIV_BINARY")), "QIV_BINARY is not set");
+}
+
+void TstProgramCheck::Write(const QString &name, const QByteArray &bytes)
+{
+    const QString path = FDir.filePath(name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+TCheckRun TstProgramCheck::Run(const QStringList &args)
+{
+    QProcess process;
+    // No display and no platform that could show a window: a window would fail to start.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-platform"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(FDir.path());
+    process.start(qEnvironmentVariable("QIV_BINARY"), args);
+    TCheckRun run;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.Out = QString::fromUtf8(process.readAllStandardOutput());
+    run.Err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+void TstProgramCheck::everyKindOfProblem()
+{
+    Write("images/sea.png", "a picture");
+    Write("parts/scenes.qiv", "#scene\n@wait 100\n@goto nowhere\n");
+    Write("story.qiv",
+        "// one problem of each kind\n"
+        "#start\n"
+        "@include parts/scenes.qiv\n"
+        "@include gone.qiv\n"
+        "@include\n"
+        "@goto harbour\n"
+        "@gotoif visits, 2, lighthouse\n"
+        "@call keeper\n"
+        "@if visits > 1, goto pier\n"
+        "@ifdef seen, goto pier2\n"
+        "@ifndef seen, call cellar\n"
+        "@item Leave, ferry\n"
+        "@button go, sea.png, 10, 10, quay\n"
+        "#start\n"
+        "@bg fog\n"
+        "@bgpic night\n"
+        "@img gulls, 1, 2\n"
+        "@button bell, bell.png, 1, 2, start\n"
+        "@char Anna\n"
+        "@pose Anna, happy, anna_happy.png\n"
+        "@twpic letter.png\n"
+        "@cursor lamp.bmp, 24, 24\n"
+        "@bgmusic theme\n"
+        "@bgsound surf\n"
+        "@sound knock\n"
+        "@dance wildly\n"
+        "@bgcolor sunset\n"
+        "@fontsize enormous\n"
+        "@bgpos 10, 20, soon\n"
+        "@bgtint black, 300\n"
+        "@bgmusicvol loud\n"
+        "@wait a while\n"
+        "@twpos 10, 20\n"
+        ":-\n"
+        "Fine words /c:nowhere:here\n"
+        "-:\n"
+        "Anna: the /s:Big:end\n"
+        "@bg sea\n"
+        "@goto scene\n");
+    const TCheckRun run = Run({ "--check", "story.qiv" });
+    const QString dir = FDir.path();
+    const QStringList expected {
+        "parts/scenes.qiv:3: Label not found: nowhere",
+        "story.qiv:4: Cannot open file \"" + dir + "/gone.qiv\". No such file or directory",
+        "story.qiv:5: Invalid include directive - no file specified.",
+        "story.qiv:6: Label not found: harbour",
+        "story.qiv:7: Label not found: lighthouse",
+        "story.qiv:8: Illegal \"call\". Label \"keeper\" not found.",
+        "story.qiv:9: Label not found: pier",
+        "story.qiv:10: Label not found: pier2",
+        "story.qiv:11: Illegal \"call\". Label \"cellar\" not found.",
+        "story.qiv:12: Label not found: ferry",
+        "story.qiv:13: Label not found: quay",
+        "story.qiv:14: Label \"start\" is defined twice; jumps go to the first, at story.qiv:2.",
+        "story.qiv:15: BG file not found: \"fog\"",
+        "story.qiv:16: BG file not found: \"night\"",
+        "story.qiv:17: IMG file not found: \"gulls\"",
+        "story.qiv:18: Cannot open file \"" + dir + "/images/bell.png\". No such file or directory",
+        "story.qiv:20: Cannot open file \"" + dir
+            + "/images/anna_happy.png\". No such file or directory",
+        "story.qiv:21: TwPic file not found: \"" + dir + "/images/letter.png\"",
+        "story.qiv:22: Cursor file not found: \"" + dir + "/images/lamp.bmp\"",
+        "story.qiv:23: BgMusic file not found: \"theme\"",
+        "story.qiv:24: BgSound file not found: \"surf\"",
+        "story.qiv:25: Sound file not found: \"knock\"",
+        "story.qiv:26: Unrecognized command: dance wildly",
+        "story.qiv:27: Invalid color in \"bgcolor\":sunset.",
+        "story.qiv:28: Invalid font size: \"enormous\"",
+        "story.qiv:29: Invalid interval in \"bgpos\": soon.",
+        "story.qiv:30: Invalid alpha in \"bgtint\": 300.",
+        "story.qiv:31: Illegal volume in bgmusicvol: loud.",
+        "story.qiv:32: Invalid interval in \"wait\": \"a while\".",
+        "story.qiv:33: Illegal \"twpos\". No position specified.",
+        "story.qiv:35: \"nowhere\" is not a valid color value.",
+        "story.qiv:37: \"Big\" is not a valid size value.",
+    };
+    QCOMPARE(run.Out.split('\n', Qt::SkipEmptyParts), expected);
+    QVERIFY(run.Out.endsWith('\n'));
+    QCOMPARE(run.Err, QString());
+    QCOMPARE(run.ExitCode, 1);
+}
+
+void TstProgramCheck::exampleStoryIsClean()
+{
+    const TCheckRun run
+        = Run({ "--check", QStringLiteral(QIV_SOURCE_DIR "/examples/story/story.qiv") });
+    QCOMPARE(run.Out, QString());
+    QCOMPARE(run.Err, QString());
+    QCOMPARE(run.ExitCode, 0);
+}
+
+void TstProgramCheck::unreadableScripts_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("error");
+    QTest::addRow("missing") << QStringList { "--check", "nothing.qiv" }
+                             << "Cannot open file \"nothing.qiv\". No such file or directory.\n";
+    QTest::addRow("folder") << QStringList { "--check", "." }
+                            << "Cannot open file \".\". Is a directory.\n";
+    QTest::addRow("no script") << QStringList { "--check" } << "--check needs a script\n";
+}
+
+void TstProgramCheck::unreadableScripts()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, error);
+    const TCheckRun run = Run(args);
+    QCOMPARE(run.Out, QString());
+    QVERIFY2(run.Err.startsWith(error), qPrintable(run.Err));
+    QCOMPARE(run.ExitCode, 2);
+}
+
+QTEST_GUILESS_MAIN(TstProgramCheck)
+#include "tst_programcheck.moc"
