@@ -56,15 +56,18 @@ void TPainterCanvas::DrawText(QStringView text, const QRect &clip)
 {
     // The word is drawn inside clip only: outside the part of the frame being composed it
     // leaves no pixel, and costs no shaping.
-    const bool hadClip = FPainter.hasClipping();
-    const QRect oldClip = hadClip ? FPainter.clipBoundingRect().toAlignedRect() : QRect();
+    if (!FPainter) {
+        return;
+    }
+    const bool hadClip = FPainter->hasClipping();
+    const QRect oldClip = hadClip ? FPainter->clipBoundingRect().toAlignedRect() : QRect();
     if (hadClip && !oldClip.intersects(clip)) {
         return;
     }
     Metrics();
-    FPainter.setFont(FQFont);
-    FPainter.setPen(ToQColor(Font.Color));
-    FPainter.setClipRect(clip, Qt::IntersectClip);
+    FPainter->setFont(FQFont);
+    FPainter->setPen(ToQColor(Font.Color));
+    FPainter->setClipRect(clip, Qt::IntersectClip);
     // A word without "&" is drawn from its prepared layout; "&" needs the mnemonic rules.
     if (FCache && !text.contains(QLatin1Char('&'))) {
         TTextCache::TEntry &entry = FCache->Find(Font, text);
@@ -72,17 +75,17 @@ void TPainterCanvas::DrawText(QStringView text, const QRect &clip)
             entry.Static = QStaticText(text.toString());
             entry.Static.setTextFormat(Qt::PlainText);
             entry.Static.setPerformanceHint(QStaticText::AggressiveCaching);
-            entry.Static.prepare(FPainter.transform(), FQFont);
+            entry.Static.prepare(FPainter->transform(), FQFont);
             entry.HasStatic = true;
         }
-        FPainter.drawStaticText(clip.topLeft(), entry.Static);
+        FPainter->drawStaticText(clip.topLeft(), entry.Static);
     } else {
-        FPainter.drawText(clip, TextFlags, text.toString());
+        FPainter->drawText(clip, TextFlags, text.toString());
     }
     if (hadClip) {
-        FPainter.setClipRect(oldClip);
+        FPainter->setClipRect(oldClip);
     } else {
-        FPainter.setClipping(false);
+        FPainter->setClipping(false);
     }
 }
 

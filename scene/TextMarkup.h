@@ -55,17 +55,23 @@ class TPainterCanvas : public TTextCanvas
 {
 public:
     explicit TPainterCanvas(QPainter &painter, TTextCache *cache = nullptr)
-        : FPainter(painter)
+        : FPainter(&painter)
         , FCache(cache)
     { }
 
     QRect MeasureText(QStringView text, QPoint at) override;
     void DrawText(QStringView text, const QRect &clip) override;
 
+protected:
+    // Measures only; drawing is left to a subclass.
+    explicit TPainterCanvas(TTextCache *cache)
+        : FCache(cache)
+    { }
+
 private:
     const QFontMetrics &Metrics();
 
-    QPainter &FPainter;
+    QPainter *FPainter = nullptr;
     TTextCache *FCache = nullptr;
     std::optional<TFont> FMetricsFont;
     std::optional<QFontMetrics> FMetrics;

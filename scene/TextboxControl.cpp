@@ -45,6 +45,7 @@ bool TTextScroller::Update(int elapsed)
     }
     const int length = static_cast<int>(FText.size());
     if (FElapsed > FMsPerChar && FShown < length) {
+        FTypedFrom = FShown;
         const int n = FElapsed / FMsPerChar;
         if (n > length - FShown) {
             FShown = length;
@@ -58,38 +59,118 @@ bool TTextScroller::Update(int elapsed)
     return result;
 }
 
+namespace {
+
+// Lays text out as drawing would, and notes each word's drawn part, font and rectangle.
+class TLayoutCanvas : public TPainterCanvas
+{
+public:
+    TLayoutCanvas(TTextCache *cache, const QString &text, TTextLayout &layout)
+        : TPainterCanvas(cache)
+        , FText(text)
+        , FLayout(layout)
+    { }
+
+    void DrawText(QStringView text, const QRect &clip) override
+    {
+        FLayout.Words.append({ text.data() - FText.constData(), text.size(), clip, Font });
+    }
+
+private:
+    const QString &FText;
+    TTextLayout &FLayout;
+};
+
+} // namespace
+
+void TTextScroller::LayOut(TTextLayout &layout, const TRect &device, int shown)
+{
+    layout = TTextLayout {};
+    const QString shownText = FDrawLimit < 0 ? FText : FText.left(FDrawLimit);
+    TLayoutCanvas canvas(&FCache, shownText, layout);
+    canvas.Font = FFont;
+    canvas.Font.Size = ScaleLength(FScale, FFont.Size);
+    layout.Ended = DrawMarkupText(canvas, shownText, device, shown, layout.PenX, layout.PenY);
+    layout.Shown = shown;
+    layout.Rect = device;
+}
+
 void TTextScroller::DrawInRect(QPainter &canvas, const TRect &rect, int &penX, int &penY)
 {
     FVisibilityChanged = false;
-    TPainterCanvas textCanvas(canvas, &FCache);
-    textCanvas.Font = FFont;
-    textCanvas.Font.Size = ScaleLength(FScale, FFont.Size);
     const TRect device = ScaleRect(FScale, rect);
-    const QString shownText = FDrawLimit < 0 ? FText : FText.left(FDrawLimit);
-    bool ended = false;
-    try {
-        ended = DrawMarkupText(textCanvas, shownText, device, FShown, penX, penY);
-    } catch (const EMarkupError &e) {
-        // Reported once, outside painting; the text stays shown up to the faulty markup
-        // and typing counts as finished.
-        FMarkupError = e.Message();
-        FDrawLimit = e.Position();
-        textCanvas.Font = FFont;
-        textCanvas.Font.Size = ScaleLength(FScale, FFont.Size);
-        DrawMarkupText(textCanvas, FText.left(FDrawLimit), device, FShown, penX, penY);
-        ended = true;
+    // Typing already laid out what is shown now; drawing only paints its words.
+    if (FChanged || FLayout.Shown != FShown || !(FLayout.Rect == device)) {
+        try {
+            LayOut(FLayout, device, FShown);
+        } catch (const EMarkupError &e) {
+            // Reported once, outside painting; the text stays shown up to the faulty markup
+            // and typing counts as finished.
+            FMarkupError = e.Message();
+            FDrawLimit = e.Position();
+            LayOut(FLayout, device, FShown);
+            FLayout.Ended = true;
+        }
     }
+    TPainterCanvas textCanvas(canvas, &FCache);
+    const QStringView text(FText);
+    for (const TTextLayout::TWord &word : std::as_const(FLayout.Words)) {
+        textCanvas.Font = word.Font;
+        textCanvas.DrawText(text.mid(word.Start, word.Size), word.Clip);
+    }
+    const bool ended = FLayout.Ended;
     const int finished = static_cast<int>(FText.size()) + 1;
     const bool endedNow = ended && FShown != finished;
     if (ended) {
         FShown = finished;
+        FLayout.Shown = finished;
     }
-    penX = UnscaleX(FScale, penX);
-    penY = UnscaleY(FScale, penY);
+    penX = UnscaleX(FScale, FLayout.PenX);
+    penY = UnscaleY(FScale, FLayout.PenY);
+    FDrawn = true;
     FTyped = false;
     // Typing that ended while drawing (the rest does not fit) may now lay the last word out
     // elsewhere: the text is drawn again with the next frame.
     FChanged = endedNow;
+}
+
+bool TTextScroller::TypedArea(TRect &area, QPoint &penBefore, QPoint &penAfter)
+{
+    if (!FDrawn || FChanged) {
+        return false;
+    }
+    TTextLayout after;
+    try {
+        // The layout before typing is the one last drawn or last typed, unless it was
+        // dropped.
+        if (FLayout.Shown != FTypedFrom) {
+            LayOut(FLayout, FLayout.Rect, FTypedFrom);
+        }
+        LayOut(after, FLayout.Rect, FShown);
+    } catch (const EMarkupError &) {
+        FLayout = TTextLayout {};
+        return false;
+    }
+    const QList<TTextLayout::TWord> &before = FLayout.Words;
+    qsizetype same = 0;
+    while (same < before.size() && same < after.Words.size()
+        && before.at(same) == after.Words.at(same)) {
+        ++same;
+    }
+    QRect changed;
+    const QList<TTextLayout::TWord> &typed = after.Words;
+    for (const QList<TTextLayout::TWord> *words : { &before, &typed }) {
+        for (qsizetype i = same; i < words->size(); ++i) {
+            changed |= words->at(i).Clip;
+        }
+    }
+    area = changed.isEmpty()
+        ? TRect {}
+        : TRect { changed.left(), changed.top(), changed.right() + 1, changed.bottom() + 1 };
+    penBefore = QPoint(UnscaleX(FScale, FLayout.PenX), UnscaleY(FScale, FLayout.PenY));
+    penAfter = QPoint(UnscaleX(FScale, after.PenX), UnscaleY(FScale, after.PenY));
+    FLayout = std::move(after);
+    return true;
 }
 
 QString TTextScroller::TakeMarkupError()
@@ -164,6 +245,22 @@ bool TTextBox::Update(int elapsed)
 {
     // Typing and the cursor go on while the window is hidden.
     const bool typed = FScroller.Update(elapsed);
+    FTypedNow = typed;
+    if (typed) {
+        TRect device;
+        QPoint penBefore, penAfter;
+        FTypedKnown = FScroller.OnlyTyped() && FScroller.TypedArea(device, penBefore, penAfter);
+        if (FTypedKnown) {
+            // Whole virtual pixels that cover the device ones.
+            FTypedArea = device.IsEmpty()
+                ? TRect {}
+                : TRect { UnscaleX(FScale, device.Left), UnscaleY(FScale, device.Top),
+                      UnscaleX(FScale, device.Right) + 1, UnscaleY(FScale, device.Bottom) + 1 };
+            // The cursor leaves its place for the pen's new one.
+            FTypedArea = FTypedArea.United(CursorAt(penBefore.x(), penBefore.y()))
+                             .United(CursorAt(penAfter.x(), penAfter.y()));
+        }
+    }
     const bool animated = FCursor.Animate();
     FCursorStepped = FCursorStepped || animated;
     return FVisibilityChanged || (FVisible && (FChanged || FBox.FDirty || typed || animated));
@@ -175,13 +272,11 @@ bool TTextBox::ChangedWithin(TRect &area) const
         return false;
     }
     TRect changed;
-    if (FScroller.OnlyTyped()) {
-        // The new letters follow the pen, on its line or below (the cursor may already stand
-        // on the next line). A word that did not fit while partly typed may go back up a
-        // line once whole, so the band starts a line above the pen's, and spans the whole
-        // box, for glyphs that overhang.
-        changed = TRect { FBoxRect.Left, std::min(FLineAbovePen, FBoxRect.Bottom), FBoxRect.Right,
-            FBoxRect.Bottom };
+    if (FTypedNow) {
+        if (!FTypedKnown) {
+            return false;
+        }
+        changed = FTypedArea;
     }
     if (FCursorStepped) {
         changed = changed.United(FCursorRect);
@@ -205,27 +300,24 @@ void TTextBox::Draw(QPainter &canvas)
         text.Left += 5;
     }
     int penX = 0, penY = 0;
-    // A new text, font or box starts the lines afresh; typing only moves the pen on.
-    const bool fresh = FChanged || FScroller.IsChanged();
     FScroller.DrawInRect(canvas, text, penX, penY);
-    if (fresh || penY < FPenTop) {
-        FLineAbovePen = text.Top;
-    } else if (penY > FPenTop) {
-        FLineAbovePen = FPenTop;
-    }
-    FPenTop = penY;
-
-    // After the text; when it would cross the right edge, at the start of the next line.
-    const int w = FCursor.FrameWidth(), h = FCursor.FrameHeight();
-    TRect cursor { penX, penY, penX + w, penY + h };
-    if (cursor.Right > text.Right) {
-        const int fontHeight = PointsToPixels(FScroller.Font().Size);
-        cursor = TRect { text.Left, penY + fontHeight, text.Left + w, penY + fontHeight + h };
-    }
-    FCursorRect = cursor;
-    FCursor.DrawFrame(canvas, ScaleRect(FScale, cursor), 0xFFFFFF);
+    FTextRect = text;
+    FCursorRect = CursorAt(penX, penY);
+    FCursor.DrawFrame(canvas, ScaleRect(FScale, FCursorRect), 0xFFFFFF);
     FChanged = false;
     FCursorStepped = false;
+}
+
+TRect TTextBox::CursorAt(int penX, int penY) const
+{
+    // After the text; when it would cross the right edge, at the start of the next line.
+    const int w = FCursor.FrameWidth(), h = FCursor.FrameHeight();
+    if (penX + w > FTextRect.Right) {
+        const int fontHeight = PointsToPixels(FScroller.Font().Size);
+        return TRect { FTextRect.Left, penY + fontHeight, FTextRect.Left + w,
+            penY + fontHeight + h };
+    }
+    return TRect { penX, penY, penX + w, penY + h };
 }
 
 void TTextBox::SetScale(const TScaleFactors &factors)

@@ -12,6 +12,28 @@
 class TClock;
 
 // The typing state: the text, how far it is typed and the typing clock.
+// The words of a text laid out in a rectangle up to a number of shown letters: each as the
+// part of the text drawn, its rectangle and its font (device pixels and sizes).
+struct TTextLayout
+{
+    struct TWord
+    {
+        qsizetype Start = 0;
+        qsizetype Size = 0;
+        QRect Clip;
+        TFont Font;
+
+        friend bool operator==(const TWord &, const TWord &) = default;
+    };
+
+    QList<TWord> Words;
+    int Shown = -1;
+    TRect Rect;
+    bool Ended = false;
+    int PenX = 0;
+    int PenY = 0;
+};
+
 class TTextScroller : public TScaledObject
 {
 public:
@@ -26,6 +48,11 @@ public:
     void DrawInRect(QPainter &canvas, const TRect &rect, int &penX, int &penY);
     // The markup failure met while drawing, once; empty when there was none.
     QString TakeMarkupError();
+    // What the last Update typed: the words whose drawn part differs between the layouts
+    // before and after it (device pixels), and where the pen stood before and stands now
+    // (virtual pixels). False when that cannot be told: before the first drawing, or at
+    // faulty markup.
+    bool TypedArea(TRect &area, QPoint &penBefore, QPoint &penAfter);
 
     const QString &Text() const { return FText; }
 
@@ -52,6 +79,13 @@ private:
     qsizetype FDrawLimit = -1;
     QString FMarkupError;
     TTextCache FCache;
+    // Lays the text out in device up to shown letters; fails with EMarkupError.
+    void LayOut(TTextLayout &layout, const TRect &device, int shown);
+
+    // The layout last drawn or typed; the letters shown before the last Update typed more.
+    TTextLayout FLayout;
+    bool FDrawn = false;
+    int FTypedFrom = 0;
 };
 
 class TTextBox : public TScaledObject
@@ -81,7 +115,7 @@ public:
     void DrawName(QPainter &canvas, TRect &r);
     bool Update(int elapsed) override;
     void Draw(QPainter &canvas) override;
-    // Typing changes the text from the line where it stood on down, and the animated
+    // Typing changes the words it reached and the cursor's old and new places, the animated
     // cursor only its own place; anything else changes the whole frame.
     bool ChangedWithin(TRect &area) const override;
     void SetScale(const TScaleFactors &factors) override;
@@ -109,10 +143,16 @@ private:
     QString FName;
     bool FNameShown = false;
     TFont FNameFont;
+    // The cursor after the text, with the pen at penX, penY (virtual pixels).
+    TRect CursorAt(int penX, int penY) const;
+
     TRect FCursorRect;
-    // The top of the line the text ended on when last drawn, and of the line before it.
-    int FPenTop = 0;
-    int FLineAbovePen = 0;
+    // The text area of the last drawing, below the name line when one is shown.
+    TRect FTextRect;
+    // What the last Update typed (virtual pixels), when that is known.
+    TRect FTypedArea;
+    bool FTypedNow = false;
+    bool FTypedKnown = false;
     // The cursor strip moved on a frame since the box was last drawn.
     bool FCursorStepped = false;
     TTextCache FNameCache;

@@ -140,6 +140,14 @@ void TstPartialFrames::equalToWholeFrames()
     });
     QVERIFY2(FErrors.isEmpty(), qPrintable(FErrors.join('\n')));
     Check("start");
+    // The typing frames send only a few lines' worth of the screen to the window.
+    int smallFrames = 0;
+    QObject::connect(FPlayer.get(), &TStoryPlayer::FrameChanged, [&](bool, const QRect &area) {
+        if (!area.isEmpty() && area.height() <= screen.height() / 8
+            && area.width() <= screen.width() * 3 / 4) {
+            ++smallFrames;
+        }
+    });
     // Typing, the cursor strip and a button's hover frames, a frame at a time.
     // Input comes before the pass, as the main loop handles it: the pass tells what changed.
     for (int step = 0; step < 80; ++step) {
@@ -153,6 +161,7 @@ void TstPartialFrames::equalToWholeFrames()
         Check(qPrintable(QString("typing, step %1").arg(step)));
     }
     QVERIFY(!FPlayer->TextBox().IsTyping());
+    QVERIFY2(smallFrames >= 40, qPrintable(QString::number(smallFrames)));
     // The menu: its highlight moves with the keys and the pointer.
     Both([](TStoryPlayer &p) {
         p.ClickAdvance();
