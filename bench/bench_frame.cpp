@@ -1,5 +1,5 @@
 // Frame composition: a fitted JPEG background, the same with a tint while a zoom runs,
-// and a frame update when nothing changed.
+// a frame update when nothing changed, a whole frame and a typing frame at full HD.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -185,6 +185,61 @@ void BM_FullFrame(benchmark::State &state)
 }
 
 BENCHMARK(BM_FullFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// One frame of typing at full HD over a fitted background: the letters typed in 16 ms are
+// composed into the back buffer, and only where they changed it.
+void BM_TypingFrame(benchmark::State &state)
+{
+    static QTemporaryDir dir;
+    QDir().mkpath(dir.filePath(QStringLiteral("images")));
+    QFile::copy(JpegBackground(), dir.filePath(QStringLiteral("images/room.jpg")));
+    QString script = QStringLiteral("@bg room\n#top\n:-\n");
+    for (int i = 0; i < 40; ++i) {
+        script += QStringLiteral(
+            "The keeper climbs the tower at dusk and trims the wick by lamplight, then winds "
+            "the clockwork forty turns and watches the **beam** sweep the water.\n");
+    }
+    script += QStringLiteral("-:\n@goto top\n");
+    QFile file(dir.filePath(QStringLiteral("story.qiv")));
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(script.toUtf8());
+    }
+    file.close();
+
+    TManualClock clock;
+    TStoryPlayer player(&clock);
+    player.Start();
+    player.SetScreenSize(QSize(1920, 1080));
+    player.OpenScript(file.fileName());
+    player.RunPass();
+    player.Frame();
+    const int whole = player.RenderCount();
+    int pages = 0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        if (!player.TextBox().IsTyping()) {
+            // The next page is a new text: its first frame is a whole one, not timed.
+            state.PauseTiming();
+            player.ClickAdvance();
+            player.RunPass();
+            clock.Advance(TStoryPlayer::FrameIntervalMs);
+            player.UpdateFrame();
+            player.Frame();
+            ++pages;
+            state.ResumeTiming();
+        }
+        clock.Advance(TStoryPlayer::FrameIntervalMs);
+        player.UpdateFrame();
+        benchmark::DoNotOptimize(player.Frame().constBits());
+        ++frames;
+    }
+    state.counters["pages"] = pages;
+    if (frames > 100 && player.RenderCount() - whole < frames / 2) {
+        state.SkipWithError("typing composed too few frames");
+    }
+}
+
+BENCHMARK(BM_TypingFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -130,8 +130,16 @@ void TTextScroller::DrawInRect(QPainter &canvas, const TRect &rect, int &penX, i
     FDrawn = true;
     FTyped = false;
     // Typing that ended while drawing (the rest does not fit) may now lay the last word out
-    // elsewhere: the text is drawn again with the next frame.
-    FChanged = endedNow;
+    // elsewhere: then the text is drawn again with the next frame.
+    bool sameWhenEnded = false;
+    if (endedNow) {
+        try {
+            TTextLayout whole;
+            LayOut(whole, device, finished);
+            sameWhenEnded = whole.Words == FLayout.Words;
+        } catch (const EMarkupError &) { }
+    }
+    FChanged = endedNow && !sameWhenEnded;
 }
 
 bool TTextScroller::TypedArea(TRect &area, QPoint &penBefore, QPoint &penAfter)
