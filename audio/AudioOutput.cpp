@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -15,6 +16,8 @@ constexpr int MaxReadyWaitMs = 10000;
 // A clocked output that was not pumped for longer than this does not catch up on the rest:
 // nothing is heard, and the sounds it times last seconds, not minutes.
 constexpr uint32_t MaxCatchUpMs = 60000;
+// How long a device stays open while nothing sounds; see SetDeviceRestMs.
+std::atomic<int> DeviceRestMs { 5000 };
 
 // SDL's audio device: float stereo at DefaultRate, converted by SDL to whatever the
 // hardware takes. SDL's audio is one per process; the program has one player.
@@ -39,17 +42,7 @@ public:
             return nullptr;
         }
         std::unique_ptr<TSdlAudioOutput> output(new TSdlAudioOutput);
-        SDL_AudioSpec want {};
-        want.freq = DefaultRate;
-        want.format = AUDIO_F32SYS;
-        want.channels = 2;
-        want.samples = DefaultBlockFrames;
-        want.callback = &TSdlAudioOutput::Callback;
-        want.userdata = output.get();
-        SDL_AudioSpec have {};
-        // No changes allowed: SDL converts to the hardware's format itself.
-        output->FDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (output->FDevice == 0) {
+        if (!output->OpenDevice()) {
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return nullptr;
         }
@@ -58,7 +51,9 @@ public:
 
     ~TSdlAudioOutput() override
     {
-        SDL_CloseAudioDevice(FDevice);
+        if (FDevice != 0) {
+            SDL_CloseAudioDevice(FDevice);
+        }
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
@@ -66,6 +61,12 @@ public:
 
     void Start(TAudioRenderer *renderer) override
     {
+        FIdle = false;
+        if (FDevice == 0) {
+            FRenderer = renderer;
+            Reopen();
+            return;
+        }
         // The callback runs under the device lock, so it never sees a half-made change.
         SDL_LockAudioDevice(FDevice);
         FRenderer = renderer;
@@ -75,22 +76,77 @@ public:
 
     void Stop() override
     {
+        if (FDevice == 0) {
+            FRenderer = nullptr;
+            return;
+        }
         SDL_PauseAudioDevice(FDevice, 1);
         SDL_LockAudioDevice(FDevice);
         FRenderer = nullptr;
         SDL_UnlockAudioDevice(FDevice);
     }
 
+    // A paused SDL device still wakes its thread for every block. After a while of silence
+    // the device is closed, so an idle story costs nothing, and opened again for the next
+    // sound.
     void SetIdle(bool idle) override
     {
-        if (idle != FIdle && FRenderer) {
-            FIdle = idle;
-            SDL_PauseAudioDevice(FDevice, idle ? 1 : 0);
+        if (!FRenderer) {
+            return;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (idle && !FIdle) {
+            FIdle = true;
+            FIdleSince = now;
+            SDL_PauseAudioDevice(FDevice, 1);
+        } else if (idle && FDevice != 0
+            && now - FIdleSince >= std::chrono::milliseconds(DeviceRestMs.load())) {
+            SDL_CloseAudioDevice(FDevice);
+            FDevice = 0;
+        } else if (!idle && FIdle) {
+            FIdle = false;
+            if (FDevice == 0) {
+                Reopen();
+            } else {
+                SDL_PauseAudioDevice(FDevice, 0);
+            }
         }
     }
 
 private:
     TSdlAudioOutput() = default;
+
+    bool OpenDevice()
+    {
+        SDL_AudioSpec want {};
+        want.freq = DefaultRate;
+        want.format = AUDIO_F32SYS;
+        want.channels = 2;
+        want.samples = DefaultBlockFrames;
+        want.callback = &TSdlAudioOutput::Callback;
+        want.userdata = this;
+        SDL_AudioSpec have {};
+        // No changes allowed: SDL converts to the hardware's format itself.
+        FDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        return FDevice != 0;
+    }
+
+    // Opens the device again after a rest and lets it play. When the device is gone
+    // meanwhile, the dummy driver takes its place: nothing is heard, but sounds still end
+    // on time and the story never waits for ever.
+    void Reopen()
+    {
+        if (!OpenDevice()) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+            const bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+            SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+            if (!started || !OpenDevice()) {
+                return;
+            }
+        }
+        SDL_PauseAudioDevice(FDevice, 0);
+    }
 
     static void SDLCALL Callback(void *user, Uint8 *stream, int bytes)
     {
@@ -107,6 +163,7 @@ private:
     SDL_AudioDeviceID FDevice = 0;
     TAudioRenderer *FRenderer = nullptr;
     bool FIdle = false;
+    std::chrono::steady_clock::time_point FIdleSince;
 };
 
 } // namespace
@@ -161,6 +218,11 @@ void TClockedAudioOutput::Pump()
         FRenderer->Render(FScratch.data(), n);
         left -= n;
     }
+}
+
+void SetDeviceRestMs(int ms)
+{
+    DeviceRestMs.store(ms);
 }
 
 QList<QByteArray> DefaultAudioDrivers()

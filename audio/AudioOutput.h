@@ -92,6 +92,10 @@ private:
     std::vector<float> FScratch;
 };
 
+// How long a sound device stays open while nothing sounds (5 s unless set); it opens again
+// for the next sound.
+void SetDeviceRestMs(int ms);
+
 // The SDL drivers tried in order by OpenAudioOutput: an empty name is the driver SDL
 // picks itself (SDL_AUDIODRIVER may name one), then the dummy driver.
 QList<QByteArray> DefaultAudioDrivers();

@@ -1,5 +1,8 @@
 // Opening the sound device: SDL's driver, the dummy driver when that fails, and silence kept
 // at the pace of the clock when no driver starts, so that effects still end on time.
+#include <atomic>
+
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,7 +21,34 @@ private Q_SLOTS:
     void deviceOrFallback_data();
     void deviceOrFallback();
     void silentOutputKeepsTime();
+    void deviceRestsWhileIdle();
 };
+
+namespace {
+
+// Counts the frames a device asks for.
+class TCountingRenderer : public TAudioRenderer
+{
+public:
+    void Render(float *out, int frames) override
+    {
+        std::fill(out, out + 2 * ptrdiff_t(frames), 0.0f);
+        Frames += frames;
+    }
+
+    bool Ready(int /*frames*/) const override { return true; }
+
+    std::atomic<int64_t> Frames { 0 };
+};
+
+qsizetype ThreadCount()
+{
+    return QDir(QStringLiteral("/proc/self/task"))
+        .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+        .size();
+}
+
+} // namespace
 
 void TestAudioOutput::initTestCase()
 {
@@ -69,6 +99,33 @@ void TestAudioOutput::silentOutputKeepsTime()
     QVERIFY(player.IsEffectPlaying());
     clock.Advance(20);
     QVERIFY(!player.IsEffectPlaying());
+}
+
+void TestAudioOutput::deviceRestsWhileIdle()
+{
+    SetDeviceRestMs(100);
+    TManualClock clock;
+    bool fellBack = false;
+    auto output = OpenAudioOutput(&clock, &fellBack, { QByteArrayLiteral("dummy") });
+    QVERIFY(!fellBack);
+    TCountingRenderer renderer;
+    output->Start(&renderer);
+    QTRY_VERIFY(renderer.Frames > 0);
+    const qsizetype playing = ThreadCount();
+
+    // Idle for longer than the rest time: the device is closed and its thread is gone.
+    output->SetIdle(true);
+    QTest::qWait(150);
+    output->SetIdle(true);
+    QVERIFY(ThreadCount() < playing);
+
+    // The next sound opens it again and it plays on.
+    const int64_t rested = renderer.Frames;
+    output->SetIdle(false);
+    QTRY_VERIFY(renderer.Frames > rested + 4096);
+    QCOMPARE(ThreadCount(), playing);
+    output->Stop();
+    SetDeviceRestMs(5000);
 }
 
 QTEST_GUILESS_MAIN(TestAudioOutput)
