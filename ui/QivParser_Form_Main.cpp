@@ -166,13 +166,10 @@ QWidget *TForm_Main::BuildEditorArea(QWidget *parent)
     mmConsole->setReadOnly(true);
     mmConsole->setFrameShape(QFrame::NoFrame);
     mmConsole->setFont(consoleFont);
-    mmConsole->setStyleSheet(QStringLiteral("background: #000000; color: #00ff00;"));
     edtCommand = new TCommandEdit(tsConsole);
     edtCommand->setObjectName(QStringLiteral("edtCommand"));
     edtCommand->setFixedHeight(21);
     edtCommand->setFont(consoleFont);
-    edtCommand->setStyleSheet(QStringLiteral(
-        "background: #000000; color: #ffffff; border: none; border-top: 1px solid #808080;"));
     edtCommand->OnEnter = [this] { FPlayer->Guarded([&] { edtCommandKeyPress(); }); };
     consoleLayout->addWidget(mmConsole, 1);
     consoleLayout->addWidget(edtCommand);
@@ -191,7 +188,6 @@ void TForm_Main::BuildTools()
     // Five pages side by side in a narrow pane: no scroll arrows on the tabs.
     pnlTools->setUsesScrollButtons(false);
     pnlTools->tabBar()->setExpanding(false);
-    pnlTools->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 6px; }"));
     tsInfo = new TInfoPage(FPlayer.get(), pnlTools);
     tsInfo->setObjectName(QStringLiteral("tsInfo"));
     pnlTools->addTab(tsInfo, QStringLiteral("Info"));
@@ -247,6 +243,9 @@ void TForm_Main::SetToolsVisible(bool visible)
     if (pnlTools->isVisibleTo(this) == visible) {
         return;
     }
+    if (visible) {
+        StyleDebugPanes();
+    }
     pnlTools->setVisible(visible);
     if (visible) {
         resize(width() + ToolsWidth + splTools->handleWidth(), height());
@@ -263,12 +262,29 @@ void TForm_Main::SetPageVisible(QWidget *page, bool visible)
     UpdateEditorArea();
 }
 
+// Style sheets cost the start of a window that shows only the story; the panes get theirs
+// when first shown.
+void TForm_Main::StyleDebugPanes()
+{
+    if (FPanesStyled) {
+        return;
+    }
+    FPanesStyled = true;
+    mmConsole->setStyleSheet(QStringLiteral("background: #000000; color: #00ff00;"));
+    edtCommand->setStyleSheet(QStringLiteral(
+        "background: #000000; color: #ffffff; border: none; border-top: 1px solid #808080;"));
+    pnlTools->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 6px; }"));
+}
+
 void TForm_Main::UpdateEditorArea()
 {
     const bool visible = pcEditor->isTabVisible(pcEditor->indexOf(tsConsole))
         || pcEditor->isTabVisible(pcEditor->indexOf(tsScript));
     if (pcEditor->isVisibleTo(this) == visible) {
         return;
+    }
+    if (visible) {
+        StyleDebugPanes();
     }
     pcEditor->setVisible(visible);
     if (visible) {

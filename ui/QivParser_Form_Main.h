@@ -51,6 +51,8 @@ public:
     void SetFullscreen(bool on);
     // Shows the editor area while one of its pages is shown.
     void UpdateEditorArea();
+    // Gives the console and the tools their style sheets, once.
+    void StyleDebugPanes();
 
     // Closing asked for by a signal: as closing the window, but with nobody to answer a box,
     // open dialogs are closed and failures go to standard error.
@@ -120,6 +122,7 @@ private:
     std::unique_ptr<TStoryPlayer> FPlayer;
     TSettingsFile FSettings;
     bool FDebug = false;
+    bool FPanesStyled = false;
     bool FLogToStderr = false;
     bool FShown = false;
     bool FClosingForSignal = false;

@@ -37,6 +37,7 @@ private Q_SLOTS:
     void settings_data();
     void settings();
     void actions();
+    void panesStyledWhenShown();
     void toolPages();
     void varsPage();
     void debugOption();
@@ -217,6 +218,19 @@ void TstWindow::actions()
     QTest::keyClick(FWindow->edtCommand, Qt::Key_R, Qt::ControlModifier);
     QCOMPARE(FWindow->Player().Document().CurrentLine(), 0);
     QCOMPARE(FWindow->Player().Variables().Count(), 0);
+}
+
+void TstWindow::panesStyledWhenShown()
+{
+    // A window that shows only the story has the console's and the tools' looks to come.
+    MakeWindow("Debug=1\n", false);
+    QVERIFY(FWindow->mmConsole->styleSheet().isEmpty());
+    QVERIFY(FWindow->pnlTools->styleSheet().isEmpty());
+    FWindow->actShowTools->trigger();
+    QVERIFY(FWindow->pnlTools->styleSheet().contains("padding"));
+    FWindow->actShowConsole->trigger();
+    QVERIFY(FWindow->mmConsole->styleSheet().contains("#00ff00"));
+    QVERIFY(FWindow->edtCommand->styleSheet().contains("#808080"));
 }
 
 void TstWindow::toolPages()
