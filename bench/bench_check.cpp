@@ -97,9 +97,10 @@ const TStory &Story()
     return story;
 }
 
-void BM_CheckStory(benchmark::State &state)
+// name: the story, or the million lines that are each a problem.
+void BM_Check(benchmark::State &state, const char *name)
 {
-    const QString path = Story().Path("story.qiv");
+    const QString path = Story().Path(name);
     qsizetype problems = 0;
     for (auto _ : state) {
         problems = CheckScript(path).size();
@@ -109,21 +110,10 @@ void BM_CheckStory(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * StoryLines);
 }
 
-BENCHMARK(BM_CheckStory)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_CheckMillionProblems(benchmark::State &state)
-{
-    const QString path = Story().Path("problems.qiv");
-    qsizetype problems = 0;
-    for (auto _ : state) {
-        problems = CheckScript(path).size();
-        benchmark::DoNotOptimize(problems);
-    }
-    state.counters["problems"] = static_cast<double>(problems);
-    state.SetItemsProcessed(state.iterations() * StoryLines);
-}
-
-BENCHMARK(BM_CheckMillionProblems)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Check, story, "story.qiv")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Check, millionProblems, "problems.qiv")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 

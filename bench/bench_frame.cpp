@@ -36,6 +36,19 @@ const QString &JpegBackground()
     return path;
 }
 
+// Writes script as story.qiv into dir, with the JPEG background as images/room.jpg; returns
+// the script's path.
+QString WriteStory(const QTemporaryDir &dir, const QString &script)
+{
+    QDir().mkpath(dir.filePath(QStringLiteral("images")));
+    QFile::copy(JpegBackground(), dir.filePath(QStringLiteral("images/room.jpg")));
+    QFile file(dir.filePath(QStringLiteral("story.qiv")));
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(script.toUtf8());
+    }
+    return file.fileName();
+}
+
 QSize SizeOf(const benchmark::State &state)
 {
     return QSize(int(state.range(0)), int(state.range(1)));
@@ -92,18 +105,12 @@ BENCHMARK(BM_ComposeTintWhileZooming)
 void BM_UpdateFrameUnchanged(benchmark::State &state)
 {
     static QTemporaryDir dir;
-    QDir().mkpath(dir.filePath(QStringLiteral("images")));
-    QFile::copy(JpegBackground(), dir.filePath(QStringLiteral("images/room.jpg")));
-    QFile file(dir.filePath(QStringLiteral("story.qiv")));
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write("@bg room\n@waitclk\n");
-    }
-    file.close();
+    const QString story = WriteStory(dir, QStringLiteral("@bg room\n@waitclk\n"));
     TManualClock clock;
     TStoryPlayer player(&clock);
     player.Start();
     player.SetScreenSize(QSize(1024, 768));
-    player.OpenScript(file.fileName());
+    player.OpenScript(story);
     player.RunPass();
     clock.Advance(100);
     player.UpdateFrame();
@@ -133,7 +140,6 @@ void BM_FullFrame(benchmark::State &state)
     QImage pose(300, 500, QImage::Format_ARGB32);
     pose.fill(QColor(30, 160, 60, 255));
     pose.save(dir.filePath(QStringLiteral("images/pose.png")));
-    QFile::copy(JpegBackground(), dir.filePath(QStringLiteral("images/room.jpg")));
     QString script = QStringLiteral("@bg room\n@char Anna\n@pose Anna, , pose.png\n");
     for (int i = 0; i < 20; ++i) {
         script += QStringLiteral("@%1 b%2, button.png, %3, %4%5\n")
@@ -147,11 +153,7 @@ void BM_FullFrame(benchmark::State &state)
         += QStringLiteral("Anna: The lamp must be lit at **sunset** and trimmed every four hours.\n"
                           "@item Light the lamp, there\n@item Wait for Tom, there\n"
                           "@item Go down to the harbour, there\n@menu\n#there\n");
-    QFile file(dir.filePath(QStringLiteral("story.qiv")));
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(script.toUtf8());
-    }
-    file.close();
+    const QString story = WriteStory(dir, script);
 
     TManualClock clock;
     TStoryPlayer player(&clock);
@@ -160,7 +162,7 @@ void BM_FullFrame(benchmark::State &state)
         &player, &TStoryPlayer::LogLine, [&](const QString &line) { log.append(line); });
     player.Start();
     player.SetScreenSize(QSize(1920, 1080));
-    player.OpenScript(file.fileName());
+    player.OpenScript(story);
     for (int i = 0; i < 10 && player.RunState() != rsWaitMenu; ++i) {
         player.RunPass();
         if (player.RunState() == rsWaitClick) {
@@ -191,8 +193,6 @@ BENCHMARK(BM_FullFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAg
 void BM_TypingFrame(benchmark::State &state)
 {
     static QTemporaryDir dir;
-    QDir().mkpath(dir.filePath(QStringLiteral("images")));
-    QFile::copy(JpegBackground(), dir.filePath(QStringLiteral("images/room.jpg")));
     QString script = QStringLiteral("@bg room\n#top\n:-\n");
     for (int i = 0; i < 40; ++i) {
         script += QStringLiteral(
@@ -200,17 +200,13 @@ void BM_TypingFrame(benchmark::State &state)
             "the clockwork forty turns and watches the **beam** sweep the water.\n");
     }
     script += QStringLiteral("-:\n@goto top\n");
-    QFile file(dir.filePath(QStringLiteral("story.qiv")));
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(script.toUtf8());
-    }
-    file.close();
+    const QString story = WriteStory(dir, script);
 
     TManualClock clock;
     TStoryPlayer player(&clock);
     player.Start();
     player.SetScreenSize(QSize(1920, 1080));
-    player.OpenScript(file.fileName());
+    player.OpenScript(story);
     player.RunPass();
     player.Frame();
     const int whole = player.RenderCount();
