@@ -29,13 +29,20 @@ TTextCache::TEntry &TTextCache::Find(const TFont &font, QStringView text)
     if (FEntries.size() > 20000) {
         FEntries.clear();
     }
-    QString key = font.Name;
-    key += QChar(static_cast<char16_t>(font.Size & 0xFFFF));
-    key += QChar(static_cast<char16_t>((font.Bold ? 1 : 0) | (font.Italic ? 2 : 0)
+    // The key is built in a buffer kept between calls: a lookup allocates nothing.
+    FKey.resize(0);
+    FKey += font.Name;
+    FKey += QChar(static_cast<char16_t>(font.Size & 0xFFFF));
+    FKey += QChar(static_cast<char16_t>((font.Bold ? 1 : 0) | (font.Italic ? 2 : 0)
         | (font.Underline ? 4 : 0) | (font.StrikeOut ? 8 : 0)));
-    key += QChar(0);
-    key += text;
-    return FEntries[key];
+    FKey += QChar(0);
+    FKey += text;
+    auto found = FEntries.find(FKey);
+    if (found == FEntries.end()) {
+        // A copy of its own, so that the buffer stays unshared.
+        found = FEntries.insert(QString(FKey.constData(), FKey.size()), TEntry {});
+    }
+    return found.value();
 }
 
 QRect TPainterCanvas::MeasureText(QStringView text, QPoint at)

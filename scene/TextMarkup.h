@@ -47,6 +47,7 @@ public:
 
 private:
     QHash<QString, TEntry> FEntries;
+    QString FKey;
 };
 
 // The canvas of a QPainter: fonts become pixel sizes, text is measured with the same

@@ -114,7 +114,14 @@ void TTextScroller::DrawInRect(QPainter &canvas, const TRect &rect, int &penX, i
     }
     TPainterCanvas textCanvas(canvas, &FCache);
     const QStringView text(FText);
+    // Words outside the part of the frame being composed are passed over here, once the
+    // clip is known, instead of each asking the painter for it.
+    const QRect composed
+        = canvas.hasClipping() ? canvas.clipBoundingRect().toAlignedRect() : QRect();
     for (const TTextLayout::TWord &word : std::as_const(FLayout.Words)) {
+        if (!composed.isNull() && !composed.intersects(word.Clip)) {
+            continue;
+        }
         textCanvas.Font = word.Font;
         textCanvas.DrawText(text.mid(word.Start, word.Size), word.Clip);
     }
