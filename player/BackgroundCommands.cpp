@@ -1,7 +1,9 @@
 // The background: its colour or picture, fit or free placement, position, zoom and tint
 // with their glides, and the repaint switch.
 #include "FilenameUtils.h"
+#include "PictureLoader.h"
 #include "PlayerCommands.h"
+#include "StoryLines.h"
 #include "StoryPlayer.h"
 #include "TypeUtils.h"
 
@@ -149,6 +151,37 @@ QList<TCommandEntry> TBackgroundCommands::Entries()
         { "bgzoom", &BgZoom, &CheckRead<ReadBgZoom> },
         { "bgtint", &BgTint, &CheckRead<ReadBgTint> },
     };
+}
+
+void TStoryPlayer::PrefetchPictures()
+{
+    // Only the commands before the first text, a jump or a wait: what shows at once.
+    constexpr int MaxLines = 64;
+    const TQivParser &doc = *FParser;
+    const int end = std::min(doc.LineCount(), doc.CurrentLine() + MaxLines);
+    for (int line = doc.CurrentLine(); line < end; ++line) {
+        const TLineKind kind = LineKind(doc.Lines().at(line), FInTextBlock);
+        if (kind == TLineKind::Skip) {
+            continue;
+        }
+        if (kind != TLineKind::Command) {
+            return;
+        }
+        const TCmdData cmd = doc.Command(line);
+        if ((SameIdent(cmd.Name, "bg") || SameIdent(cmd.Name, "bgpic")) && !cmd.Params.isEmpty()
+            && NamesPicture(cmd.Params.at(0))) {
+            const QString file = FindResource(PictureFile(doc, cmd.Params.at(0)));
+            if (!file.isEmpty()) {
+                PrefetchPicture(file);
+            }
+        } else if (SameIdent(cmd.Name, "goto") || SameIdent(cmd.Name, "gotoif")
+            || SameIdent(cmd.Name, "call") || SameIdent(cmd.Name, "if")
+            || SameIdent(cmd.Name, "include") || SameIdent(cmd.Name, "return")
+            || SameIdent(cmd.Name, "waitclk") || SameIdent(cmd.Name, "menu")
+            || SameIdent(cmd.Name, "choose") || SameIdent(cmd.Name, "exit")) {
+            return;
+        }
+    }
 }
 
 void TStoryPlayer::SetBackground(const QString &text)

@@ -80,6 +80,9 @@ public:
     bool Closing() const { return FClosing; }
 
     void OpenScript(const QString &path);
+    // Starts decoding the pictures the story shows before its first text, from the current
+    // line on, so that they are ready when the first pass reaches them.
+    void PrefetchPictures();
     void GotoLabel(const QString &name);
     void ResetScene();
     void ResetStory();

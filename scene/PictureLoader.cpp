@@ -1,9 +1,15 @@
 #include "PictureLoader.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <future>
+#include <mutex>
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QImageReader>
 
 #include "QivErrors.h"
@@ -142,7 +148,94 @@ bool IsPictureCutShort(const QByteArray &bytes, const QByteArray &format)
     return false;
 }
 
+namespace {
+
+QImage DecodePicture(const QString &path, bool *damaged);
+
+struct TPrefetched
+{
+    struct TResult
+    {
+        QImage Picture;
+        bool Damaged = false;
+    };
+
+    std::future<TResult> Result;
+    // The file as it was when decoding began.
+    qint64 Size = -1;
+    QDateTime Modified;
+    std::chrono::steady_clock::time_point Started;
+};
+
+constexpr auto PrefetchKept = std::chrono::seconds(10);
+
+std::mutex PrefetchLock;
+
+QHash<QString, std::shared_ptr<TPrefetched>> &Prefetches()
+{
+    static QHash<QString, std::shared_ptr<TPrefetched>> prefetches;
+    return prefetches;
+}
+
+// The prefetch of path, taken out; null when there is none or the file changed since.
+std::shared_ptr<TPrefetched> TakePrefetch(const QString &path)
+{
+    std::shared_ptr<TPrefetched> taken;
+    {
+        const std::lock_guard lock(PrefetchLock);
+        auto &prefetches = Prefetches();
+        if (prefetches.isEmpty()) {
+            return nullptr;
+        }
+        taken = prefetches.take(path);
+        const auto now = std::chrono::steady_clock::now();
+        prefetches.removeIf(
+            [&](const auto &entry) { return now - entry.value()->Started > PrefetchKept; });
+    }
+    if (!taken) {
+        return nullptr;
+    }
+    const QFileInfo info(path);
+    if (info.size() != taken->Size || info.lastModified() != taken->Modified) {
+        return nullptr;
+    }
+    return taken;
+}
+
+} // namespace
+
+void PrefetchPicture(const QString &path)
+{
+    auto prefetch = std::make_shared<TPrefetched>();
+    const QFileInfo info(path);
+    prefetch->Size = info.size();
+    prefetch->Modified = info.lastModified();
+    prefetch->Started = std::chrono::steady_clock::now();
+    prefetch->Result = std::async(std::launch::async, [path] {
+        TPrefetched::TResult result;
+        result.Picture = DecodePicture(path, &result.Damaged);
+        return result;
+    });
+    const std::lock_guard lock(PrefetchLock);
+    Prefetches().insert(path, std::move(prefetch));
+}
+
 QImage LoadPicture(const QString &path, bool *damaged)
+{
+    if (const auto prefetch = TakePrefetch(path)) {
+        // A failure of the decoding comes out here, as it would have from decoding now.
+        TPrefetched::TResult result = prefetch->Result.get();
+        if (damaged) {
+            *damaged = result.Damaged;
+        }
+        return result.Picture;
+    }
+    return DecodePicture(path, damaged);
+}
+
+namespace {
+
+QImage DecodePicture(const QString &path, bool *damaged)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -182,3 +275,5 @@ QImage LoadPicture(const QString &path, bool *damaged)
     }
     return picture;
 }
+
+} // namespace

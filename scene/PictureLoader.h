@@ -12,6 +12,12 @@
 // rest, and the caller decides how to tell the user.
 QImage LoadPicture(const QString &path, bool *damaged = nullptr);
 
+// Starts decoding path on a worker thread, so that a LoadPicture of the same file soon after
+// takes the result instead of decoding (the story's first pictures while its window opens).
+// A file that changed meanwhile is decoded again; a result not taken within a few seconds
+// is dropped.
+void PrefetchPicture(const QString &path);
+
 // Whether the bytes of a JPEG or BMP file end before its picture does; false for other
 // formats and for files too mangled to tell.
 bool IsPictureCutShort(const QByteArray &bytes, const QByteArray &format);

@@ -307,6 +307,7 @@ void TForm_Main::Startup(const TAppOptions &options)
         if (options.HasLabel) {
             FPlayer->GotoLabel(options.Label);
         }
+        FPlayer->PrefetchPictures();
     });
 }
 

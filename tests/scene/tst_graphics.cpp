@@ -123,6 +123,7 @@ private Q_SLOTS:
     void damagedPictures_data();
     void damagedPictures();
     void pictureOverTheLimit();
+    void prefetchedPictures();
 };
 
 void TstGraphics::scaleRects_data()
@@ -552,6 +553,55 @@ void TstGraphics::pictureOverTheLimit()
     try {
         LoadPicture(path);
         QFAIL("the picture was loaded");
+    } catch (const EQivError &e) {
+        QCOMPARE(e.Message(), expected);
+    }
+}
+
+void TstGraphics::prefetchedPictures()
+{
+    QTemporaryDir dir;
+    auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    // A damaged picture comes out of a prefetch as out of a load: pixels and flag.
+    QImage image(120, 90, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            image.setPixel(x, y, qRgb(x * 2, y * 2, (x * y) & 0xFF));
+        }
+    }
+    const QByteArray jpeg = Encoded(image, "JPEG");
+    write("cut.jpg", jpeg.left(jpeg.size() / 2));
+    bool direct = false;
+    const QImage loaded = LoadPicture(dir.filePath("cut.jpg"), &direct);
+    PrefetchPicture(dir.filePath("cut.jpg"));
+    bool prefetched = false;
+    QCOMPARE(LoadPicture(dir.filePath("cut.jpg"), &prefetched), loaded);
+    QCOMPARE(prefetched, direct);
+    QVERIFY(prefetched);
+
+    // A file written again after the prefetch began is read as it is now.
+    write("room.png", Encoded(Picture(40, 30, Qt::green), "PNG"));
+    PrefetchPicture(dir.filePath("room.png"));
+    write("room.png", Encoded(Picture(64, 20, Qt::red), "PNG"));
+    QCOMPARE(LoadPicture(dir.filePath("room.png")).size(), QSize(64, 20));
+
+    // A failure is the one loading would give.
+    write("bad.png", "not a picture at all");
+    QString expected;
+    try {
+        LoadPicture(dir.filePath("bad.png"));
+    } catch (const EQivError &e) {
+        expected = e.Message();
+    }
+    QVERIFY(!expected.isEmpty());
+    PrefetchPicture(dir.filePath("bad.png"));
+    try {
+        LoadPicture(dir.filePath("bad.png"));
+        QFAIL("a prefetched file that is not a picture was loaded");
     } catch (const EQivError &e) {
         QCOMPARE(e.Message(), expected);
     }
