@@ -3,10 +3,8 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <numbers>
 #include <sndfile.h>
-#include <string>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,6 +12,7 @@
 #include "AudioMixer.h"
 #include "Clock.h"
 #include "MusicStream.h"
+#include "ProcessStatus.h"
 #include "SoundPlayer.h"
 
 namespace {
@@ -138,18 +137,6 @@ BENCHMARK_CAPTURE(BM_DecodeMusic, ogg_48k_resampled, "music48.ogg", Ogg, 48000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DecodeMusic, mp3_22k_resampled, "music22.mp3", Mp3, 22050)
     ->Unit(benchmark::kMillisecond);
-
-int64_t StatusKb(const char *key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(key, 0) == 0) {
-            return std::stoll(line.substr(std::string(key).size()));
-        }
-    }
-    return -1;
-}
 
 // The peak resident memory a 10-minute piece adds while it plays, and while it cross-fades
 // into a second one: playing it for 30 s, then fading for 2 s. Run each on its own

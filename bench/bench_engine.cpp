@@ -1,13 +1,12 @@
 // Engine speed: splitting command lines, loading large scripts with includes, and jumping
 // to labels in them; the memory that loading a 100 MB script takes.
 #include <benchmark/benchmark.h>
-#include <fstream>
-#include <string>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "ProcessStatus.h"
 #include "QivEngine.h"
 
 namespace {
@@ -135,18 +134,6 @@ void BM_JumpToLabel(benchmark::State &state)
 }
 
 BENCHMARK(BM_JumpToLabel);
-
-int64_t StatusKb(const char *key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(key, 0) == 0) {
-            return std::stoll(line.substr(std::string(key).size()));
-        }
-    }
-    return -1;
-}
 
 // The peak resident memory that loading one 100 MB script (no includes) adds, with the
 // loaded document still held. Run it on its own (--benchmark_filter): memory an earlier

@@ -243,9 +243,8 @@ void TForm_Main::SetToolsVisible(bool visible)
     if (pnlTools->isVisibleTo(this) == visible) {
         return;
     }
-    if (visible) {
-        StyleDebugPanes();
-    }
+    // Past the early return a pane is shown, or was shown before.
+    StyleDebugPanes();
     pnlTools->setVisible(visible);
     if (visible) {
         resize(width() + ToolsWidth + splTools->handleWidth(), height());
@@ -283,9 +282,8 @@ void TForm_Main::UpdateEditorArea()
     if (pcEditor->isVisibleTo(this) == visible) {
         return;
     }
-    if (visible) {
-        StyleDebugPanes();
-    }
+    // Past the early return a pane is shown, or was shown before.
+    StyleDebugPanes();
     pcEditor->setVisible(visible);
     if (visible) {
         resize(width(), height() + EditorHeight + splEditor->handleWidth());
