@@ -1,5 +1,6 @@
 // Frame composition: a fitted JPEG background, the same with a tint while a zoom runs,
-// a frame update when nothing changed, a whole frame and a typing frame at full HD.
+// a frame update when nothing changed, a whole frame at full HD, and the frames that only
+// part of the screen changes at full HD: typing, a cursor frame, a hovered button.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -235,7 +236,98 @@ void BM_TypingFrame(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_TypingFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypingFrame)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// Opens the story at full HD and runs it until its text is typed out and shown.
+void OpenTypedOut(TStoryPlayer &player, TManualClock &clock, const QString &story)
+{
+    player.Start();
+    player.SetScreenSize(QSize(1920, 1080));
+    player.OpenScript(story);
+    player.RunPass();
+    clock.Advance(10000);
+    player.RunPass();
+    player.Frame();
+}
+
+// Times the frames that change() brings about, one per iteration; the benchmark fails
+// when a change composed nothing or the whole screen.
+template <typename Change>
+void TimePartialFrames(benchmark::State &state, TStoryPlayer &player, Change change)
+{
+    QObject listener;
+    bool whole = false;
+    int64_t largest = 0;
+    QObject::connect(&player, &TStoryPlayer::FrameChanged, &listener, [&](bool, const QRect &area) {
+        whole = whole || area.isEmpty();
+        largest = std::max<int64_t>(largest, int64_t(area.width()) * area.height());
+    });
+    const int before = player.RenderCount();
+    int64_t frames = 0;
+    for (auto _ : state) {
+        change(frames);
+        player.UpdateFrame();
+        benchmark::DoNotOptimize(player.Frame().constBits());
+        ++frames;
+    }
+    state.counters["pixels"] = double(largest);
+    if (whole || player.RenderCount() - before != frames) {
+        state.SkipWithError("a change was composed whole, or not at all");
+    }
+}
+
+// The animated cursor after a typed-out text, one frame of its strip at a time.
+void BM_CursorFrame(benchmark::State &state)
+{
+    static QTemporaryDir dir;
+    QImage strip(8 * 24, 24, QImage::Format_ARGB32);
+    strip.fill(Qt::transparent);
+    QPainter painter(&strip);
+    for (int i = 0; i < 8; ++i) {
+        painter.fillRect(QRect(i * 24 + 12 - i, 12 - i, 2 * i + 1, 2 * i + 1), Qt::white);
+    }
+    painter.end();
+    const QString story = WriteStory(dir,
+        QStringLiteral("@bg room\n@cursor cursor.png, 24, 24, 80\n:-\nThe lamp is lit.\n-:\n"
+                       "@waitclk\n"));
+    strip.save(dir.filePath(QStringLiteral("images/cursor.png")));
+    TManualClock clock;
+    TStoryPlayer player(&clock);
+    OpenTypedOut(player, clock, story);
+    TimePartialFrames(state, player, [&](int64_t) { clock.Advance(80); });
+}
+
+BENCHMARK(BM_CursorFrame)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The pointer moving onto a button and off it again: the button's hover frame and back.
+void BM_HoverFrame(benchmark::State &state)
+{
+    static QTemporaryDir dir;
+    QImage strip(3 * 200, 60, QImage::Format_ARGB32);
+    strip.fill(QColor(40, 80, 160, 230));
+    QPainter painter(&strip);
+    painter.fillRect(QRect(400, 0, 200, 60), QColor(240, 200, 60, 230));
+    painter.end();
+    const QString story = WriteStory(dir,
+        QStringLiteral("@bg room\n@button go, go.png, 700, 300, there\n:-\nChoose.\n-:\n"
+                       "@waitclk\n#there\n"));
+    strip.save(dir.filePath(QStringLiteral("images/go.png")));
+    TManualClock clock;
+    TStoryPlayer player(&clock);
+    OpenTypedOut(player, clock, story);
+    TimePartialFrames(state, player, [&](int64_t frame) {
+        player.MouseMove(frame % 2 ? QPoint(100, 100) : QPoint(800, 330));
+        clock.Advance(TStoryPlayer::FrameIntervalMs);
+    });
+}
+
+BENCHMARK(BM_HoverFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
 

@@ -2,6 +2,8 @@
 // console log and queued failures, the console entry, loading and the three resets.
 #include "StoryPlayer.h"
 
+#include <utility>
+
 #include <QCoreApplication>
 #include <QLockFile>
 #include <QMetaMethod>
@@ -154,7 +156,11 @@ int TStoryPlayer::Run()
     while (!FClosing) {
         RunPass();
         if (!FClosing) {
-            FClock->WaitForEvents(NextDueMs());
+            // A wait handles the events that end it, so the pass after it need not look
+            // for more at once.
+            const uint32_t due = NextDueMs();
+            FClock->WaitForEvents(due);
+            FEventsHandled = due > 0;
         }
     }
     return 0;
@@ -163,7 +169,9 @@ int TStoryPlayer::Run()
 void TStoryPlayer::RunPass()
 {
     try {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (!std::exchange(FEventsHandled, false)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
         ReportMarkupError();
         if (!FClosing) {
             FSoundPlayer->UpdateFades();

@@ -394,6 +394,8 @@ private:
     bool FDebug = false;
     bool FSkipMissingFiles = true;
     bool FClosing = false;
+    // The main loop's last wait handled the pending events.
+    bool FEventsHandled = false;
     bool FVarsBatch = false;
     bool FVarsDirty = false;
 

@@ -248,6 +248,7 @@ void TScreenObjectMgr::Draw(QPainter &canvas)
         item->Draw(canvas);
     }
     FChanged = false;
+    FVisibilityChanged = false;
 }
 
 void TScreenObjectMgr::SetScale(const TScaleFactors &factors)

@@ -142,7 +142,9 @@ void TstPartialFrames::equalToWholeFrames()
     Check("start");
     // The typing frames send only a few lines' worth of the screen to the window.
     int smallFrames = 0;
+    QList<QRect> areas;
     QObject::connect(FPlayer.get(), &TStoryPlayer::FrameChanged, [&](bool, const QRect &area) {
+        areas.append(area);
         if (!area.isEmpty() && area.height() <= screen.height() / 8
             && area.width() <= screen.width() * 3 / 4) {
             ++smallFrames;
@@ -157,8 +159,14 @@ void TstPartialFrames::equalToWholeFrames()
             Both([](TStoryPlayer &p) { p.MouseMove(QPoint(900, 100)); });
         }
         FClock->Advance(TStoryPlayer::FrameIntervalMs);
+        areas.clear();
         Both([](TStoryPlayer &p) { p.RunPass(); });
         Check(qPrintable(QString("typing, step %1").arg(step)));
+        if (step == 10 || step == 20) {
+            // The button's new frame is composed where it is, with the typed letters.
+            QVERIFY2(!areas.isEmpty() && !areas.contains(QRect()),
+                qPrintable(QString("hover, step %1: a whole frame").arg(step)));
+        }
     }
     QVERIFY(!FPlayer->TextBox().IsTyping());
     QVERIFY2(smallFrames >= 40, qPrintable(QString::number(smallFrames)));
