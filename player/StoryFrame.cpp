@@ -105,7 +105,10 @@ void TStoryPlayer::UpdateFrame()
     // FrameIntervalMs; a change seen in between is kept and shown with the next frame.
     const bool pending = FPendingAll || !FPendingArea.IsEmpty();
     if (pending && now - FLastInvalidate >= FrameIntervalMs) {
-        FLastInvalidate = now;
+        // A frame after a pause holds nothing back: the first letter of a page that a
+        // click showed follows as soon as it is typed, and the pace begins from there.
+        FLastInvalidate
+            = now - FLastInvalidate >= 2 * FrameIntervalMs ? now - FrameIntervalMs : now;
         // A pixel more on each side, for what rounding puts at the edge when scaled.
         const QRect device = FPendingAll
             ? QRect()
@@ -135,9 +138,12 @@ uint32_t TStoryPlayer::NextFrameDueMs() const
     // Frames are composed at most every FrameIntervalMs, so nothing is due sooner than that.
     const uint32_t sinceFrame = FClock->Ticks() - FLastInvalidate;
     const uint32_t frameDue = sinceFrame >= FrameIntervalMs ? 1 : FrameIntervalMs - sinceFrame;
-    if (FPendingAll || !FPendingArea.IsEmpty() || FBgControl->Animating()
-        || (FTextBox->Visible() && FTextBox->IsTyping())) {
+    if (FPendingAll || !FPendingArea.IsEmpty() || FBgControl->Animating()) {
         due = std::min(due, frameDue);
+    }
+    if (FTextBox->Visible() && FTextBox->IsTyping()) {
+        due = std::min<uint32_t>(
+            due, std::max<uint32_t>(frameDue, FTextBox->FScroller.MsToNextLetter()));
     }
     if (FTextBox->Visible()) {
         due = std::min(due, std::max(FTextBox->FCursor.MsToNextFrame(), frameDue));

@@ -67,6 +67,12 @@ public:
 
     int Elapsed() const { return FElapsed; }
 
+    // Milliseconds until the clock types the next letter, at least 1.
+    int MsToNextLetter() const
+    {
+        return FMsPerChar <= 0 || FElapsed >= FMsPerChar ? 1 : FMsPerChar - FElapsed + 1;
+    }
+
     int FMsPerChar = 15;
 
 private:

@@ -58,7 +58,13 @@ printf '@bg bg\n@cursor cursor.png, 24, 24, 80\n:-\nThe lamp is lit.\n-:\n@waitc
   done
   printf -- '-:\n@waitclk\n'
 } >"$work/story/typing.qiv"
-printf '@bg bg\n:-\nFirst page.\nSecond page.\n-:\n@waitclk\n' >"$work/story/click.qiv"
+{
+  printf '@bg bg\n:-\n'
+  for n in $(seq 6); do
+    printf 'Next page %d.\n' "$n"
+  done
+  printf -- '-:\n@waitclk\n'
+} >"$work/story/click.qiv"
 
 start_player() {
   "$binary" "$work/story/$1" >/dev/null 2>"$work/trace" &
@@ -123,19 +129,20 @@ first="$(awk '/^frame [1-9][0-9]*\/[1-9]/ {print $3; exit}' "$work/trace")"
 echo "start to first text on screen:                $(awk -v a="$launched" -v b="$first" 'BEGIN { printf "%.0f ms", b - a }')"
 stop_player
 
-# A click on a page that is typed out, to the first letter of the next page.
+# Clicks on pages that are typed out, each to the next page on screen and to its first
+# letter; the median of five.
 start_player click.qiv
 sleep 2
 window="$(xdotool search --pid "$player_pid" --onlyvisible --name QivParser | head -1)"
-clicks=""
-for _ in 1; do
+for _ in 1 2 3 4 5; do
   xdotool mousemove --window "$window" 400 300 click 1
-  sleep 1
+  sleep 0.6
 done
-# The second page is "Second page." (12 letters): its first frame, and the first with a
-# letter typed (letters come every 8 ms, the first after 8 ms).
-first_frame="$(awk '/^input/ { t = $2 } /^frame/ && t { split($2, n, "/"); if (n[2] == 12) { printf "%.2f", $3 - t; t = 0 } }' "$work/trace")"
-first_letter="$(awk '/^input/ { t = $2 } /^frame/ && t { split($2, n, "/"); if (n[1] >= 1 && n[2] == 12) { printf "%.2f", $3 - t; t = 0 } }' "$work/trace")"
+# Every page is "Next page N." (12 letters): a frame with fewer than 12 shown belongs to
+# the new page; its first letter comes one typing interval (8 ms) after the page.
+median() { sort -n | awk '{ v[NR] = $1 } END { if (NR) printf "%.2f", v[int((NR + 1) / 2)] }'; }
+first_frame="$(awk '/^input/ { t = $2 } /^frame/ && t { split($2, n, "/"); if (n[1] < 12) { printf "%.2f\n", $3 - t; t = 0 } }' "$work/trace" | median)"
+first_letter="$(awk '/^input/ { t = $2 } /^frame/ && t { split($2, n, "/"); if (n[1] >= 1 && n[1] < 12) { printf "%.2f\n", $3 - t; t = 0 } }' "$work/trace" | median)"
 echo "click to the next page on screen:             ${first_frame:-?} ms"
 echo "click to the next page's first letter:        ${first_letter:-?} ms"
 stop_player

@@ -43,6 +43,7 @@ private Q_SLOTS:
     void idleStoryComposesNothing();
     void sleepsUntilDue_data();
     void sleepsUntilDue();
+    void firstLetterAfterAClick();
 
 private:
     // Writes the script, opens it and runs one pass.
@@ -627,6 +628,41 @@ void TstStep::sleepsUntilDue()
     FPlayer->RunPass();
     const uint32_t due = FPlayer->NextDueMs();
     QVERIFY2(due >= least && due <= most, qPrintable(QString::number(due)));
+    QVERIFY(FErrors.isEmpty());
+}
+
+// The page a click shows is on screen at once, and its first letter as soon as the clock
+// types it, not a whole frame interval after the page.
+void TstStep::firstLetterAfterAClick()
+{
+    MakePlayer(true);
+    Open(":-\nFirst page.\nSecond page.\n-:\n@waitclk\n");
+    for (int i = 0; i < 50 && FPlayer->TextBox().IsTyping(); ++i) {
+        FClock->Advance(TStoryPlayer::FrameIntervalMs);
+        FPlayer->RunPass();
+    }
+    FClock->Advance(TStoryPlayer::MaxIdleMs);
+    FPlayer->RunPass();
+    int frames = 0;
+    QObject::connect(FPlayer.get(), &TStoryPlayer::FrameChanged, [&] { ++frames; });
+    FPlayer->ClickAdvance();
+    FPlayer->RunPass();
+    const TTextScroller &page = FPlayer->TextBox().FScroller;
+    QCOMPARE(page.Text(), QStringLiteral("Second page."));
+    QCOMPARE(page.Shown(), 0);
+    QVERIFY(frames > 0);
+    const uint32_t due = FPlayer->NextDueMs();
+    QCOMPARE(due, uint32_t(page.MsToNextLetter()));
+    QVERIFY2(due < TStoryPlayer::FrameIntervalMs, qPrintable(QString::number(due)));
+    frames = 0;
+    FClock->Advance(due);
+    FPlayer->RunPass();
+    QCOMPARE(page.Shown(), 1);
+    QCOMPARE(frames, 1);
+    // From there on frames keep their pace.
+    FClock->Advance(page.MsToNextLetter());
+    FPlayer->RunPass();
+    QCOMPARE(frames, 1);
     QVERIFY(FErrors.isEmpty());
 }
 
