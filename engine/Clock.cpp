@@ -7,10 +7,6 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-TSystemClock::TSystemClock() = default;
-
-TSystemClock::~TSystemClock() = default;
-
 uint32_t TSystemClock::Ticks()
 {
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
@@ -34,12 +30,9 @@ void TSystemClock::WaitForEvents(uint32_t ms)
         return;
     }
     // A timer makes sure the wait ends; any event (input, a paint, a signal) ends it sooner.
-    if (!FDeadline) {
-        FDeadline = std::make_unique<QTimer>();
-        FDeadline->setSingleShot(true);
-        FDeadline->setTimerType(Qt::PreciseTimer);
-    }
-    FDeadline->start(static_cast<int>(std::min<uint32_t>(ms, 0x7FFFFFFF)));
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
+    deadline.start(static_cast<int>(std::min<uint32_t>(ms, 0x7FFFFFFF)));
     dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
-    FDeadline->stop();
 }

@@ -3,9 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-
-class QTimer;
 
 class TClock
 {
@@ -23,16 +20,10 @@ public:
 class TSystemClock : public TClock
 {
 public:
-    TSystemClock();
-    ~TSystemClock() override;
     uint32_t Ticks() override;
     void Sleep(uint32_t ms) override;
     // Wakes for the first event of Qt's event loop, or when ms have passed.
     void WaitForEvents(uint32_t ms) override;
-
-private:
-    // The deadline of a wait, made at the first wait on the thread that waits and kept.
-    std::unique_ptr<QTimer> FDeadline;
 };
 
 // A clock that only moves when told to; sleeping advances it by the time slept.

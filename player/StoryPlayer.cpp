@@ -2,8 +2,6 @@
 // console log and queued failures, the console entry, loading and the three resets.
 #include "StoryPlayer.h"
 
-#include <utility>
-
 #include <QCoreApplication>
 #include <QLockFile>
 #include <QMetaMethod>
@@ -156,11 +154,7 @@ int TStoryPlayer::Run()
     while (!FClosing) {
         RunPass();
         if (!FClosing) {
-            // A wait handles the events that end it, so the pass after it need not look
-            // for more at once.
-            const uint32_t due = NextDueMs();
-            FClock->WaitForEvents(due);
-            FEventsHandled = due > 0;
+            FClock->WaitForEvents(NextDueMs());
         }
     }
     return 0;
@@ -169,9 +163,7 @@ int TStoryPlayer::Run()
 void TStoryPlayer::RunPass()
 {
     try {
-        if (!std::exchange(FEventsHandled, false)) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
         ReportMarkupError();
         if (!FClosing) {
             FSoundPlayer->UpdateFades();

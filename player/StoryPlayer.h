@@ -394,8 +394,6 @@ private:
     bool FDebug = false;
     bool FSkipMissingFiles = true;
     bool FClosing = false;
-    // The main loop's last wait handled the pending events.
-    bool FEventsHandled = false;
     bool FVarsBatch = false;
     bool FVarsDirty = false;
 
