@@ -154,10 +154,21 @@ int TStoryPlayer::Run()
     while (!FClosing) {
         RunPass();
         if (!FClosing) {
-            FClock->WaitForEvents(NextDueMs());
+            SleepUntilDue();
         }
     }
     return 0;
+}
+
+void TStoryPlayer::SleepUntilDue()
+{
+    const uint32_t due = NextDueMs();
+    FClock->WaitForEvents(due);
+    // The frame's clock catches up with the time slept, as the passes the sleep stands for
+    // would have: a page that the next pass shows starts typing from its first letter.
+    if (due > 0 && !FClosing) {
+        Guarded([&] { UpdateFrame(); });
+    }
 }
 
 void TStoryPlayer::RunPass()

@@ -68,6 +68,8 @@ public:
     // Passes until Close, sleeping between them until something is due; returns the
     // program's exit code.
     int Run();
+    // The main loop's sleep between passes: until something is due or an event comes.
+    void SleepUntilDue();
     // How long the main loop may sleep before the next pass: 0 while the story runs lines;
     // else until the next typed letter, glide frame, cursor frame or fade step is due.
     uint32_t NextDueMs() const;

@@ -641,8 +641,8 @@ void TstStep::firstLetterAfterAClick()
         FClock->Advance(TStoryPlayer::FrameIntervalMs);
         FPlayer->RunPass();
     }
-    FClock->Advance(TStoryPlayer::MaxIdleMs);
-    FPlayer->RunPass();
+    // The loop sleeps while the page waits, and the click ends the sleep.
+    FPlayer->SleepUntilDue();
     int frames = 0;
     QObject::connect(FPlayer.get(), &TStoryPlayer::FrameChanged, [&] { ++frames; });
     FPlayer->ClickAdvance();
