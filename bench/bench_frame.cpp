@@ -241,17 +241,27 @@ BENCHMARK(BM_TypingFrame)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-// Opens the story at full HD and runs it until its text is typed out and shown.
-void OpenTypedOut(TStoryPlayer &player, TManualClock &clock, const QString &story)
+// A player on a story with one more picture in its images folder, at full HD, run until
+// its text is typed out and shown.
+struct TTypedOutStory
 {
-    player.Start();
-    player.SetScreenSize(QSize(1920, 1080));
-    player.OpenScript(story);
-    player.RunPass();
-    clock.Advance(10000);
-    player.RunPass();
-    player.Frame();
-}
+    TTypedOutStory(const QTemporaryDir &dir, const QString &script, const QString &pictureName,
+        const QImage &picture)
+    {
+        const QString story = WriteStory(dir, script);
+        picture.save(dir.filePath(QStringLiteral("images/") + pictureName));
+        Player.Start();
+        Player.SetScreenSize(QSize(1920, 1080));
+        Player.OpenScript(story);
+        Player.RunPass();
+        Clock.Advance(10000);
+        Player.RunPass();
+        Player.Frame();
+    }
+
+    TManualClock Clock;
+    TStoryPlayer Player { &Clock };
+};
 
 // Times the frames that change() brings about, one per iteration; the benchmark fails
 // when a change composed nothing or the whole screen.
@@ -290,14 +300,11 @@ void BM_CursorFrame(benchmark::State &state)
         painter.fillRect(QRect(i * 24 + 12 - i, 12 - i, 2 * i + 1, 2 * i + 1), Qt::white);
     }
     painter.end();
-    const QString story = WriteStory(dir,
+    TTypedOutStory story(dir,
         QStringLiteral("@bg room\n@cursor cursor.png, 24, 24, 80\n:-\nThe lamp is lit.\n-:\n"
-                       "@waitclk\n"));
-    strip.save(dir.filePath(QStringLiteral("images/cursor.png")));
-    TManualClock clock;
-    TStoryPlayer player(&clock);
-    OpenTypedOut(player, clock, story);
-    TimePartialFrames(state, player, [&](int64_t) { clock.Advance(80); });
+                       "@waitclk\n"),
+        QStringLiteral("cursor.png"), strip);
+    TimePartialFrames(state, story.Player, [&](int64_t) { story.Clock.Advance(80); });
 }
 
 BENCHMARK(BM_CursorFrame)
@@ -314,16 +321,13 @@ void BM_HoverFrame(benchmark::State &state)
     QPainter painter(&strip);
     painter.fillRect(QRect(400, 0, 200, 60), QColor(240, 200, 60, 230));
     painter.end();
-    const QString story = WriteStory(dir,
+    TTypedOutStory story(dir,
         QStringLiteral("@bg room\n@button go, go.png, 700, 300, there\n:-\nChoose.\n-:\n"
-                       "@waitclk\n#there\n"));
-    strip.save(dir.filePath(QStringLiteral("images/go.png")));
-    TManualClock clock;
-    TStoryPlayer player(&clock);
-    OpenTypedOut(player, clock, story);
-    TimePartialFrames(state, player, [&](int64_t frame) {
-        player.MouseMove(frame % 2 ? QPoint(100, 100) : QPoint(800, 330));
-        clock.Advance(TStoryPlayer::FrameIntervalMs);
+                       "@waitclk\n#there\n"),
+        QStringLiteral("go.png"), strip);
+    TimePartialFrames(state, story.Player, [&](int64_t frame) {
+        story.Player.MouseMove(frame % 2 ? QPoint(100, 100) : QPoint(800, 330));
+        story.Clock.Advance(TStoryPlayer::FrameIntervalMs);
     });
 }
 
