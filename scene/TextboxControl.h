@@ -11,7 +11,6 @@
 
 class TClock;
 
-// The typing state: the text, how far it is typed and the typing clock.
 // The words of a text laid out in a rectangle up to a number of shown letters: each as the
 // part of the text drawn, its rectangle and its font (device pixels and sizes).
 struct TTextLayout
@@ -34,6 +33,7 @@ struct TTextLayout
     int PenY = 0;
 };
 
+// The typing state: the text, how far it is typed and the typing clock.
 class TTextScroller : public TScaledObject
 {
 public:
