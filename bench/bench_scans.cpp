@@ -9,6 +9,7 @@
 
 #include "FilenameUtils.h"
 #include "QivEngine.h"
+#include "ScriptCheck.h"
 #include "ScriptScans.h"
 
 namespace {
@@ -97,6 +98,28 @@ const QStringList &Story()
     return lines;
 }
 
+// The story as a loaded document, whose commands the required-label reports read.
+const TQivParser &StoryDocument()
+{
+    static TQivParser doc;
+    static const bool loaded = [] {
+        doc.SetLines(Story());
+        return true;
+    }();
+    Q_ASSERT(loaded);
+    return doc;
+}
+
+QStringList StoryJumpTargets()
+{
+    return JumpTargets(StoryDocument());
+}
+
+QStringList NoJumpTargets()
+{
+    return {};
+}
+
 const TStoryFolder &Folder()
 {
     static const TStoryFolder folder;
@@ -110,7 +133,8 @@ void BM_Report(benchmark::State &state)
     qsizetype entries = 0;
     for (auto _ : state) {
         ClearFolderCache();
-        const QStringList report = DependencyReport(index, Story(), Folder().Folders());
+        const QStringList report
+            = DependencyReport(index, Story(), Folder().Folders(), &StoryJumpTargets);
         entries = report.size();
         benchmark::DoNotOptimize(entries);
     }
@@ -131,7 +155,7 @@ void BM_MillionLabels(benchmark::State &state)
     }
     qsizetype entries = 0;
     for (auto _ : state) {
-        entries = DependencyReport(index, lines, Folder().Folders()).size();
+        entries = DependencyReport(index, lines, Folder().Folders(), &NoJumpTargets).size();
     }
     state.counters["entries"] = static_cast<double>(entries);
     state.SetItemsProcessed(state.iterations() * StoryLines);
@@ -149,7 +173,7 @@ void BM_MillionMissingPictures(benchmark::State &state)
     qsizetype entries = 0;
     for (auto _ : state) {
         ClearFolderCache();
-        entries = DependencyReport(5, lines, Folder().Folders()).size();
+        entries = DependencyReport(5, lines, Folder().Folders(), &NoJumpTargets).size();
     }
     state.counters["entries"] = static_cast<double>(entries);
     state.SetItemsProcessed(state.iterations() * StoryLines);

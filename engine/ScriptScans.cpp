@@ -25,11 +25,6 @@ QStringView CommandName(const QString &line)
     return QStringView(line).sliced(1, (end < 0 ? line.size() : end) - 1);
 }
 
-bool SameName(QStringView name, QLatin1String word)
-{
-    return name.compare(word, Qt::CaseInsensitive) == 0;
-}
-
 bool NameIn(QStringView name, const QStringList &names)
 {
     for (const QString &candidate : names) {
@@ -38,6 +33,13 @@ bool NameIn(QStringView name, const QStringList &names)
         }
     }
     return false;
+}
+
+// "bg none" and "bgmusic silence" take the picture or the music away.
+bool NamesNoFile(const QString &name)
+{
+    return name.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0
+        || name.compare(QLatin1String("silence"), Qt::CaseInsensitive) == 0;
 }
 
 // Calls take(params) for every command line named in names that has at least one parameter.
@@ -103,37 +105,16 @@ void AddDefinedLabels(TDepList &list, const QStringList &lines)
     }
 }
 
-void AddRequiredLabels(TDepList &list, const QStringList &lines)
+void AddRequiredLabels(TDepList &list, const QStringList &jumpTargets)
 {
-    TCmdData cmd;
-    for (const QString &line : lines) {
-        if (!IsCommandLine(line)) {
-            continue;
-        }
-        const QStringView name = CommandName(line);
-        if (SameName(name, QLatin1String("goto"))) {
-            ParseCommand(line, cmd);
-            if (!cmd.Params.isEmpty()) {
-                list.AddUnique(cmd.Params.first());
-            }
-        } else if (SameName(name, QLatin1String("gotoif"))) {
-            // "name, label" and "name, threshold, label" both end with the label.
-            ParseCommand(line, cmd);
-            if (cmd.Params.size() >= 2) {
-                list.AddUnique(cmd.Params.last());
-            }
-        } else if (SameName(name, QLatin1String("gotorandom"))) {
-            ParseCommand(line, cmd);
-            for (const QString &label : std::as_const(cmd.Params)) {
-                list.AddUnique(label);
-            }
-        }
+    for (const QString &label : jumpTargets) {
+        list.AddUnique(label);
     }
 }
 
-void AddMissingLabels(TDepList &list, const QStringList &lines)
+void AddMissingLabels(TDepList &list, const QStringList &jumpTargets, const QStringList &lines)
 {
-    AddRequiredLabels(list, lines);
+    AddRequiredLabels(list, jumpTargets);
     QSet<QString> defined;
     for (const QString &line : lines) {
         if (IsLabelLine(line)) {
@@ -172,7 +153,7 @@ void AddMissingFiles(TDepList &list, const QStringList &lines, const QStringList
     // times costs one lookup.
     QSet<QString> found;
     ForEachFileCommand(lines, commandNames, [&](const QString &name) {
-        if (found.contains(name) || list.IndexOfText(name) >= 0) {
+        if (found.contains(name) || list.IndexOfText(name) >= 0 || NamesNoFile(name)) {
             return;
         }
         if (FindFileExt(folder + name, exts).isEmpty()) {
@@ -197,7 +178,8 @@ const QStringList DepReportNames = {
     QStringLiteral("font"),
 };
 
-QStringList DependencyReport(int index, const QStringList &lines, const TResourceFolders &folders)
+QStringList DependencyReport(int index, const QStringList &lines, const TResourceFolders &folders,
+    const TJumpTargets &jumpTargets)
 {
     const QStringList bg { QStringLiteral("bg") };
     const QStringList bgmusic { QStringLiteral("bgmusic") };
@@ -208,10 +190,10 @@ QStringList DependencyReport(int index, const QStringList &lines, const TResourc
         AddDefinedLabels(list, lines);
         break;
     case 1:
-        AddRequiredLabels(list, lines);
+        AddRequiredLabels(list, jumpTargets());
         break;
     case 2:
-        AddMissingLabels(list, lines);
+        AddMissingLabels(list, jumpTargets(), lines);
         break;
     case 3:
         AddDuplicateLabels(list, lines);

@@ -1,7 +1,10 @@
 // Dependency scans: the labels a script defines and needs, the resource files its commands
 // name, and which of them are missing or defined twice. The lines are read as text and
-// nothing is executed, so the debugger's report and a command-line check can share them.
+// nothing is executed. The labels that commands jump to come from the script check, so that
+// the debugger's report and the command-line check agree.
 #pragma once
+
+#include <functional>
 
 #include <QHash>
 #include <QString>
@@ -54,16 +57,20 @@ TResourceFolders ResourceFoldersOf(const TQivParser &document);
 
 // Every label that a line "#label" defines (the rest of the line, blanks included).
 void AddDefinedLabels(TDepList &list, const QStringList &lines);
-// Every label that goto, gotoif (its last parameter) and gotorandom (all of them) name.
-void AddRequiredLabels(TDepList &list, const QStringList &lines);
+// The labels the script's commands can jump to, in script order: what the script check
+// finds where it reads each command as playing would.
+using TJumpTargets = std::function<QStringList()>;
+
+// Every label that a command can jump to.
+void AddRequiredLabels(TDepList &list, const QStringList &jumpTargets);
 // Required labels that no label line defines.
-void AddMissingLabels(TDepList &list, const QStringList &lines);
+void AddMissingLabels(TDepList &list, const QStringList &jumpTargets, const QStringList &lines);
 // Labels defined more than once, each listed where it is defined the second time.
 void AddDuplicateLabels(TDepList &list, const QStringList &lines);
 // The first parameter of every command whose name is one of commandNames.
 void AddCommandFiles(TDepList &list, const QStringList &lines, const QStringList &commandNames);
 // Those first parameters for which no file folder + name + "." + extension exists, looked up
-// as playing looks them up (FindFileExt).
+// as playing looks them up (FindFileExt); "none" and "silence", which name no file, never.
 void AddMissingFiles(TDepList &list, const QStringList &lines, const QStringList &commandNames,
     const QString &folder, const QStringList &exts);
 
@@ -71,5 +78,6 @@ void AddMissingFiles(TDepList &list, const QStringList &lines, const QStringList
 extern const QStringList DepReportNames;
 
 // The entries of report type index (0 .. DepReportNames.size() - 1); any other index gives
-// an empty list.
-QStringList DependencyReport(int index, const QStringList &lines, const TResourceFolders &folders);
+// an empty list. jumpTargets is asked only by the two reports of required labels.
+QStringList DependencyReport(int index, const QStringList &lines, const TResourceFolders &folders,
+    const TJumpTargets &jumpTargets);

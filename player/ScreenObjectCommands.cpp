@@ -81,12 +81,12 @@ template <bool Button> void CheckObject(const TCmdData &cmd, TCommandCheck &chec
 {
     const TObjectParams params = ReadObject(cmd, Button);
     check.NeedFile(ObjectFile(check.Document(), params, Button));
+    if (!params.Error.isEmpty()) {
+        throw EQivError(params.Error);
+    }
     // A button without a label is only a picture.
     if (Button && !params.Label.isEmpty()) {
         check.NeedLabel(params.Label, &LabelNotFoundText);
-    }
-    if (!params.Error.isEmpty()) {
-        throw EQivError(params.Error);
     }
 }
 

@@ -21,8 +21,11 @@ namespace {
 class TScriptChecker final : public TCommandCheck
 {
 public:
-    explicit TScriptChecker(const TQivParser &doc)
+    // labelsOnly: only the labels that commands need are gathered (JumpTargets); files and
+    // texts are passed over.
+    explicit TScriptChecker(const TQivParser &doc, bool labelsOnly = false)
         : FDoc(doc)
+        , FLabelsOnly(labelsOnly)
     {
         // The first registration of a name wins, as in the player.
         for (const TCommandEntry &entry : CommandTable()) {
@@ -64,17 +67,25 @@ public:
         return std::move(FProblems);
     }
 
+    // What NeedLabel gathered, when only labels are gathered.
+    QStringList TakeTargets() { return std::move(FTargets); }
+
     const TQivParser &Document() const override { return FDoc; }
 
     void NeedLabel(const QString &label, TLabelMessage missing) override
     {
-        if (FDoc.FindLabel(label) < 0) {
+        if (FLabelsOnly) {
+            FTargets.append(label);
+        } else if (FDoc.FindLabel(label) < 0) {
             Problem(missing(label));
         }
     }
 
     void NeedFile(const TResourceFile &file) override
     {
+        if (FLabelsOnly) {
+            return;
+        }
         // A story names the same picture many times: each is looked for once.
         const QString key = file.Tag + QChar(0) + file.Folder + QChar(0) + file.Name + QChar(0)
             + file.Exts.join(QLatin1Char(',')) + QChar(file.Opened ? u'o' : u'-')
@@ -90,6 +101,9 @@ public:
 
     void ShowsText(const QString &text) override
     {
+        if (FLabelsOnly) {
+            return;
+        }
         try {
             CheckMarkupText(text);
         } catch (const EQivError &e) {
@@ -99,14 +113,16 @@ public:
 
     void CheckTail(const TCmdData &tail) override { CheckCommand(tail); }
 
-    void Problem(const QString &message) override { FProblems.append({ FLine, message }); }
+    // Worded as the error box words it.
+    void Problem(const QString &message) override { Record(WithFullStop(message)); }
 
 private:
     void CheckCommand(const TCmdData &cmd)
     {
         auto entry = FChecks.constFind(cmd.Name.toCaseFolded());
         if (entry == FChecks.constEnd()) {
-            Problem(UnrecognizedCommandText(cmd));
+            // Playing logs this line and goes on: no error box, no full stop.
+            Record(UnrecognizedCommandText(cmd));
             return;
         }
         if (!*entry) {
@@ -116,6 +132,14 @@ private:
             (*entry)(cmd, *this);
         } catch (const EQivError &e) {
             Problem(e.Message());
+        }
+    }
+
+    // Playing stops a line at its first failure: a line has one problem at most.
+    void Record(const QString &message)
+    {
+        if (FProblems.isEmpty() || FProblems.last().first != FLine) {
+            FProblems.append({ FLine, message });
         }
     }
 
@@ -163,12 +187,14 @@ private:
     }
 
     const TQivParser &FDoc;
+    const bool FLabelsOnly;
     int FLine = 0;
     TCmdData FCmd;
     // Case-folded command name -> its check (null when it has none).
     QHash<QString, TCommandCheckFn> FChecks;
     QHash<QString, QString> FFiles;
     QList<std::pair<int, QString>> FProblems;
+    QStringList FTargets;
 };
 
 } // namespace
@@ -184,7 +210,8 @@ QList<TScriptProblem> CheckScript(const QString &path)
     QList<TScriptProblem> problems;
     problems.reserve(includeProblems.size() + found.size());
     for (const TIncludeProblem &problem : std::as_const(includeProblems)) {
-        problems.append({ problem.Where.File, problem.Where.Line + 1, problem.Message });
+        problems.append(
+            { problem.Where.File, problem.Where.Line + 1, WithFullStop(problem.Message) });
     }
     for (const auto &[line, message] : found) {
         const TLineOrigin where = doc.Origin(line);
@@ -236,6 +263,13 @@ QList<TScriptProblem> CheckScript(const QString &path)
         }
     }
     return sorted;
+}
+
+QStringList JumpTargets(const TQivParser &doc)
+{
+    TScriptChecker checker(doc, true);
+    checker.Run();
+    return checker.TakeTargets();
 }
 
 QString FormatProblem(const TScriptProblem &problem)

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 struct TScriptProblem
 {
@@ -21,3 +22,9 @@ QList<TScriptProblem> CheckScript(const QString &path);
 
 // "FILE:LINE: message"
 QString FormatProblem(const TScriptProblem &problem);
+
+class TQivParser;
+
+// Every label that a command of the loaded script can jump to, in script order, found as the
+// check finds them: goto, gotoif, call, item, button, the command of a condition, ...
+QStringList JumpTargets(const TQivParser &doc);

@@ -12,6 +12,7 @@
 
 #include "FontUtils.h"
 #include "QivEngine.h"
+#include "ScriptCheck.h"
 #include "ScriptScans.h"
 
 namespace {
@@ -95,8 +96,8 @@ void TForm_Dep::Execute(QWidget *owner, const TQivParser &document)
 
 void TForm_Dep::cbListTypeClick()
 {
-    FModel->setStringList(DependencyReport(
-        cbListType->currentIndex(), FDocument->Lines(), ResourceFoldersOf(*FDocument)));
+    FModel->setStringList(DependencyReport(cbListType->currentIndex(), FDocument->Lines(),
+        ResourceFoldersOf(*FDocument), [this] { return JumpTargets(*FDocument); }));
 }
 
 void TForm_Dep::btnCloseClick()

@@ -37,6 +37,7 @@ const QStringList StoryLines = {
     QStringLiteral("@bg cellar"),
     QStringLiteral("@Bg Cellar"),
     QStringLiteral("@bg"),
+    QStringLiteral("@bg None"),
     QStringLiteral("@bgpic attic"),
     QStringLiteral("@bgmusic theme"),
     QStringLiteral("@BGMUSIC theme"),
@@ -107,19 +108,22 @@ void TstScriptScans::reports_data()
     QTest::addColumn<QStringList>("expected");
     // "Start" repeats "start"; the label "intro  " keeps its blanks.
     QTest::addRow("#") << 0 << QStringList { "start", "intro  ", "again", "left", "ending" };
-    // gotoif takes its last parameter; "@gotoif flag" adds nothing, nor do call and item.
+    // The labels come as the script check finds them, each kept once in the first spelling.
     QTest::addRow("Required #") << 1
-                                << QStringList { "START", "chapter2", "ending", "left", "right",
-                                       "intro", "again" };
-    QTest::addRow("Missing #") << 2 << QStringList { "chapter2", "right", "intro" };
+                                << QStringList { "START", "chapter2", "ending", "intro", "helper",
+                                       "menu_target", "again" };
+    // "intro" is not the label "intro  "; "START" is "start".
+    QTest::addRow("Missing #") << 2 << QStringList { "chapter2", "intro", "helper", "menu_target" };
     // Listed where a label is defined the second time; the third time adds nothing.
     QTest::addRow("Duplicate #") << 3 << QStringList { "Start", "again" };
-    QTest::addRow("bg") << 4 << QStringList { "Room", "black", "hall", "sub\\door", "cellar" };
+    QTest::addRow("bg") << 4
+                        << QStringList { "Room", "black", "hall", "sub\\door", "cellar", "None" };
     QTest::addRow("Missing bg") << 5 << QStringList { "black", "cellar" };
     QTest::addRow("bgmusic") << 6 << QStringList { "theme", "song.mp3", "silence", "Calm" };
-    QTest::addRow("Missing bgmusic") << 7 << QStringList { "theme", "song.mp3", "silence" };
+    // "silence" names no file, so it is never missing.
+    QTest::addRow("Missing bgmusic") << 7 << QStringList { "theme", "song.mp3" };
     QTest::addRow("sound/bgsound") << 8 << QStringList { "click", "rain", "silence" };
-    QTest::addRow("Missing sound/bgsound") << 9 << QStringList { "rain", "silence" };
+    QTest::addRow("Missing sound/bgsound") << 9 << QStringList { "rain" };
     QTest::addRow("font") << 10 << QStringList { "Arial" };
     QTest::addRow("no report type") << -1 << QStringList {};
     QTest::addRow("past the last type") << 11 << QStringList {};
@@ -131,7 +135,13 @@ void TstScriptScans::reports()
     QFETCH(QStringList, expected);
     // A fresh listing, so that the lookup sees the files as they are now.
     ClearFolderCache();
-    QCOMPARE(DependencyReport(index, FDocument.Lines(), ResourceFoldersOf(FDocument)), expected);
+    // What the script check finds in the story's jumps, in script order.
+    const TJumpTargets targets = [] {
+        return QStringList { "START", "chapter2", "ending", "intro", "helper", "menu_target",
+            "again", "Again" };
+    };
+    QCOMPARE(DependencyReport(index, FDocument.Lines(), ResourceFoldersOf(FDocument), targets),
+        expected);
 }
 
 void TstScriptScans::addOnce()

@@ -1,9 +1,11 @@
 // Checking a script without playing it: every problem is the one playing the same line
 // reports, in the same words, and what plays cleanly is not reported.
+#include <QRegularExpression>
 #include <QTest>
 
 #include "PlayerFixture.h"
 #include "ScriptCheck.h"
+#include "ScriptScans.h"
 
 class TstScriptCheck : public QObject, private TPlayerFixture
 {
@@ -15,6 +17,7 @@ private Q_SLOTS:
     void sameWordsAsPlaying_data();
     void sameWordsAsPlaying();
     void wherePlayingCannotTell();
+    void dependenciesAgree();
 
 private:
     QStringList Check(const QString &script);
@@ -103,6 +106,9 @@ void TstScriptCheck::sameWordsAsPlaying_data()
     row("@cursor none, 0, 0", "");
     row("@img logo, x, 20", "Illegal coordinates in \"img\": x, 20.");
     row("@img gone, 1, 2", "IMG file not found: \"gone\"");
+    // A line stops at its first failure: the picture, before the coordinates.
+    row("@img i1, anna.png, 10", "IMG file not found: \"i1\"");
+    row("@button b, logo.jpg, x, 2, nowhere", "Illegal coordinates in \"button\": x, 2.");
     row("@button b, logo.jpg, 1, 2, nothing, end", "Illegal color in \"button\": nothing.");
     row("@button b, gone.png, 1, 2, end",
         "Cannot open file \"DIR/images/gone.png\". No such file or directory");
@@ -126,7 +132,10 @@ void TstScriptCheck::sameWordsAsPlaying()
     QFETCH(QString, script);
     QFETCH(QString, message);
     message.replace(QStringLiteral("DIR"), FDir->path());
-    const QStringList expected = message.isEmpty() ? QStringList() : QStringList { message };
+    // Worded as the error box words a failure; an unknown command is only logged.
+    const QStringList expected = message.isEmpty()          ? QStringList()
+        : message.startsWith(QLatin1String("Unrecognized")) ? QStringList { message }
+                                                            : QStringList { WithFullStop(message) };
     // The label every jump that does not fail goes to.
     script += QStringLiteral("\n@waitclk\n#end\n");
     QCOMPARE(Check(script), expected);
@@ -143,11 +152,7 @@ void TstScriptCheck::sameWordsAsPlaying()
             reported.append(line);
         }
     }
-    QStringList wanted;
-    for (const QString &text : expected) {
-        wanted.append(text.startsWith(QLatin1String("Unrecognized")) ? text : WithFullStop(text));
-    }
-    QCOMPARE(reported, wanted);
+    QCOMPARE(reported, expected);
 }
 
 // Lines that fail only when a player chooses or clicks, or that a jump may skip, are found
@@ -167,10 +172,40 @@ void TstScriptCheck::wherePlayingCannotTell()
                                                    "Anna(happy: not a character line\n"
                                                    "@if a = 1, goto start\n"));
     QCOMPARE(found,
-        (QStringList { "Label not found: harbour", "Label not found: pier",
+        (QStringList { "Label not found: harbour.", "Label not found: pier.",
             "BG file not found: \"gone\"", "BG file not found: \"GONE\"",
             "Label \"START\" is defined twice; jumps go to the first, at " + FDir->path()
                 + "/story.qiv:1." }));
+}
+
+// The debugger's "Required #" and "Missing #" read the jumps as the check reads them: every
+// command that names a label counts, and the missing ones are what the check reports.
+void TstScriptCheck::dependenciesAgree()
+{
+    const QString script = QStringLiteral("#start\n"
+                                          "@goto gone_goto\n"
+                                          "@gotoif n, gone_gotoif\n"
+                                          "@gotoif n, 3, gone_threshold\n"
+                                          "@if n > 1, goto gone_if\n"
+                                          "@call gone_call\n"
+                                          "@item Go, gone_item\n"
+                                          "@button b, logo.jpg, 1, 2, gone_button\n"
+                                          "@ifdef x, call START\n"
+                                          "@gotorandom not, a, command\n");
+    const QStringList problems = Check(script);
+    TQivParser doc;
+    doc.LoadScript(FDir->filePath(QStringLiteral("story.qiv")));
+    const TJumpTargets targets = [&] { return JumpTargets(doc); };
+    QCOMPARE(DependencyReport(1, doc.Lines(), ResourceFoldersOf(doc), targets),
+        (QStringList { "gone_goto", "gone_gotoif", "gone_threshold", "gone_if", "gone_call",
+            "gone_item", "gone_button", "START" }));
+    const QStringList missing = DependencyReport(2, doc.Lines(), ResourceFoldersOf(doc), targets);
+    QCOMPARE(missing.size(), 7);
+    for (const QString &label : missing) {
+        QCOMPARE(problems.filter(QRegularExpression("\\b" + label + "\\b")).size(), 1);
+    }
+    QCOMPARE(problems.size(), 8);
+    QCOMPARE(problems.last(), "Unrecognized command: gotorandom not, a, command");
 }
 
 QTEST_MAIN(TstScriptCheck)

@@ -119,25 +119,27 @@ void TstProgramCheck::everyKindOfProblem()
         "@goto scene\n");
     const TCheckRun run = Run({ "--check", "story.qiv" });
     const QString dir = FDir.path();
+    // Each line is worded as the error box words it, with its full stop.
     const QStringList expected {
-        "parts/scenes.qiv:3: Label not found: nowhere",
-        "story.qiv:4: Cannot open file \"" + dir + "/gone.qiv\". No such file or directory",
+        "parts/scenes.qiv:3: Label not found: nowhere.",
+        "story.qiv:4: Cannot open file \"" + dir + "/gone.qiv\". No such file or directory.",
         "story.qiv:5: Invalid include directive - no file specified.",
-        "story.qiv:6: Label not found: harbour",
-        "story.qiv:7: Label not found: lighthouse",
+        "story.qiv:6: Label not found: harbour.",
+        "story.qiv:7: Label not found: lighthouse.",
         "story.qiv:8: Illegal \"call\". Label \"keeper\" not found.",
-        "story.qiv:9: Label not found: pier",
-        "story.qiv:10: Label not found: pier2",
+        "story.qiv:9: Label not found: pier.",
+        "story.qiv:10: Label not found: pier2.",
         "story.qiv:11: Illegal \"call\". Label \"cellar\" not found.",
-        "story.qiv:12: Label not found: ferry",
-        "story.qiv:13: Label not found: quay",
+        "story.qiv:12: Label not found: ferry.",
+        "story.qiv:13: Label not found: quay.",
         "story.qiv:14: Label \"start\" is defined twice; jumps go to the first, at story.qiv:2.",
         "story.qiv:15: BG file not found: \"fog\"",
         "story.qiv:16: BG file not found: \"night\"",
         "story.qiv:17: IMG file not found: \"gulls\"",
-        "story.qiv:18: Cannot open file \"" + dir + "/images/bell.png\". No such file or directory",
+        "story.qiv:18: Cannot open file \"" + dir
+            + "/images/bell.png\". No such file or directory.",
         "story.qiv:20: Cannot open file \"" + dir
-            + "/images/anna_happy.png\". No such file or directory",
+            + "/images/anna_happy.png\". No such file or directory.",
         "story.qiv:21: TwPic file not found: \"" + dir + "/images/letter.png\"",
         "story.qiv:22: Cursor file not found: \"" + dir + "/images/lamp.bmp\"",
         "story.qiv:23: BgMusic file not found: \"theme\"",
