@@ -293,6 +293,20 @@ void TQivParser::LoadScript(const QString &path, QList<TIncludeProblem> *problem
     IndexLabels();
     ClearFolderCache();
 
+    // A load that fails leaves no lines, and those who show them hear of it as of a load.
+    struct TLoadedAnyway
+    {
+        TQivParser &Doc;
+        bool Done = false;
+
+        ~TLoadedAnyway()
+        {
+            if (!Done) {
+                Doc.Fire(Doc.FOnLoaded);
+            }
+        }
+    } failed { *this };
+
     const QString localPath = NormalizeSeparators(path);
     QStringList lines = ReadTextLines(localPath);
     FScriptFolder = QFileInfo(localPath).absolutePath();
@@ -305,6 +319,7 @@ void TQivParser::LoadScript(const QString &path, QList<TIncludeProblem> *problem
         std::move(lines), QFileInfo(localPath).absoluteFilePath(), path, &FOrigins);
     IndexLabels();
 
+    failed.Done = true;
     Fire(FOnLoaded);
     Fire(FOnStackChanged);
 }
@@ -352,23 +367,37 @@ TLineOrigin TQivParser::Origin(int line) const
     return TLineOrigin { run->File, run->FileLine + (line - run->First) };
 }
 
+namespace {
+
+// file is the name the script uses for the run's file, or that name's last part.
+bool NamesFile(const QString &runFile, const QString &wanted)
+{
+    const QString name = NormalizeSeparators(runFile);
+    return name == wanted
+        || QStringView(name).sliced(name.lastIndexOf(QLatin1Char('/')) + 1) == wanted;
+}
+
+} // namespace
+
 int TQivParser::FindSourceLine(const QString &file, int fileLine) const
 {
     const QString wanted = NormalizeSeparators(file);
-    auto named = [&](const QString &runFile) {
-        const QString name = NormalizeSeparators(runFile);
-        return name == wanted
-            || QStringView(name).sliced(name.lastIndexOf(QLatin1Char('/')) + 1) == wanted;
-    };
     for (qsizetype i = 0; i < FOrigins.size(); ++i) {
         const TOriginRun &run = FOrigins.at(i);
         const int end = i + 1 < FOrigins.size() ? FOrigins.at(i + 1).First : LineCount();
         if (fileLine >= run.FileLine && fileLine < run.FileLine + (end - run.First)
-            && named(run.File)) {
+            && NamesFile(run.File, wanted)) {
             return run.First + (fileLine - run.FileLine);
         }
     }
     return -1;
+}
+
+bool TQivParser::HasSourceFile(const QString &file) const
+{
+    const QString wanted = NormalizeSeparators(file);
+    return std::any_of(FOrigins.cbegin(), FOrigins.cend(),
+        [&](const TOriginRun &run) { return NamesFile(run.File, wanted); });
 }
 
 const TCmdData &TQivParser::Command(int index) const

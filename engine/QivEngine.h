@@ -104,6 +104,9 @@ public:
     // the script uses for it or that name's last part; the first one when the file is
     // included more than once; -1 when there is none.
     int FindSourceLine(const QString &file, int fileLine) const;
+    // Whether some line of the expanded script comes from file, named as FindSourceLine
+    // takes it.
+    bool HasSourceFile(const QString &file) const;
 
     const QList<TOriginRun> &Origins() const { return FOrigins; }
 

@@ -52,6 +52,12 @@ int TStoryPlayer::FindBreakpointLine(const QString &where) const
     const qsizetype colon = where.lastIndexOf(QLatin1Char(':'));
     bool isNumber = false;
     const int number = where.sliced(colon + 1).trimmed().toInt(&isNumber);
+    if (colon >= 0) {
+        const QString file = where.left(colon).trimmed();
+        if (!FParser->HasSourceFile(file)) {
+            throw EQivError(QStringLiteral("No such file in the script: \"%1\".").arg(file));
+        }
+    }
     int line = -1;
     if (isNumber && number > 0) {
         if (colon < 0) {
@@ -147,8 +153,9 @@ bool TStoryPlayer::KeepClick()
     return true;
 }
 
-// The words begin with "." so that no script command can be taken for one.
-bool TStoryPlayer::DebuggerWord(const QString &entry)
+// The words begin with "." so that no script command can be taken for one; an entry
+// beginning with "." is a word or a mistake.
+void TStoryPlayer::DebuggerWord(const QString &entry)
 {
     const qsizetype blank = entry.indexOf(QLatin1Char(' '));
     const QString word = blank < 0 ? entry : entry.left(blank);
@@ -156,8 +163,12 @@ bool TStoryPlayer::DebuggerWord(const QString &entry)
     static const QStringList plainWords { QStringLiteral(".breaks"), QStringLiteral(".continue"),
         QStringLiteral(".step"), QStringLiteral(".stepin"), QStringLiteral(".stepout") };
     const bool isBreak = word == QLatin1String(".break");
-    if (!isBreak && !(plainWords.contains(word) && argument.isEmpty())) {
-        return false;
+    if (!isBreak && !plainWords.contains(word)) {
+        throw EQivError(QStringLiteral("Unknown debugger word \"%1\". Words: .break, %2.")
+                            .arg(word, plainWords.join(QStringLiteral(", "))));
+    }
+    if (!isBreak && !argument.isEmpty()) {
+        throw EQivError(QStringLiteral("%1 takes nothing after it.").arg(word));
     }
     Log(QStringLiteral(">> ") + entry);
     if (isBreak) {
@@ -183,5 +194,4 @@ bool TStoryPlayer::DebuggerWord(const QString &entry)
     } else {
         StepOut();
     }
-    return true;
 }

@@ -28,6 +28,15 @@ void TStoryPlayer::Invalidate()
 
 void TStoryPlayer::RepaintNow()
 {
+    // A story that repaints on every line of a loop gets one frame at once per frame
+    // interval, not thousands; a change in between is shown with the next frame.
+    const uint32_t now = FClock->Ticks();
+    if (FRepaintedNow && now - FLastRepaintNow < FrameIntervalMs) {
+        Invalidate();
+        return;
+    }
+    FRepaintedNow = true;
+    FLastRepaintNow = now;
     ShowFrame(true, QRect());
 }
 
@@ -185,11 +194,12 @@ void TStoryPlayer::RenderFrame(QPainter &canvas, const QRegion &region)
     // drawn by another path, a shade different from a whole frame's.
     QRect clip = region.isEmpty() ? screen : region.boundingRect().intersected(screen);
     QRect counter;
+    // The counter has a font of its own: the layers leave theirs on the canvas.
+    QFont counterFont(QStringLiteral("Arial"));
+    counterFont.setPixelSize(PointsToPixels(8));
     if (FDebug) {
         // The counter is drawn with every frame, whatever part of it is composed.
-        QFont font(QStringLiteral("Arial"));
-        font.setPixelSize(PointsToPixels(8));
-        canvas.setFont(font);
+        canvas.setFont(counterFont);
         counter
             = canvas.fontMetrics().boundingRect(QStringLiteral("RenderCnt: %1").arg(FRenderCount));
         counter.moveTopLeft(QPoint(0, 0));
@@ -210,6 +220,7 @@ void TStoryPlayer::RenderFrame(QPainter &canvas, const QRegion &region)
     FTextBox->Draw(canvas);
     FMenuBox->Draw(canvas);
     if (FDebug) {
+        canvas.setFont(counterFont);
         canvas.setPen(Qt::white);
         canvas.drawText(QRect(0, 0, FScreenSize.width(), FScreenSize.height()),
             Qt::AlignLeft | Qt::AlignTop, QStringLiteral("RenderCnt: %1").arg(FRenderCount));

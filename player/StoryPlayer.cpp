@@ -278,7 +278,8 @@ void TStoryPlayer::ExecuteConsoleEntry(const QString &entry)
         ClickAdvance();
         return;
     }
-    if (entry.startsWith(QLatin1Char('.')) && DebuggerWord(entry)) {
+    if (entry.startsWith(QLatin1Char('.'))) {
+        DebuggerWord(entry);
         return;
     }
     TCmdData cmd;
@@ -291,6 +292,7 @@ void TStoryPlayer::ExecuteConsoleEntry(const QString &entry)
 void TStoryPlayer::OpenScript(const QString &path)
 {
     // The breakpoints belonged to the lines of the script that goes.
+    EndWait();
     EndPause();
     if (!FBreakpoints.isEmpty()) {
         FBreakpoints.clear();
@@ -315,8 +317,17 @@ void TStoryPlayer::LoadScriptFonts()
     }
 }
 
+void TStoryPlayer::EndWait()
+{
+    if (FWaitMs != 0) {
+        FWaitMs = 0;
+        FWaitInterrupted = true;
+    }
+}
+
 void TStoryPlayer::Restart()
 {
+    EndWait();
     EndPause();
     FParser->Restart();
     FInTextBlock = false;
@@ -335,7 +346,14 @@ void TStoryPlayer::JumpTo(const QString &label)
         return;
     }
     GotoLabel(label);
+    EndWait();
     SetRunState(rsRunning);
+}
+
+void TStoryPlayer::GoOnFromLabel(const QString &label)
+{
+    GotoLabel(label);
+    EndWait();
 }
 
 void TStoryPlayer::JumpToLine(int line)
@@ -344,6 +362,7 @@ void TStoryPlayer::JumpToLine(int line)
         throw EQivError(QStringLiteral("Line %1 is not a line of the script.").arg(line + 1));
     }
     FParser->SetCursor(line);
+    EndWait();
     SetRunState(rsRunning);
 }
 
@@ -400,6 +419,12 @@ void TStoryPlayer::ResetScene()
 void TStoryPlayer::ResetStory()
 {
     ResetScene();
+    // A story started again looks as it did at its first start: what the scene reset keeps
+    // for the story's sake goes with the story.
+    FBgControl->SetTintColor(0);
+    FBgControl->SetTintAlpha(0);
+    FScreenObjects->Clear();
+    HideCharacter();
     FFontManager->UnloadAll();
     FVars->ClearLocals();
     FCharManager->Clear();

@@ -89,12 +89,15 @@ public:
     void ResetScene();
     void ResetStory();
     void ResetAll();
-    // The story from its first line again: the product and the globals stay, the script is
-    // not read again, but its fonts are.
+    // The story from its first line again, at once, a wait ending: the product and the
+    // globals stay, the script is not read again, but its fonts are.
     void Restart();
-    // Goes on from the label: an empty name does nothing; a wait for a click, a menu or a
-    // button ends, everything on screen stays.
+    // Goes on from the label: an empty name does nothing; any wait ends, everything on screen
+    // stays.
     void JumpTo(const QString &label);
+    // The Labels page's jump: goes on from the label; the run state stays, so a wait for a
+    // click, a menu or a button goes on from there at its next advance.
+    void GoOnFromLabel(const QString &label);
     void SetChapterInfo(const QString &text);
     void SetSectionInfo(const QString &text);
     // Goes on from a line of the script (counted from 0), as from a label.
@@ -296,8 +299,8 @@ private:
     void EndPause();
     // A click that paused story would lose; true when it was kept.
     bool KeepClick();
-    // .break, .breaks, .continue, .step, .stepin, .stepout; false for any other entry.
-    bool DebuggerWord(const QString &entry);
+    // .break, .breaks, .continue, .step, .stepin, .stepout; fails on any other word.
+    void DebuggerWord(const QString &entry);
     int UnknownCommand(const TCmdData &cmd);
     void SetRunState(int state);
     // Executes the character line at the cursor; false when the step must stop.
@@ -306,6 +309,9 @@ private:
     void HideCharacter();
     void WaitDelay();
     void WaitForSound();
+    // Ends a timed wait or a sound wait at once, as the debugger's jumps and restarts do; a
+    // sound waited for keeps playing.
+    void EndWait();
     // Waits while goOn holds, looking again at least every pollMs.
     void WaitWhile(const std::function<bool()> &goOn, uint32_t pollMs);
     void ButtonClick(TScreenButton *button);
@@ -360,6 +366,8 @@ private:
     uint32_t FWaitMs = 0;
     // The effect stops when the sound wait ends.
     bool FCutSound = false;
+    // The running wait was ended by the debugger rather than by its time or its sound.
+    bool FWaitInterrupted = false;
     TFont FTextFont;
     TFont FCharFont;
     TCharRef FCurrentChar;
@@ -382,6 +390,9 @@ private:
     int FRenderCount = 0;
     uint32_t FLastTick = 0;
     uint32_t FLastInvalidate = 0;
+    // When the frame was last shown at once (RepaintNow), if ever.
+    bool FRepaintedNow = false;
+    uint32_t FLastRepaintNow = 0;
     // Changes seen but not yet shown: everything, or an area of the virtual screen.
     bool FPendingAll = false;
     TRect FPendingArea;

@@ -209,13 +209,14 @@ void TStoryPlayer::WaitForSound()
 {
     // The effect's end is looked for every 10 ms.
     WaitWhile([this] { return FSoundPlayer->IsEffectPlaying(); }, 10);
-    if (FCutSound) {
+    if (FCutSound && !FWaitInterrupted) {
         FSoundPlayer->StopEffect();
     }
 }
 
 // Counts FWaitMs down while the frame keeps animating, the music fades go on and the
-// window stays responsive; closing sets FWaitMs to 0 and so ends the wait.
+// window stays responsive; closing and the debugger's jumps set FWaitMs to 0 and so end the
+// wait.
 void TStoryPlayer::WaitWhile(const std::function<bool()> &goOn, uint32_t pollMs)
 {
     // What changed before the wait is shown while it lasts, and what a typed command
@@ -231,6 +232,7 @@ void TStoryPlayer::WaitWhile(const std::function<bool()> &goOn, uint32_t pollMs)
         ~BatchAgain() { Flag = Value; }
     } again { FVarsBatch, batch };
 
+    FWaitInterrupted = false;
     uint32_t start = FClock->Ticks();
     while (FWaitMs != 0 && goOn()) {
         // A cross-fade begun just before the wait would otherwise hold the new music at

@@ -257,7 +257,9 @@ void TstScriptDocument::includeErrors()
     } catch (const EQivError &e) {
         QCOMPARE(e.Message(), message.replace("DIR", FDir->path()));
     }
-    QVERIFY(!loaded);
+    // Those who show the lines hear that there are none now.
+    QVERIFY(loaded);
+    QVERIFY(doc.Lines().isEmpty());
     QCOMPARE(doc.CurrentLine(), 0);
 
     // Asked to, the load notes the failure where the directive stands and goes on without it.

@@ -216,12 +216,17 @@ void TstDebugger::consoleWords()
     Command(".bogus");
     Command(".continue now");
     Command(".break 99");
+    Command(".break nosuch.qiv:5");
+    Command(".break " + story + ":99");
     Command(".break");
     Command("break 3");
     QCOMPARE(FErrors,
-        (QStringList { "\".bogus\" - not a command, missing \"@\" symbol.",
-            "\".continue now\" - not a command, missing \"@\" symbol.",
-            "No such line in the script: 99.",
+        (QStringList {
+            "Unknown debugger word \".bogus\". Words: .break, .breaks, .continue, .step, .stepin, "
+            ".stepout.",
+            ".continue takes nothing after it.", "No such line in the script: 99.",
+            "No such file in the script: \"nosuch.qiv\".",
+            "No such line in the script: " + story + ":99.",
             ".break needs a line: .break LINE or .break FILE:LINE.",
             "\"break 3\" - not a command, missing \"@\" symbol." }));
     // An empty entry is a click.

@@ -227,8 +227,7 @@ void TstScene::positionsAndZooms()
 
 void TstScene::tintSurvivesReset()
 {
-    Run("@bgcolor white\n@bgtint black, 128\n@reset");
-    Run("@bgcolor white");
+    Run("@bgcolor white\n@bgtint black, 128\n@reset\n@bgcolor white");
     QVERIFY2(qAbs(Pixel(10, 10).red() - 127) <= 2, qPrintable(Pixel(10, 10).name()));
     // The colour switches at once, the alpha fades.
     FPlayer->UpdateFrame();
@@ -279,10 +278,19 @@ void TstScene::repaintSwitch()
     Command("@repaint on");
     QCOMPARE(Pixel(512, 384), QColor(Qt::green));
     QCOMPARE(FPlayer->RenderCount(), rendered + 1);
-    // Without a setting it repaints at once.
+    // Without a setting it repaints at once, once the last frame is a frame interval old.
+    FClock->Advance(TStoryPlayer::FrameIntervalMs);
     Command("@repaint");
     QCOMPARE(FPlayer->RenderCount(), rendered + 2);
     QVERIFY(FErrors.isEmpty());
+
+    // A loop that repaints on every line gets one frame at once per interval; the rest of
+    // its changes are shown with the next frame.
+    const int before = FPlayer->RenderCount();
+    Run(QStringLiteral("@bg hall\n@repaint\n").repeated(1000) + "@bg lime");
+    QVERIFY2(FPlayer->RenderCount() - before <= 3,
+        qPrintable(QString::number(FPlayer->RenderCount() - before)));
+    QCOMPARE(Pixel(512, 384), QColor(Qt::green));
 }
 
 void TstScene::resizedScreen()

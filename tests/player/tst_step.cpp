@@ -249,12 +249,12 @@ void TstStep::posePicture()
     QCOMPARE(FPlayer->Document().CurrentLine(), 5);
     QCOMPARE(FPlayer->PosePicture().size(), QSize(30, 40));
 
-    // The story reset clears the registry while the character is shown: nothing dangles,
-    // and the next line of an unregistered speaker hides it.
+    // The story reset clears the registry while the character is shown: the character goes
+    // with it, nothing dangles, and the next line of an unregistered speaker shows nobody.
     FPlayer->ResetStory();
     QCOMPARE(FPlayer->Characters().Count(), 0);
-    QVERIFY(FPlayer->CurrentChar());
-    QCOMPARE(FPlayer->CurrentChar()->Name, "Anna");
+    QVERIFY(!FPlayer->CurrentChar());
+    QVERIFY(FPlayer->PosePicture().isNull());
     FPlayer->RunPass();
     QVERIFY(!FPlayer->CurrentChar());
     QVERIFY(FPlayer->PosePicture().isNull());
