@@ -45,6 +45,10 @@ TAppOptions ParseAppOptions(const QStringList &args)
         options.HasLabel = true;
         options.Label = positional.at(1);
     }
+    // A pause must be continued: breakpoints bring the debugger with them.
+    if (!options.Breaks.isEmpty()) {
+        options.Debug = true;
+    }
     if (options.Check && !options.HasScript) {
         fail(QStringLiteral("--check needs a script"));
     }
@@ -64,7 +68,8 @@ QString UsageText()
         "  --no-error-box    log failures as \"Error: ...\" instead of showing a message box\n"
         "  --debug           show the debugging actions, the console and the tools\n"
         "  --break FILE:LINE pause before that line (from 1) of the script or an include;\n"
-        "                    FILE as the script names it, or its file name; repeatable\n"
+        "                    FILE as the script names it, or its file name; repeatable;\n"
+        "                    turns --debug on\n"
         "  --check           check the script without playing it: print each problem as\n"
         "                    FILE:LINE: message and exit with 0 (none), 1 (problems) or\n"
         "                    2 (the script cannot be read); needs no display\n"

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "CharsPage.h"
+#include "ConsoleLog.h"
 #include "InfoPage.h"
 #include "LabelsPage.h"
 #include "QivParser_Form_VarEdit.h"
@@ -47,9 +48,6 @@ int VirtualKey(const QKeyEvent *event)
         return 0;
     }
 }
-
-// The longest row the console shows; a longer line goes on in the rows below it.
-constexpr qsizetype ConsoleRowChars = 1000;
 
 QString SettingsFileBesideProgram()
 {
@@ -166,6 +164,7 @@ QWidget *TForm_Main::BuildEditorArea(QWidget *parent)
     mmConsole->setReadOnly(true);
     mmConsole->setFrameShape(QFrame::NoFrame);
     mmConsole->setFont(consoleFont);
+    FConsoleLog = new TConsoleLog(mmConsole, this);
     edtCommand = new TCommandEdit(tsConsole);
     edtCommand->setObjectName(QStringLiteral("edtCommand"));
     edtCommand->setFixedHeight(21);
@@ -237,7 +236,9 @@ void TForm_Main::ApplySettings(const TAppOptions &options)
     UpdateEditorArea();
 }
 
-// The window grows by what it shows, so the viewport keeps its size.
+// Before the window is first shown it grows by the panes it shows, so the story starts at
+// the virtual screen's own size. Afterwards the window keeps its size: a pane takes its room
+// from the story and gives it back when hidden.
 void TForm_Main::SetToolsVisible(bool visible)
 {
     if (pnlTools->isVisibleTo(this) == visible) {
@@ -247,8 +248,11 @@ void TForm_Main::SetToolsVisible(bool visible)
     StyleDebugPanes();
     pnlTools->setVisible(visible);
     if (visible) {
-        resize(width() + ToolsWidth + splTools->handleWidth(), height());
-        splTools->setSizes({ width() - ToolsWidth - splTools->handleWidth(), ToolsWidth });
+        if (!isVisible()) {
+            resize(width() + ToolsWidth + splTools->handleWidth(), height());
+        }
+        const int total = isVisible() ? splTools->width() : width();
+        splTools->setSizes({ total - ToolsWidth - splTools->handleWidth(), ToolsWidth });
     }
 }
 
@@ -286,8 +290,11 @@ void TForm_Main::UpdateEditorArea()
     StyleDebugPanes();
     pcEditor->setVisible(visible);
     if (visible) {
-        resize(width(), height() + EditorHeight + splEditor->handleWidth());
-        splEditor->setSizes({ height() - EditorHeight, EditorHeight });
+        if (!isVisible()) {
+            resize(width(), height() + EditorHeight + splEditor->handleWidth());
+        }
+        const int total = isVisible() ? splEditor->height() : height();
+        splEditor->setSizes({ total - EditorHeight - splEditor->handleWidth(), EditorHeight });
     }
 }
 
@@ -311,32 +318,17 @@ void TForm_Main::Startup(const TAppOptions &options)
 
 void TForm_Main::ConsoleLine(const QString &text)
 {
-    if (text.size() <= ConsoleRowChars) {
-        mmConsole->appendPlainText(text);
-    } else {
-        // The console lays a line out whole, again for every line added after it: a line a
-        // script made huge is shown in rows of its own, every character kept.
-        QString rows;
-        rows.reserve(text.size() + text.size() / ConsoleRowChars);
-        for (qsizetype i = 0; i < text.size();) {
-            qsizetype n = std::min(ConsoleRowChars, text.size() - i);
-            // A character outside the first plane stays whole on its row.
-            if (i + n < text.size() && text.at(i + n - 1).isHighSurrogate()) {
-                --n;
-            }
-            if (i > 0) {
-                rows += QLatin1Char('\n');
-            }
-            rows += QStringView(text).mid(i, n);
-            i += n;
-        }
-        mmConsole->appendPlainText(rows);
-    }
+    FConsoleLog->Append(text);
     if (FLogToStderr) {
         const QByteArray line = text.toUtf8() + '\n';
         std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
         std::fflush(stderr);
     }
+}
+
+void TForm_Main::FlushConsole()
+{
+    FConsoleLog->Flush();
 }
 
 void TForm_Main::edtCommandKeyPress()
@@ -375,11 +367,9 @@ void TForm_Main::keyPressEvent(QKeyEvent *event)
         const auto modifiers = event->modifiers()
             & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
         const int key = VirtualKey(event);
+        // Alt+Enter is the full-screen action's own key.
         if (modifiers == Qt::NoModifier && QGuiApplication::mouseButtons() == Qt::NoButton) {
             FPlayer->KeyPressed(key);
-        }
-        if (key == 13 && (event->modifiers() & Qt::AltModifier)) {
-            actFullscreen->trigger();
         }
     });
 }

@@ -18,6 +18,7 @@ class QPlainTextEdit;
 class QSplitter;
 class QTabWidget;
 class TCharsPage;
+class TConsoleLog;
 class TCommandEdit;
 class TInfoPage;
 class TLabelsPage;
@@ -59,6 +60,9 @@ public:
     void CloseForSignal();
 
     bool Debug() const { return FDebug; }
+
+    // Shows the console lines that wait for the next frame now.
+    void FlushConsole();
 
     QSplitter *splTools = nullptr;
     QSplitter *splEditor = nullptr;
@@ -121,6 +125,7 @@ private:
     std::unique_ptr<TSystemClock> FOwnClock;
     std::unique_ptr<TStoryPlayer> FPlayer;
     TSettingsFile FSettings;
+    TConsoleLog *FConsoleLog = nullptr;
     bool FDebug = false;
     bool FPanesStyled = false;
     bool FLogToStderr = false;

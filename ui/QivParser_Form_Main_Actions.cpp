@@ -2,7 +2,9 @@
 // settings that show or hide parts of the window, full screen, the story's Restart and Jump
 // To, and the debugger's breakpoints and steps.
 #include <QAction>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMenuBar>
 #include <QTabWidget>
@@ -39,12 +41,15 @@ void TForm_Main::BuildActions()
     connect(actExit, &QAction::triggered, this, [this] { close(); });
     actShowScript
         = MakeAction(this, "actShowScript", QStringLiteral("Show Script"), settings, true);
+    actShowScript->setShortcut(QKeySequence(Qt::ALT | Qt::Key_3));
     connect(actShowScript, &QAction::triggered, this,
         [this](bool checked) { SetPageVisible(tsScript, checked); });
     actShowConsole = MakeAction(this, "actShowConsole", QStringLiteral("Console"), settings, true);
+    actShowConsole->setShortcut(QKeySequence(Qt::ALT | Qt::Key_2));
     connect(actShowConsole, &QAction::triggered, this,
         [this](bool checked) { SetPageVisible(tsConsole, checked); });
     actShowTools = MakeAction(this, "actShowTools", QStringLiteral("Tools"), settings, true);
+    actShowTools->setShortcut(QKeySequence(Qt::ALT | Qt::Key_1));
     connect(actShowTools, &QAction::triggered, this,
         [this](bool checked) { SetToolsVisible(checked); });
     actSkipMissingFiles = MakeAction(
@@ -54,6 +59,9 @@ void TForm_Main::BuildActions()
         [this](bool checked) { FPlayer->SetSkipMissingFiles(checked); });
     actFullscreen
         = MakeAction(this, "actFullscreen", QStringLiteral("Fullscreen"), QString(), true);
+    // Return and the keypad's Enter; the menu shows the first.
+    actFullscreen->setShortcuts({ QKeySequence(Qt::ALT | Qt::Key_Return),
+        QKeySequence(QKeyCombination(Qt::AltModifier | Qt::KeypadModifier, Qt::Key_Enter)) });
     connect(
         actFullscreen, &QAction::triggered, this, [this](bool checked) { SetFullscreen(checked); });
     actDependencies = MakeAction(this, "actDependencies", QStringLiteral("Dependencies"));
@@ -68,8 +76,9 @@ void TForm_Main::BuildActions()
     connect(actFlowJumpTo, &QAction::triggered, this, [this] { actFlowJumpToExecute(); });
     BuildDebugActions();
     // Held by the window too, so their keys work in full screen, where the menus are hidden.
-    addActions({ actLoad, actExit, actDependencies, actFlowRestart, actFlowJumpTo, actReload,
-        actToggleBreakpoint, actContinue, actStepOver, actStepInto, actStepOut });
+    addActions({ actLoad, actExit, actShowScript, actShowConsole, actShowTools, actFullscreen,
+        actDependencies, actFlowRestart, actFlowJumpTo, actReload, actToggleBreakpoint, actContinue,
+        actStepOver, actStepInto, actStepOut });
 }
 
 void TForm_Main::BuildDebugActions()
@@ -138,8 +147,12 @@ void TForm_Main::BuildMenus()
 
 void TForm_Main::actLoadExecute()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open script"),
-        QString(), QStringLiteral("Qiv Scripts (*.qiv);;All Files (*)"));
+    // The folder of the script loaded last, or the working directory before any.
+    const QString scriptPath = FPlayer->Document().ScriptPath();
+    const QString folder
+        = scriptPath.isEmpty() ? QDir::currentPath() : QFileInfo(scriptPath).absolutePath();
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open script"), folder,
+        QStringLiteral("Qiv Scripts (*.qiv);;All Files (*)"));
     if (path.isEmpty()) {
         return;
     }

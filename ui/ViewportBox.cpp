@@ -47,7 +47,7 @@ TViewportBox::TViewportBox(TStoryPlayer *player, QWidget *parent)
 // Only the part that changed is painted again; the rest stays in the window's own store.
 void TViewportBox::FrameChanged(bool now, const QRect &area)
 {
-    const QRect part = area.isEmpty() ? rect() : area;
+    const QRect part = area.isEmpty() ? FPicture : area.translated(FPicture.topLeft());
     if (now) {
         repaint(part);
     } else {
@@ -61,7 +61,14 @@ void TViewportBox::paintEvent(QPaintEvent *event)
         return;
     }
     QPainter painter(this);
-    FPlayer->Guarded([&] { FPlayer->RenderFrame(painter, event->region()); });
+    for (const QRect &bar : event->region() - FPicture) {
+        painter.fillRect(bar, Qt::black);
+    }
+    const QRegion inside = event->region().intersected(FPicture).translated(-FPicture.topLeft());
+    if (!inside.isEmpty()) {
+        painter.translate(FPicture.topLeft());
+        FPlayer->Guarded([&] { FPlayer->RenderFrame(painter, inside); });
+    }
     if (Tracing()) {
         const TTextScroller &text = FPlayer->TextBox().FScroller;
         Trace(QStringLiteral("frame %1/%2").arg(text.Shown()).arg(text.Text().size()));
@@ -74,7 +81,7 @@ void TViewportBox::mousePressEvent(QMouseEvent *event)
         Trace(QStringLiteral("input"));
     }
     if (FPlayer) {
-        const QPoint point = FPlayer->ViewportToVirtual(event->position().toPoint());
+        const QPoint point = ToVirtual(event);
         FPlayer->Guarded([&] { FPlayer->MouseDown(point); });
     }
 }
@@ -82,7 +89,7 @@ void TViewportBox::mousePressEvent(QMouseEvent *event)
 void TViewportBox::mouseMoveEvent(QMouseEvent *event)
 {
     if (FPlayer) {
-        const QPoint point = FPlayer->ViewportToVirtual(event->position().toPoint());
+        const QPoint point = ToVirtual(event);
         FPlayer->Guarded([&] { FPlayer->MouseMove(point); });
     }
 }
@@ -90,26 +97,49 @@ void TViewportBox::mouseMoveEvent(QMouseEvent *event)
 void TViewportBox::mouseReleaseEvent(QMouseEvent *event)
 {
     if (FPlayer) {
-        const QPoint point = FPlayer->ViewportToVirtual(event->position().toPoint());
+        const QPoint point = ToVirtual(event);
         FPlayer->Guarded([&] { FPlayer->MouseUp(point); });
     }
 }
 
-// The player composes at the viewport's size while it is shown, and not at all while it
+QPoint TViewportBox::ToVirtual(const QMouseEvent *event) const
+{
+    return FPlayer->ViewportToVirtual(event->position().toPoint() - FPicture.topLeft());
+}
+
+// The story keeps its shape whatever room the panes leave it: the box's other shape shows
+// as black bars beside or above and below the picture.
+void TViewportBox::PlacePicture()
+{
+    const qint64 w = width();
+    const qint64 h = height();
+    qint64 pw = w;
+    qint64 ph = w * VirtualHeight / VirtualWidth;
+    if (ph > h) {
+        ph = h;
+        pw = h * VirtualWidth / VirtualHeight;
+    }
+    FPicture = QRect(int((w - pw) / 2), int((h - ph) / 2), int(pw), int(ph));
+}
+
+// The player composes at the picture's size while the box is shown, and not at all while it
 // is hidden.
 void TViewportBox::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    PlacePicture();
+    update();
     if (FPlayer && isVisible()) {
-        FPlayer->SetScreenSize(size());
+        FPlayer->SetScreenSize(FPicture.size());
     }
 }
 
 void TViewportBox::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    PlacePicture();
     if (FPlayer) {
-        FPlayer->SetScreenSize(size());
+        FPlayer->SetScreenSize(FPicture.size());
     }
 }
 
@@ -123,12 +153,46 @@ void TViewportBox::hideEvent(QHideEvent *event)
 
 void TCommandEdit::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        Remember(text());
         if (OnEnter) {
             OnEnter();
         }
-        event->accept();
-        return;
+        break;
+    case Qt::Key_Up:
+        if (FHistoryIndex > 0) {
+            ShowHistory(FHistoryIndex - 1);
+        }
+        break;
+    case Qt::Key_Down:
+        if (FHistoryIndex < FHistory.size()) {
+            ShowHistory(FHistoryIndex + 1);
+        }
+        break;
+    default:
+        QLineEdit::keyPressEvent(event);
+        break;
     }
-    QLineEdit::keyPressEvent(event);
+    // A key the entry has no use for is dropped here rather than handed on to the story.
+    event->accept();
+}
+
+void TCommandEdit::Remember(const QString &line)
+{
+    if (!line.isEmpty() && (FHistory.isEmpty() || FHistory.last() != line)) {
+        FHistory.append(line);
+    }
+    FHistoryIndex = FHistory.size();
+    FDraft.clear();
+}
+
+void TCommandEdit::ShowHistory(qsizetype index)
+{
+    if (FHistoryIndex == FHistory.size()) {
+        FDraft = text();
+    }
+    FHistoryIndex = index;
+    setText(index == FHistory.size() ? FDraft : FHistory.at(index));
 }

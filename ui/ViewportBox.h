@@ -7,6 +7,7 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 class TStoryPlayer;
@@ -27,13 +28,22 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
+public:
+    // Where the story's picture lies in the box: the largest rectangle of the virtual
+    // screen's shape, centred; the rest is black.
+    QRect PictureRect() const { return FPicture; }
+
 private:
     void FrameChanged(bool now, const QRect &area);
+    void PlacePicture();
+    QPoint ToVirtual(const QMouseEvent *event) const;
 
     QPointer<TStoryPlayer> FPlayer;
+    QRect FPicture;
 };
 
-// A line edit that keeps its own Enter, so the key never also reaches the story.
+// The console's command entry. It keeps every key typed into it, Enter included, so none
+// also reaches the story; Up and Down walk back and forth through the lines entered before.
 class TCommandEdit : public QLineEdit
 {
     Q_OBJECT
@@ -43,6 +53,18 @@ public:
 
     std::function<void()> OnEnter;
 
+    const QStringList &History() const { return FHistory; }
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void Remember(const QString &line);
+    void ShowHistory(qsizetype index);
+
+    QStringList FHistory;
+    // The entry shown: an index into FHistory, or its size for the line being written.
+    qsizetype FHistoryIndex = 0;
+    // What was being written before Up took the entry back into the history.
+    QString FDraft;
 };

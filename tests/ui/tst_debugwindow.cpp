@@ -51,6 +51,7 @@ private:
 
     bool Logged(const QString &line) const
     {
+        FWindow->FlushConsole();
         return FWindow->mmConsole->toPlainText().split('\n').contains(line);
     }
 
@@ -197,11 +198,13 @@ void TstDebugWindow::consoleWords()
     QCOMPARE(FWindow->mmScript->CurrentLine(), 3);
     Enter(".continue");
     QVERIFY(!FWindow->mmScript->Paused());
-    // A word the debugger does not know is kept, with the parser's message.
+    // A word the debugger does not know is kept for mending, and the words it knows are named.
     Enter(".go");
     Player().ShowQueuedErrors();
     QCOMPARE(FWindow->edtCommand->text(), QString(".go"));
-    QCOMPARE(FErrors, QStringList { "\".go\" - not a command, missing \"@\" symbol." });
+    QCOMPARE(FErrors,
+        QStringList { "Unknown debugger word \".go\". Words: .break, .breaks, .continue, .step, "
+                      ".stepin, .stepout." });
 }
 
 void TstDebugWindow::breakOption()

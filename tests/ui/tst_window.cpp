@@ -18,6 +18,7 @@
 #include <QToolButton>
 
 #include "CharsPage.h"
+#include "ConsoleLog.h"
 #include "InfoPage.h"
 #include "LabelsPage.h"
 #include "QivParser_Form_Main.h"
@@ -69,6 +70,7 @@ private:
 
     QStringList ConsoleLines() const
     {
+        FWindow->FlushConsole();
         return FWindow->mmConsole->toPlainText().split(QLatin1Char('\n'));
     }
 
@@ -542,15 +544,21 @@ void TstWindow::hugeFailure()
     const QString message = "Invalid interval in \"wait\": \"" + value + "\".";
     QCOMPARE(shown.size(), 1001);
     QCOMPARE(shown, message.left(1000) + QChar(0x2026));
-    // The console keeps the whole text once, in rows it can lay out one at a time.
+    // The console keeps the newest part of the text that fits, in rows it can lay out one at a
+    // time, below a line that says how many rows went.
+    FWindow->FlushConsole();
     const QTextDocument *console = FWindow->mmConsole->document();
+    QVERIFY(console->characterCount() <= TConsoleLog::MaxChars);
     QString whole;
     int longest = 0;
-    for (QTextBlock block = console->begin(); block.isValid(); block = block.next()) {
+    for (QTextBlock block = console->firstBlock().next(); block.isValid(); block = block.next()) {
         whole += block.text();
         longest = qMax(longest, int(block.text().size()));
     }
-    QCOMPARE(whole.count("Error, in full: " + message), 1);
+    QVERIFY(console->firstBlock().text().endsWith("older lines dropped: the console keeps the "
+                                                  "newest 10000 (--log writes every line)."));
+    QVERIFY(whole.size() > 1'000'000);
+    QVERIFY(message.endsWith(whole));
     QVERIFY(longest <= 1000);
     FWindow->Player().RunPass();
     QVERIFY(ConsoleLines().contains("Unrecognized command: after "));
