@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <dlfcn.h>
 #include <thread>
 
 #include "Clock.h"
@@ -19,6 +20,30 @@ constexpr uint32_t MaxCatchUpMs = 60000;
 // How long a device stays open while nothing sounds; see SetDeviceRestMs.
 std::atomic<int> DeviceRestMs { 5000 };
 
+// Does nothing: ALSA's own report of a missing card.
+void IgnoreAlsaError(const char * /*file*/, int /*line*/, const char * /*function*/, int /*err*/,
+    const char * /*format*/, ...)
+{ }
+
+// Without a sound card ALSA writes a page of its own errors to standard error while SDL
+// probes it; what failed is told in the console instead. SDL loads ALSA itself, so its
+// handler is set through the same library, which stays loaded for it.
+void QuietAlsa()
+{
+    static const bool quiet = [] {
+        void *alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!alsa) {
+            return false;
+        }
+        using TErrorHandler = void (*)(const char *, int, const char *, int, const char *, ...);
+        using TSetErrorHandler = int (*)(TErrorHandler);
+        const auto set
+            = reinterpret_cast<TSetErrorHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+        return set && set(&IgnoreAlsaError) == 0;
+    }();
+    static_cast<void>(quiet);
+}
+
 // SDL's audio device: float stereo at DefaultRate, converted by SDL to whatever the
 // hardware takes. SDL's audio is one per process; the program has one player.
 class TSdlAudioOutput : public TAudioOutput
@@ -26,8 +51,10 @@ class TSdlAudioOutput : public TAudioOutput
 public:
     // Starts SDL audio with the driver (empty: SDL's own choice) and opens the default
     // device; null when either fails.
-    static std::unique_ptr<TSdlAudioOutput> Open(const QByteArray &driver)
+    // reason: set to SDL's words when null is returned.
+    static std::unique_ptr<TSdlAudioOutput> Open(const QByteArray &driver, QString *reason)
     {
+        QuietAlsa();
         // SDL would otherwise turn SIGINT and SIGTERM into a quit event that nothing reads,
         // and the program could no longer be ended by a signal.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -39,10 +66,12 @@ public:
             SDL_ResetHint(SDL_HINT_AUDIODRIVER);
         }
         if (!started) {
+            *reason = QString::fromUtf8(SDL_GetError());
             return nullptr;
         }
         std::unique_ptr<TSdlAudioOutput> output(new TSdlAudioOutput);
         if (!output->OpenDevice()) {
+            *reason = QString::fromUtf8(SDL_GetError());
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return nullptr;
         }
@@ -231,12 +260,17 @@ QList<QByteArray> DefaultAudioDrivers()
 }
 
 std::unique_ptr<TAudioOutput> OpenAudioOutput(
-    TClock *clock, bool *fellBack, const QList<QByteArray> &drivers)
+    TClock *clock, bool *fellBack, const QList<QByteArray> &drivers, QString *reason)
 {
     for (qsizetype i = 0; i < drivers.size(); ++i) {
-        if (auto device = TSdlAudioOutput::Open(drivers.at(i))) {
+        QString failed;
+        if (auto device = TSdlAudioOutput::Open(drivers.at(i), &failed)) {
             *fellBack = i > 0;
             return device;
+        }
+        // The first driver's failure is the one that matters: the others stand in for it.
+        if (reason && i == 0) {
+            *reason = failed;
         }
     }
     *fellBack = true;

@@ -101,7 +101,7 @@ void SetDeviceRestMs(int ms);
 QList<QByteArray> DefaultAudioDrivers();
 
 // Opens the sound device with the first of drivers that starts; fellBack tells whether
-// the first one failed. When none starts, the output is a clocked one that keeps time
-// without sound, so this never fails.
-std::unique_ptr<TAudioOutput> OpenAudioOutput(
-    TClock *clock, bool *fellBack, const QList<QByteArray> &drivers = DefaultAudioDrivers());
+// the first one failed, and reason (when given) what SDL said of that. When none starts,
+// the output is a clocked one that keeps time without sound, so this never fails.
+std::unique_ptr<TAudioOutput> OpenAudioOutput(TClock *clock, bool *fellBack,
+    const QList<QByteArray> &drivers = DefaultAudioDrivers(), QString *reason = nullptr);

@@ -39,10 +39,13 @@ TSoundPlayer::TSoundPlayer(TClock *clock, std::unique_ptr<TAudioOutput> output)
     Q_ASSERT(FClock);
     if (!FOutput) {
         bool fellBack = false;
-        FOutput = OpenAudioOutput(FClock, &fellBack);
+        QString reason;
+        FOutput = OpenAudioOutput(FClock, &fellBack, DefaultAudioDrivers(), &reason);
         if (fellBack) {
             FInitError = SoundErrorMessage(
                 QStringLiteral("Cannot initialize sound!"), SoundErrors::OutputDevice);
+            FInitDetail = QStringLiteral("No sound device: %1. The story plays without sound.")
+                              .arg(reason.isEmpty() ? QStringLiteral("no reason given") : reason);
         }
     }
     FMixer = std::make_unique<TAudioMixer>(FOutput->Rate());

@@ -30,6 +30,9 @@ public:
     // ("Cannot initialize sound! Sound error 3. ...").
     QString InitError() const { return FInitError; }
 
+    // With InitError: what SDL said failed ("No sound device: ...").
+    QString InitDetail() const { return FInitDetail; }
+
     // Starts looping music from fileName (a full path), replacing the current music: at once,
     // or with fade as a cross-fade in which the new music rises from volume 1 to volume while
     // the old one falls. An empty name only stops the music (fading it out with fade). A file
@@ -71,6 +74,7 @@ private:
 
     TClock *FClock = nullptr;
     QString FInitError;
+    QString FInitDetail;
     std::unique_ptr<TAudioOutput> FOutput;
     std::unique_ptr<TAudioMixer> FMixer;
     std::unique_ptr<TStreamFeeder> FFeeder;

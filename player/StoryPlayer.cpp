@@ -70,6 +70,7 @@ void TStoryPlayer::Start()
     const QString soundError = FSoundPlayer->InitError();
     if (!soundError.isEmpty()) {
         Log(soundError);
+        Log(FSoundPlayer->InitDetail());
     }
     ResetAll();
 }

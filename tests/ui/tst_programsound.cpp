@@ -48,6 +48,7 @@ class TstProgramSound : public QObject
 private Q_SLOTS:
     void initTestCase();
     void deviceGetsTheMix();
+    void withoutDevice_data();
     void withoutDevice();
     void endsWhenTerminated();
 
@@ -119,19 +120,39 @@ void TstProgramSound::deviceGetsTheMix()
     QVERIFY2(std::abs(hum - humLevel) < 0.003, qPrintable(QString::number(hum)));
 }
 
+void TstProgramSound::withoutDevice_data()
+{
+    QTest::addColumn<QByteArray>("driver");
+    QTest::addColumn<QString>("reason");
+    QTest::addRow("no such driver") << QByteArray("no-such-driver") << "no-such-driver";
+    // On a machine without a sound card; with one, the device just opens.
+    QTest::addRow("ALSA without a card") << QByteArray("alsa") << "ALSA";
+}
+
 void TstProgramSound::withoutDevice()
 {
+    QFETCH(QByteArray, driver);
+    QFETCH(QString, reason);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("SDL_AUDIODRIVER", "no-such-driver");
+    env.insert("SDL_AUDIODRIVER", driver);
     const TRun run = RunPlayer(FScript, env);
-    // The program starts, says so, plays the story through silently and ends with it.
+    // The sound system's own complaints never reach the terminal: the console line says it.
+    QVERIFY2(!run.Log.contains("ALSA lib"), qPrintable(run.Log));
     QVERIFY2(run.Finished, qPrintable(run.Log));
     QCOMPARE(run.ExitCode, 0);
     const QStringList lines = run.Log.split('\n');
     const qsizetype said = lines.indexOf(
         "Cannot initialize sound! Sound error 3. Error initializing output device.");
+    if (said < 0 && driver == "alsa") {
+        QSKIP("this machine has a sound card");
+    }
+    // The program starts, says so and why, plays the story through silently and ends with it.
     // Before anything of the story.
     QVERIFY2(said >= 0 && said < lines.indexOf("Setting bg: none"), qPrintable(run.Log));
+    QVERIFY2(lines.at(said + 1).startsWith("No sound device: ")
+            && lines.at(said + 1).contains(reason, Qt::CaseInsensitive)
+            && lines.at(said + 1).endsWith(". The story plays without sound."),
+        qPrintable(run.Log));
     QVERIFY2(run.Log.contains("Playing sound \"tone\", vol=128."), qPrintable(run.Log));
     QVERIFY2(!run.Log.contains("Error:"), qPrintable(run.Log));
 }
