@@ -1,8 +1,10 @@
 // The three resets, Restart and Jump To, and the commands that say where the story is:
 // title, chapter, section and scene.
 #include <QTest>
+#include <QTimer>
 
 #include "PlayerFixture.h"
+#include "audio/AudioFixtures.h"
 
 class TstResets : public QObject, private TPlayerFixture
 {
@@ -14,6 +16,9 @@ private Q_SLOTS:
     void resetScene();
     void restart_data();
     void restart();
+    void loadStartsClean();
+    void debuggerEndsWaits_data();
+    void debuggerEndsWaits();
     void jumpTo();
     void chapter_data();
     void chapter();
@@ -95,10 +100,12 @@ void TstResets::restart()
     QFETCH(QString, script);
     QFETCH(int, state);
     Play("@product Tale\n@set gRuns\n@set local\n@section Start\n@inc count\n@chapter 1\n"
+         "@bgtint red, 50\n@img logo, pic.png, 5, 5\n@char Anna\n@pose Anna, , pic.png\nAnna.\n"
          "@call sub\n#sub\n"
         + script);
     Continue();
     QCOMPARE(FPlayer->RunState(), state);
+    QCOMPARE(FPlayer->Background().TintAlpha(), 50.0);
     QCOMPARE(FPlayer->ChapterText(), "1.");
     QCOMPARE(FPlayer->Document().StackDepth(), 1);
 
@@ -111,6 +118,12 @@ void TstResets::restart()
     QVERIFY(FPlayer->MenuItems().isEmpty());
     QCOMPARE(FPlayer->ChapterText(), QString());
     QCOMPARE(FPlayer->SectionText(), QString());
+    // The story looks as at its first start: no tint, no screen images, nobody shown.
+    QCOMPARE(FPlayer->Background().TintAlpha(), 0.0);
+    QCOMPARE(FPlayer->Background().TintColor(), 0);
+    QCOMPARE(FPlayer->ScreenObjects().Count(), 0);
+    QVERIFY(!FPlayer->CurrentChar());
+    QVERIFY(FPlayer->PosePicture().isNull());
     // Globals and the product stay; locals go.
     QCOMPARE(Vars(), "gRuns=1");
     QVERIFY(FPlayer->HasProduct());
@@ -119,6 +132,61 @@ void TstResets::restart()
     QCOMPARE(FPlayer->ChapterText(), "1.");
     QCOMPARE(FPlayer->SectionText(), "Start");
     QCOMPARE(FPlayer->Variables().ValueOf(u"count"), 1);
+    QVERIFY(FErrors.isEmpty());
+}
+
+void TstResets::loadStartsClean()
+{
+    Play("@bgtint red, 50\n@img logo, pic.png, 5, 5\n@waitclk\n");
+    QCOMPARE(FPlayer->ScreenObjects().Count(), 1);
+    OpenStory("@waitclk\n");
+    QCOMPARE(FPlayer->Background().TintAlpha(), 0.0);
+    QCOMPARE(FPlayer->ScreenObjects().Count(), 0);
+}
+
+void TstResets::debuggerEndsWaits_data()
+{
+    QTest::addColumn<QString>("wait");
+    QTest::addColumn<QString>("action");
+    for (const char *wait : { "@wait 20000", "@sound long, , , waitend" }) {
+        for (const char *action : { "restart", "jump to", "label" }) {
+            QTest::addRow("%s, %s", wait, action) << QString(wait) << QString(action);
+        }
+    }
+}
+
+// Restart, Jump To and the Labels page go on at once, however long the wait was to last;
+// a sound waited for keeps playing.
+void TstResets::debuggerEndsWaits()
+{
+    QFETCH(QString, wait);
+    QFETCH(QString, action);
+    QVERIFY(QDir().mkpath(FDir->filePath("sound")));
+    WriteTone(FDir->filePath("sound/long.wav"), { 440, 20.0, 8000, 1, 0.5 });
+    OpenStory("@product Waits\n@inc gRuns\n@if gRuns > 1, goto done\n" + wait
+        + "\n@set waited\n#done\n@waitclk\n");
+    // Once the wait has begun, the action comes as the window's events come.
+    QObject::connect(FPlayer.get(), &TStoryPlayer::RunStateChanged, FPlayer.get(), [&](int state) {
+        if (state != rsWaitDelay && state != rsWaitSound) {
+            return;
+        }
+        QTimer::singleShot(0, FPlayer.get(), [&] {
+            if (action == "restart") {
+                FPlayer->Restart();
+            } else if (action == "jump to") {
+                FPlayer->JumpTo("done");
+            } else {
+                FPlayer->GoOnFromLabel("done");
+            }
+        });
+    });
+    const uint32_t start = FClock->Ticks();
+    FPlayer->RunPass();
+    QVERIFY2(FClock->Ticks() - start < 1000, qPrintable(QString::number(FClock->Ticks() - start)));
+    QCOMPARE(FPlayer->RunState(), int(rsWaitClick));
+    QCOMPARE(FPlayer->Variables().ValueOf(u"gRuns"), action == "restart" ? 2 : 1);
+    QCOMPARE(FPlayer->Variables().IndexOf(u"waited"), -1);
+    QCOMPARE(FPlayer->Sound().IsEffectPlaying(), wait.startsWith("@sound"));
     QVERIFY(FErrors.isEmpty());
 }
 

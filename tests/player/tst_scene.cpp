@@ -29,6 +29,7 @@ private Q_SLOTS:
     void changeProtocol();
     void repaintSwitch();
     void resizedScreen();
+    void renderCounterFont();
 
 private:
     // Opens the script, runs one pass and composes the frame.
@@ -303,6 +304,31 @@ void TstScene::resizedScreen()
     // A hidden screen composes nothing.
     FPlayer->SetScreenSize(QSize());
     QVERIFY(FPlayer->Frame().isNull());
+}
+
+// The debug counter is drawn in its own small font, whatever font the text window used last.
+void TstScene::renderCounterFont()
+{
+    FPlayer->SetDebug(true);
+    Run("@bg black\n@font Serif, 40\n:-\n**Big bold words**\n-:\n");
+    FPlayer->ClickAdvance();
+    const QImage &frame = Shown();
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 300; ++x) {
+            if (QColor(frame.pixel(x, y)).lightness() > 128) {
+                top = top < 0 ? y : top;
+                bottom = y;
+                break;
+            }
+        }
+    }
+    QFont counter(QStringLiteral("Arial"));
+    counter.setPixelSize(PointsToPixels(8));
+    QVERIFY(top >= 0);
+    QVERIFY2(
+        bottom - top < QFontMetrics(counter).height(), qPrintable(QString::number(bottom - top)));
 }
 
 QTEST_MAIN(TstScene)

@@ -209,20 +209,33 @@ void TstDebugWindow::consoleWords()
 
 void TstDebugWindow::breakOption()
 {
-    MakeWindow();
     Write("part.qiv", "@set p, 1\n@set q, 1\n");
-    TAppOptions options;
-    options.HasScript = true;
-    options.Script = Write("story.qiv", "@set a, 1\n@include part.qiv\n@set b, 1\n@waitclk\n");
-    options.Breaks = QStringList { "part.qiv:2", "story.qiv:9" };
+    const QString script
+        = Write("story.qiv", "@set a, 1\n@include part.qiv\n@set b, 1\n@waitclk\n");
+    // Without --debug and without a settings file: the breakpoints bring the debugger, so
+    // the pause can be continued.
+    TAppOptions options = ParseAppOptions(
+        { "--break", "part.qiv:2", "--break", "story.qiv:9", "--break", "nosuch.qiv:5", script });
+    options.SettingsPath = Write("qivparser.ini", QByteArray());
+    FWindow = std::make_unique<TForm_Main>(options, &FClock);
+    FWindow->Player().SetErrorBox(
+        [this](const QString &, const QString &message) { FErrors.append(message); });
+    QVERIFY(FWindow->Debug());
+    QVERIFY(FWindow->actContinue->isVisible());
+    Show();
     FWindow->Startup(options);
     Passes();
     Player().ShowQueuedErrors();
-    QCOMPARE(FErrors, QStringList { "No such line in the script: story.qiv:9." });
+    QCOMPARE(FErrors,
+        (QStringList { "No such line in the script: story.qiv:9.",
+            "No such file in the script: \"nosuch.qiv\"." }));
     QVERIFY(Player().Paused());
     QCOMPARE(Player().Document().CurrentLine(), 2);
     QCOMPARE(Player().Variables().ValueOf(u"p"), 1);
     QVERIFY(!Player().Variables().IsDefined(u"q"));
+    Key(Qt::Key_F8);
+    QVERIFY(!Player().Paused());
+    QCOMPARE(Player().Variables().ValueOf(u"q"), 1);
 }
 
 void TstDebugWindow::reloadKey()

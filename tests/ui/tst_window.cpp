@@ -1,6 +1,7 @@
 // The window as a window: the settings it applies, the keys, clicks and console entries it
 // hands to the story, the start-up block, the tool pages and full screen.
 #include <QFile>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,6 +53,10 @@ private Q_SLOTS:
     void gameMenu();
     void infoPage();
     void hugeFailure();
+    void consoleFlood();
+    void consoleHistory();
+    void panesKeepWindowSize();
+    void loadDialogFolder();
 
 private:
     void MakeWindow(const QByteArray &settings = QByteArray(), bool debug = false);
@@ -273,6 +278,15 @@ void TstWindow::toolPages()
     QCOMPARE(player.Variables().ValueOf(u"a"), 1);
     QCOMPARE(ListRows(FWindow->lbStack), (QStringList { "script@7", "script@3", "script@3" }));
     QVERIFY(FErrors.isEmpty());
+
+    // A load that fails leaves no page showing the script that went.
+    FWindow->Player().Guarded(
+        [&] { player.OpenScript(Write("broken.qiv", "#start\n@include gone.qiv\n")); });
+    FWindow->tsVariables->RefreshVarsList();
+    QVERIFY(FWindow->mmScript->Lines().isEmpty());
+    QVERIFY(FWindow->lbLabels->Labels().isEmpty());
+    QCOMPARE(ListRows(FWindow->lbStack), QStringList { "script@0" });
+    QVERIFY(FWindow->tsVariables->Rows().isEmpty());
 }
 
 void TstWindow::debugOption()
@@ -562,6 +576,138 @@ void TstWindow::hugeFailure()
     QVERIFY(longest <= 1000);
     FWindow->Player().RunPass();
     QVERIFY(ConsoleLines().contains("Unrecognized command: after "));
+}
+
+// A story that logs on every line reaches the console once a frame, and the console keeps
+// the newest lines only, saying how many went.
+void TstWindow::consoleFlood()
+{
+    MakeWindow(QByteArray(), true);
+    FWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+    FWindow->FlushConsole();
+    const int before = FWindow->mmConsole->document()->blockCount();
+    const int logged = TConsoleLog::MaxRows * 3;
+    for (int i = 0; i < logged; ++i) {
+        FWindow->Player().Log(QString("line %1").arg(i));
+    }
+    // Nothing is shown until the frame comes.
+    QCOMPARE(FWindow->mmConsole->document()->blockCount(), before);
+    QTRY_COMPARE(
+        FWindow->mmConsole->document()->lastBlock().text(), QString("line %1").arg(logged - 1));
+    const QStringList lines = ConsoleLines();
+    QVERIFY(lines.size() <= TConsoleLog::MaxRows + 1);
+    const int dropped = before + logged - (lines.size() - 1);
+    QCOMPARE(lines.first(), TConsoleLog::DroppedText(dropped));
+    QCOMPARE(lines.at(1), QString("line %1").arg(logged - lines.size() + 1));
+    // A second flood trims again and counts on.
+    for (int i = 0; i < logged; ++i) {
+        FWindow->Player().Log(QString("more %1").arg(i));
+    }
+    const QStringList again = ConsoleLines();
+    QVERIFY(again.size() <= TConsoleLog::MaxRows + 1);
+    QCOMPARE(again.first(), TConsoleLog::DroppedText(before + 2 * logged - (again.size() - 1)));
+    QCOMPARE(again.last(), QString("more %1").arg(logged - 1));
+}
+
+// Up and Down walk through the lines entered before; no key typed into the entry reaches the
+// story.
+void TstWindow::consoleHistory()
+{
+    MakeWindow(QByteArray(), true);
+    Open(":-\n@item One, one\n@item Two, two\n@menu\n#one\n#two\n");
+    QCOMPARE(FWindow->Player().RunState(), int(rsWaitMenu));
+    const int selected = FWindow->Player().MenuBox().FSelected;
+    TCommandEdit *entry = FWindow->edtCommand;
+    for (const char *line : { "@set a, 1", "@set b, 2", "@set b, 2" }) {
+        entry->setText(line);
+        QTest::keyClick(entry, Qt::Key_Return);
+    }
+    QCOMPARE(entry->History(), (QStringList { "@set a, 1", "@set b, 2" }));
+    entry->setText("@set c");
+    const QList<std::pair<Qt::Key, QString>> walk { { Qt::Key_Up, "@set b, 2" },
+        { Qt::Key_Up, "@set a, 1" }, { Qt::Key_Up, "@set a, 1" }, { Qt::Key_Down, "@set b, 2" },
+        { Qt::Key_Down, "@set c" }, { Qt::Key_Down, "@set c" } };
+    for (const auto &[key, shown] : walk) {
+        QTest::keyClick(entry, key);
+        QCOMPARE(entry->text(), shown);
+    }
+    QTest::keyClick(entry, Qt::Key_Space);
+    QCOMPARE(entry->text(), "@set c ");
+    QCOMPARE(FWindow->Player().MenuBox().FSelected, selected);
+    QCOMPARE(FWindow->Player().RunState(), int(rsWaitMenu));
+}
+
+// Showing and hiding the panes never changes the window's size: the story takes the room a
+// pane leaves, in its own shape, with black bars beside it.
+void TstWindow::panesKeepWindowSize()
+{
+    MakeWindow(QByteArray(), true);
+    FWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+    Open("@bg white\n@waitclk\n");
+    const QSize size = FWindow->size();
+    TViewportBox *viewport = FWindow->pbViewport;
+    // Started with every pane, the story has the virtual screen's own size.
+    QCOMPARE(viewport->PictureRect(), QRect(0, 0, 1024, 768));
+    const QList<std::pair<Qt::Key, QWidget *>> panes { { Qt::Key_1, FWindow->pnlTools },
+        { Qt::Key_2, FWindow->pcEditor }, { Qt::Key_3, FWindow->pcEditor } };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto &[key, pane] : panes) {
+            QTest::keyClick(FWindow.get(), key, Qt::AltModifier);
+            QCoreApplication::processEvents();
+            QCOMPARE(FWindow->size(), size);
+            const QRect picture = viewport->PictureRect();
+            QVERIFY(qAbs(picture.width() * 3 - picture.height() * 4) <= 4);
+            QVERIFY(picture.width() == viewport->width() || picture.height() == viewport->height());
+            QCOMPARE(picture.center(), viewport->rect().center());
+            QCOMPARE(FWindow->Player().Frame().size(), picture.size());
+        }
+        // Tools and the whole editor area are hidden now.
+        QVERIFY(!FWindow->pnlTools->isVisible());
+        QVERIFY(!FWindow->pcEditor->isVisible());
+        QCOMPARE(viewport->width(), FWindow->centralWidget()->width());
+        // The bars beside the picture are black, the picture is the story.
+        const QImage shot = viewport->grab().toImage();
+        QCOMPARE(shot.pixelColor(viewport->PictureRect().center()), QColor(Qt::white));
+        if (viewport->PictureRect().left() > 0) {
+            QCOMPARE(shot.pixelColor(0, viewport->height() / 2), QColor(Qt::black));
+        }
+        for (const auto &[key, pane] : panes) {
+            if (key != Qt::Key_3) {
+                QTest::keyClick(FWindow.get(), key, Qt::AltModifier);
+            }
+        }
+        QTest::keyClick(FWindow.get(), Qt::Key_3, Qt::AltModifier);
+        QCoreApplication::processEvents();
+        QVERIFY(FWindow->pnlTools->isVisible());
+        QVERIFY(FWindow->pcEditor->isVisible());
+        QCOMPARE(FWindow->size(), size);
+    }
+    // The full-screen action names its key in the menu.
+    QCOMPARE(FWindow->actFullscreen->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Return));
+}
+
+// Load script opens where the loaded script lies, or in the working directory before any.
+void TstWindow::loadDialogFolder()
+{
+    MakeWindow(QByteArray(), true);
+    QStringList folders;
+    auto answer = [&] {
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            folders.append(dialog->directory().absolutePath());
+            dialog->reject();
+        });
+    };
+    answer();
+    FWindow->actLoad->trigger();
+    QDir().mkpath(FDir->filePath("sub"));
+    FWindow->Player().OpenScript(Write("sub/story.qiv", "@waitclk\n"));
+    answer();
+    FWindow->actLoad->trigger();
+    QCOMPARE(folders, (QStringList { QDir::currentPath(), FDir->filePath("sub") }));
 }
 
 QTEST_MAIN(TstWindow)
