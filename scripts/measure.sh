@@ -3,8 +3,10 @@
 # the CPU the player takes while it waits for a click (with and without an animated
 # cursor) and while it types a long page over a picture, its memory while waiting, the time
 # from start to the first letter on screen, and from a click to the next page's first
-# letter. Each figure comes from a fresh process; CPU from /proc/PID/stat over a stated
-# interval, memory from /proc/PID/status, times from the frames the player reports with
+# letter; then, for a story that loops without waiting and logs on every line, the memory
+# after SECONDS and after six times as long, and how long Ctrl+Q and SIGTERM take to end it.
+# Each figure comes from a fresh process; CPU from /proc/PID/stat over a stated interval,
+# memory from /proc/PID/status, times from the frames the player reports with
 # QIV_TRACE_FRAMES.
 #   scripts/measure.sh [SECONDS]      (the CPU interval, 10 by default)
 set -euo pipefail
@@ -146,3 +148,38 @@ first_letter="$(awk '/^input/ { t = $2 } /^frame/ && t { split($2, n, "/"); if (
 echo "click to the next page on screen:             ${first_frame:-?} ms"
 echo "click to the next page's first letter:        ${first_letter:-?} ms"
 stop_player
+
+# A story that never waits and logs two lines a loop, with the console shown.
+printf '#loop\n@frobnicate\n@bg missingpic\n@goto loop\n' >"$work/story/flood.qiv"
+rss_mb() { awk '/VmRSS/ {printf "%.1f MB", $2 / 1024}' "/proc/$player_pid/status"; }
+# Milliseconds until the player has ended.
+ended_after() {
+  local start now
+  start="$(date +%s%N)"
+  while kill -0 "$player_pid" 2>/dev/null && [[ "$(awk '{print $3}' "/proc/$player_pid/stat" 2>/dev/null)" != Z ]]; do
+    sleep 0.02
+  done
+  now="$(date +%s%N)"
+  wait "$player_pid" 2>/dev/null || true
+  player_pid=""
+  echo "$(((now - start) / 1000000)) ms"
+}
+flood() {
+  "$binary" --debug "$work/story/flood.qiv" >/dev/null 2>&1 &
+  player_pid=$!
+  sleep 1
+  window="$(xdotool search --pid "$player_pid" --onlyvisible --name QivParser | head -1)"
+  xdotool windowfocus "$window" 2>/dev/null || true
+}
+flood
+sleep "$((seconds - 1))"
+early="$(rss_mb)"
+sleep "$((5 * seconds))"
+echo "logging loop, resident memory after ${seconds} s:    $early"
+echo "logging loop, resident memory after $((6 * seconds)) s:    $(rss_mb)"
+xdotool key ctrl+q
+echo "logging loop, Ctrl+Q to the end:              $(ended_after)"
+flood
+sleep "$((seconds - 1))"
+kill -TERM "$player_pid"
+echo "logging loop, SIGTERM to the end:             $(ended_after)"

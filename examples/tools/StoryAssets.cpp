@@ -64,6 +64,14 @@ const QStringList &StoryAssetCommands()
         QStringLiteral("strip images/btn_lens.png --frames 4 --size 220x60"
                        " --gradient #1e3c5a,#2e5c8a --circle 30,30,14,#d0f0ff --pulse"
                        " --text \"Polish the lens\" --text-size 20"),
+        // The keeper's log book, laid open over the lamp room at night.
+        QStringLiteral("picture images/logbook.png --size 320x200"
+                       " --gradient #eadfbe,#d8c79c --text \"Log of Gull Rock\" --font serif"
+                       " --text-size 28 --text-color #4a2c14"),
+        // The clock on the lamp-room wall: eight seconds of tick and tock, waited for.
+        QStringLiteral("tone sound/clock.wav --freq 1300,950,1300,950,1300,950,1300,950,1300,950,"
+                       "1300,950,1300,950,1300,950 --ms 500 --decay --wave triangle --volume 0.35"
+                       " --rate 22050"),
         // The bell of the harbour: two falling notes that die away.
         QStringLiteral("tone sound/bell.wav --freq 784,587 --ms 450 --decay --volume 0.6"
                        " --rate 22050"),
