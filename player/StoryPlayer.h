@@ -47,6 +47,10 @@ public:
     // One pass executes at most this many lines, so a script that loops without waiting
     // keeps the window alive; the next pass goes on from the cursor.
     static constexpr int MaxLinesPerPass = 100000;
+    // Nor does a pass run lines for longer than this: a loop whose lines are slow (each one
+    // logging or drawing) still leaves the window its events and frames several times a
+    // second.
+    static constexpr uint32_t MaxPassMs = 50;
     // A failure's text is shown up to this many characters, then cut with "…".
     static constexpr int MaxErrorChars = 1000;
     // The shortest time between two composed frames, about 60 frames a second.

@@ -32,10 +32,15 @@ void TStoryPlayer::Step()
     } guard { *this };
 
     int executed = 0;
+    const uint32_t passStart = FClock->Ticks();
     // Set when the story waits for a click, a menu or a button.
     bool waits = false;
     while (!waits && doc.CurrentLine() < doc.LineCount()) {
         if (executed++ >= MaxLinesPerPass) {
+            return;
+        }
+        // The clock is read now and then only: most lines take well under a microsecond.
+        if ((executed & 255) == 0 && FClock->Ticks() - passStart >= MaxPassMs) {
             return;
         }
         // Without breakpoints or a step under way, a line costs no lookup. Both may come

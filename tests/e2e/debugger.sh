@@ -7,46 +7,7 @@
 set -euo pipefail
 
 binary="$1"
-for tool in Xvfb xdotool /usr/bin/import /usr/bin/convert; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed"
-    exit 0
-  fi
-done
-
-work="$(mktemp -d)"
-xvfb_pid=""
-player_pid=""
-cleanup() {
-  if [[ -n "$player_pid" ]]; then
-    kill "$player_pid" 2>/dev/null || true
-    sleep 0.5
-    kill -9 "$player_pid" 2>/dev/null || true
-  fi
-  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
-  [[ -n "${KEEP_E2E:-}" ]] && cp "$work"/*.png "$KEEP_E2E"/ 2>/dev/null; rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- log" >&2
-  cat "$work/log" >&2 || true
-  exit 1
-}
-
-# A free display number: the first without a lock file.
-display=90
-while [[ -e "/tmp/.X${display}-lock" ]]; do
-  display=$((display + 1))
-done
-Xvfb ":$display" -screen 0 1400x1100x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$display"
-for _ in $(seq 50); do
-  xdotool getdisplaygeometry >/dev/null 2>&1 && break
-  sleep 0.1
-done
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh" 1400x1100
 
 mkdir -p "$work/story/images" "$work/data"
 cat >"$work/story/story.qiv" <<'STORY'
@@ -78,13 +39,6 @@ done
 [[ -n "$window" ]] || fail "the window did not open"
 sleep 1
 
-logged() {
-  for _ in $(seq 50); do
-    grep -qxF "$1" "$work/log" && return 0
-    sleep 0.1
-  done
-  fail "the log never showed: $1"
-}
 
 # The layout: 233 pixels of tools at the right, 188 pixels of editor area at the bottom,
 # each behind a 3-pixel splitter; the viewport keeps the virtual screen's 1024 x 768.

@@ -8,53 +8,7 @@
 set -euo pipefail
 
 binary="$1"
-for tool in Xvfb xdotool /usr/bin/import /usr/bin/convert; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed"
-    exit 0
-  fi
-done
-
-work="$(mktemp -d)"
-xvfb_pid=""
-player_pid=""
-stop_player() {
-  if [[ -n "$player_pid" ]]; then
-    kill "$player_pid" 2>/dev/null || true
-    for _ in $(seq 20); do
-      kill -0 "$player_pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill -9 "$player_pid" 2>/dev/null || true
-    wait "$player_pid" 2>/dev/null || true
-    player_pid=""
-  fi
-}
-cleanup() {
-  stop_player
-  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
-  [[ -n "${KEEP_E2E:-}" ]] && cp "$work"/*.png "$KEEP_E2E"/ 2>/dev/null; rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- log (last lines)" >&2
-  tail -20 "$work/log" >&2 || true
-  exit 1
-}
-
-display=90
-while [[ -e "/tmp/.X${display}-lock" ]]; do
-  display=$((display + 1))
-done
-Xvfb ":$display" -screen 0 1600x1200x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$display"
-for _ in $(seq 50); do
-  xdotool getdisplaygeometry >/dev/null 2>&1 && break
-  sleep 0.1
-done
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh" 1600x1200
 
 mkdir -p "$work/story" "$work/data"
 export XDG_DATA_HOME="$work/data"
@@ -78,19 +32,11 @@ start() {
   sleep 0.5
 }
 
-logged() {
-  for _ in $(seq 50); do
-    grep -qxF "$1" "$work/log" && return 0
-    sleep 0.1
-  done
-  fail "the log never showed: $1"
-}
-
 rss_kb() {
   awk '/^VmRSS/ { print $2 }' "/proc/$player_pid/status"
 }
 
-# Seconds (with a decimal) until the player has ended, at most limit.
+# The milliseconds until the player has ended, or "never" within limit seconds.
 time_to_end() {
   local limit="$1" start now
   start=$(date +%s%N)

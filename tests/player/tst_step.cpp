@@ -28,6 +28,7 @@ private Q_SLOTS:
     void clickWhileTyping();
     void exitCloses();
     void passCap();
+    void passTimeCap();
     void runsAtOnceWhileLinesRemain();
     void keys_data();
     void keys();
@@ -382,6 +383,36 @@ void TstStep::passCap()
     QCOMPARE(FPlayer->RunState(), int(rsRunning));
     FPlayer->RunPass();
     QCOMPARE(FPlayer->TextBox().FScroller.Text(), " end");
+}
+
+namespace {
+
+// A clock on which every look costs a millisecond, as if each line took that long.
+class TSlowLinesClock : public TManualClock
+{
+public:
+    uint32_t Ticks() override
+    {
+        Advance(1);
+        return TManualClock::Ticks();
+    }
+};
+
+} // namespace
+
+// Slow lines end a pass after its time is up, however few lines it ran; the next pass goes
+// on from there.
+void TstStep::passTimeCap()
+{
+    FClock = std::make_unique<TSlowLinesClock>();
+    MakePlayer();
+    Open("#loop\n@inc n\n@goto loop\n");
+    const int first = FPlayer->Variables().ValueOf(u"n");
+    QVERIFY(first > 0);
+    QVERIFY2(first < TStoryPlayer::MaxLinesPerPass / 2, qPrintable(QString::number(first)));
+    QCOMPARE(FPlayer->NextDueMs(), 0u);
+    FPlayer->RunPass();
+    QVERIFY(FPlayer->Variables().ValueOf(u"n") > first);
 }
 
 void TstStep::runsAtOnceWhileLinesRemain()

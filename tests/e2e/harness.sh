@@ -1,0 +1,66 @@
+# Sourced by the end-to-end scripts: skips when a tool is missing, makes a work folder,
+# starts an X server of its own (SCREEN, e.g. 1400x1100), and on exit stops the player
+# ($player_pid), the server and keeps the screenshots in KEEP_E2E when set. fail and logged
+# read the player's log in $work/log.
+#   source harness.sh SCREEN
+for tool in Xvfb xdotool /usr/bin/import /usr/bin/convert; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed"
+    exit 0
+  fi
+done
+
+work="$(mktemp -d)"
+xvfb_pid=""
+player_pid=""
+
+# Asks the player to end, then ends it.
+stop_player() {
+  if [[ -n "$player_pid" ]]; then
+    kill "$player_pid" 2>/dev/null || true
+    for _ in $(seq 20); do
+      kill -0 "$player_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -9 "$player_pid" 2>/dev/null || true
+    wait "$player_pid" 2>/dev/null || true
+    player_pid=""
+  fi
+}
+
+cleanup() {
+  stop_player
+  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+  [[ -n "${KEEP_E2E:-}" ]] && cp "$work"/*.png "$KEEP_E2E"/ 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- log (last lines)" >&2
+  tail -40 "$work/log" >&2 || true
+  exit 1
+}
+
+# Waits up to five seconds for the line in the log.
+logged() {
+  for _ in $(seq 50); do
+    grep -qxF "$1" "$work/log" && return 0
+    sleep 0.1
+  done
+  fail "the log never showed: $1"
+}
+
+# A free display number: the first without a lock file.
+display=90
+while [[ -e "/tmp/.X${display}-lock" ]]; do
+  display=$((display + 1))
+done
+Xvfb ":$display" -screen 0 "${1}x24" -nolisten tcp </dev/null >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=":$display"
+for _ in $(seq 50); do
+  xdotool getdisplaygeometry >/dev/null 2>&1 && break
+  sleep 0.1
+done
