@@ -175,8 +175,8 @@ flood
 sleep "$((seconds - 1))"
 early="$(rss_mb)"
 sleep "$((5 * seconds))"
-echo "logging loop, resident memory after ${seconds} s:    $early"
-echo "logging loop, resident memory after $((6 * seconds)) s:    $(rss_mb)"
+printf '%-46s%s\n' "logging loop, resident memory after ${seconds} s:" "$early"
+printf '%-46s%s\n' "logging loop, resident memory after $((6 * seconds)) s:" "$(rss_mb)"
 xdotool key ctrl+q
 echo "logging loop, Ctrl+Q to the end:              $(ended_after)"
 flood
