@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "DoublingIncludes.h"
 #include "ScriptCheck.h"
 
 namespace {
@@ -114,6 +115,20 @@ BENCHMARK_CAPTURE(BM_Check, story, "story.qiv")->Unit(benchmark::kMillisecond)->
 BENCHMARK_CAPTURE(BM_Check, millionProblems, "problems.qiv")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// Checking a tree of files that include each other twice over, 28 and 33 levels deep.
+void BM_CheckDoublingIncludes(benchmark::State &state)
+{
+    const TDoublingIncludes tree(static_cast<int>(state.range(0)));
+    qsizetype problems = 0;
+    for (auto _ : state) {
+        problems = CheckScript(tree.Script()).size();
+        benchmark::DoNotOptimize(problems);
+    }
+    state.counters["problems"] = static_cast<double>(problems);
+}
+
+BENCHMARK(BM_CheckDoublingIncludes)->Arg(28)->Arg(33)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "DoublingIncludes.h"
 #include "ProcessStatus.h"
 #include "QivEngine.h"
+#include "QivErrors.h"
 
 namespace {
 
@@ -174,6 +176,25 @@ void BM_LoadHugeScriptMemory(benchmark::State &state)
 }
 
 BENCHMARK(BM_LoadHugeScriptMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Loading a tree of files that include each other twice over, 28 and 33 levels deep: it
+// fails on its bound, and how fast it does is the figure.
+void BM_LoadDoublingIncludes(benchmark::State &state)
+{
+    const TDoublingIncludes tree(static_cast<int>(state.range(0)));
+    TQivParser doc;
+    for (auto _ : state) {
+        try {
+            doc.LoadScript(tree.Script());
+            state.SkipWithError("the load succeeded");
+        } catch (const EQivError &) {
+            benchmark::DoNotOptimize(doc.LineCount());
+        }
+    }
+    state.counters["work"] = static_cast<double>(doc.LoadWork());
+}
+
+BENCHMARK(BM_LoadDoublingIncludes)->Arg(28)->Arg(33)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -129,6 +129,9 @@ public:
         , FProblems(problems)
     { }
 
+    // Lines looked at and directives followed so far: the work of the expansion.
+    qint64 Work() const { return FWork; }
+
     // identity: the absolute path of the file the lines come from, empty when none; name:
     // what the origins call it.
     QStringList Expand(QStringList lines, const QString &identity, const QString &name,
@@ -168,6 +171,8 @@ private:
         QList<TInclude> Includes;
         // Lines once expanded; -1 until measured.
         qint64 Count = -1;
+        // Include directives followed to expand it, its includes' own included.
+        qint64 Followed = 0;
         // How deep its includes nest below it.
         int Height = 0;
     };
@@ -175,8 +180,10 @@ private:
     void Measure(TFile &file, const QString &fileName, QStringList &chain)
     {
         qint64 count = 0;
+        qint64 followed = 0;
         int height = 0;
         file.Includes.clear();
+        FWork += file.Lines.size();
         for (qsizetype i = 0; i < file.Lines.size(); ++i) {
             const QString &line = file.Lines.at(i);
             if (!IsIncludeDirective(line)) {
@@ -207,7 +214,17 @@ private:
                             .arg(FMaxLines)
                             .arg(name));
                 }
+                // Files that include each other many times over can expand to few lines
+                // or none and still take for ever to expand: following a directive counts
+                // as a line does.
+                if (followed + 1 + included.Followed > FMaxLines) {
+                    throw EQivError(
+                        QStringLiteral("Includes are followed more than %1 times: \"%2\".")
+                            .arg(FMaxLines)
+                            .arg(name));
+                }
                 count += included.Count;
+                followed += 1 + included.Followed;
                 height = std::max(height, included.Height + 1);
                 file.Includes.append({ i, identity, name });
             } catch (const EQivError &e) {
@@ -219,6 +236,7 @@ private:
             }
         }
         file.Count = count;
+        file.Followed = followed;
         file.Height = height;
     }
 
@@ -249,11 +267,11 @@ private:
         return identity;
     }
 
-    void Build(
-        const TFile &file, const QString &name, QStringList &out, QList<TOriginRun> *origins) const
+    void Build(const TFile &file, const QString &name, QStringList &out, QList<TOriginRun> *origins)
     {
         qsizetype next = 0;
         auto copy = [&](qsizetype end) {
+            FWork += 1;
             if (end > next) {
                 if (origins) {
                     origins->append(
@@ -275,6 +293,7 @@ private:
     QString FFolder;
     qint64 FMaxLines = TQivParser::MaxScriptLines;
     QList<TIncludeProblem> *FProblems = nullptr;
+    qint64 FWork = 0;
     // Node-based, so a file stays where it is while others are added.
     std::unordered_map<QString, TFile> FFiles;
 };
@@ -289,6 +308,7 @@ void TQivParser::LoadScript(const QString &path, QList<TIncludeProblem> *problem
     Fire(FOnStackChanged);
     FLines.clear();
     FOrigins.clear();
+    FLoadWork = 0;
     FScriptPath = path;
     IndexLabels();
     ClearFolderCache();
@@ -315,6 +335,15 @@ void TQivParser::LoadScript(const QString &path, QList<TIncludeProblem> *problem
     }
 
     TIncludeExpander expander(FScriptFolder, FMaxScriptLines, problems);
+
+    struct TCountWork
+    {
+        const TIncludeExpander &Expander;
+        qint64 &Work;
+
+        ~TCountWork() { Work = Expander.Work(); }
+    } counted { expander, FLoadWork };
+
     FLines = expander.Expand(
         std::move(lines), QFileInfo(localPath).absoluteFilePath(), path, &FOrigins);
     IndexLabels();
@@ -402,19 +431,21 @@ bool TQivParser::HasSourceFile(const QString &file) const
 
 const TCmdData &TQivParser::Command(int index) const
 {
-    std::unique_ptr<TCmdData> &cached = FCommands.at(static_cast<size_t>(index));
-    if (!cached) {
-        auto cmd = std::make_unique<TCmdData>();
-        ParseCommand(FLines.at(index), *cmd);
-        cached = std::move(cmd);
+    if (FCommands.empty()) {
+        FCommands.resize(CommandCacheSize);
     }
-    return *cached;
+    TCachedCommand &cached = FCommands[static_cast<size_t>(index) % CommandCacheSize];
+    if (cached.Line != index) {
+        cached.Line = -1;
+        ParseCommand(FLines.at(index), cached.Cmd);
+        cached.Line = index;
+    }
+    return cached.Cmd;
 }
 
 void TQivParser::IndexLabels()
 {
     FCommands.clear();
-    FCommands.resize(static_cast<size_t>(FLines.size()));
     FLabels.clear();
     // Walking backwards lets the first of several equal labels win.
     for (int i = LineCount() - 1; i >= 0; --i) {

@@ -3,6 +3,7 @@
 // nothing itself; the host's interpreter step reads it and moves the cursor.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -86,8 +87,13 @@ public:
     // and the load goes on; otherwise it fails the load. The script itself must be readable.
     void LoadScript(const QString &path, QList<TIncludeProblem> *problems = nullptr);
 
-    // How long includes may make a script; MaxScriptLines unless set otherwise.
+    // How long includes may make a script, and how often directives may be followed to
+    // expand it; MaxScriptLines unless set otherwise.
     void SetMaxScriptLines(qint64 lines) { FMaxScriptLines = lines; }
+
+    // The work of the last load's includes, failed or not: the lines of the files read and
+    // the directives followed.
+    qint64 LoadWork() const { return FLoadWork; }
 
     // Expands include directives; names resolve against the script folder.
     void ExpandIncludes(QStringList &lines);
@@ -148,8 +154,19 @@ public:
 
     const QStringList &Lines() const { return FLines; }
 
-    // The command line at index, split once and kept while the script stays loaded.
+    // The command line at index, split. The splits of the lines run last are kept, so a loop
+    // splits each of its lines once, and what is kept does not grow with the lines run. The
+    // result stays valid until the next call.
     const TCmdData &Command(int index) const;
+    // How many splits are kept, at the most.
+    static constexpr int CommandCacheSize = 4096;
+
+    // How many splits are kept now.
+    qsizetype KeptCommands() const
+    {
+        return std::count_if(FCommands.cbegin(), FCommands.cend(),
+            [](const TCachedCommand &cached) { return cached.Line >= 0; });
+    }
 
     int LineCount() const { return static_cast<int>(FLines.size()); }
 
@@ -174,10 +191,20 @@ private:
     QString FScriptPath;
     QString FScriptFolder;
     qint64 FMaxScriptLines = MaxScriptLines;
+    qint64 FLoadWork = 0;
     int FCurrentLine = 0;
     QList<int> FStack; // return lines, top at the back
     int FUpdateCount = 0;
     // Case-folded label name -> first line that carries it.
     QHash<QString, int> FLabels;
-    mutable std::vector<std::unique_ptr<TCmdData>> FCommands;
+
+    struct TCachedCommand
+    {
+        // The line the split belongs to, -1 for none.
+        int Line = -1;
+        TCmdData Cmd;
+    };
+
+    // Line index modulo CommandCacheSize -> the split of the last such line run.
+    mutable std::vector<TCachedCommand> FCommands;
 };

@@ -2,8 +2,8 @@
 # Builds the libFuzzer targets (clang, AddressSanitizer, UndefinedBehaviorSanitizer, leak
 # checking) into build-fuzz/ and runs each of them for SECONDS (default 60), or only the
 # targets named. Each starts from its seed corpus in fuzz/corpus/ and keeps what it finds in
-# build-fuzz/corpus/; an input that breaks a target is saved in build-fuzz/crashes/ and
-# the script fails.
+# build-fuzz/corpus/; an input that breaks a target, or runs longer than 10 s, is saved in
+# build-fuzz/crashes/ and the script fails.
 #   scripts/fuzz.sh [SECONDS [TARGET...]]
 set -euo pipefail
 
@@ -37,7 +37,8 @@ for target in "${targets[@]}"; do
   mkdir -p "$dir/corpus/$target"
   log="$dir/logs/$target.log"
   echo "== $target: ${seconds} s"
-  if ! "$dir/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
+  # An input that takes longer than 10 s is a finding like a crash.
+  if ! "$dir/fuzz/$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
     -artifact_prefix="$dir/crashes/$target-" \
     "$dir/corpus/$target" "$root/fuzz/corpus/$target" >"$log" 2>&1; then
     echo "$target failed; the input is in $dir/crashes/, the log in $log:" >&2

@@ -47,6 +47,7 @@ private Q_SLOTS:
     void labels_data();
     void labels();
     void callStack();
+    void commandSplits();
     void cursorBatches();
     void findFileExt();
     void caseInsensitiveLookup();
@@ -309,26 +310,39 @@ void TstScriptDocument::includeLimits_data()
 {
     // Each entry is "name: text"; the first file is the script. "CHAIN a b" stands for
     // files na.qiv .. nb.qiv, each including the next, the last one a line of text.
+    // work: the most lines read and directives followed that the load may cost.
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("work");
     QTest::addRow("nested 200 deep") << QStringList { "story.qiv: @include n1.qiv", "CHAIN 1 200" }
-                                     << "Includes nested deeper than 32: \"n33.qiv\"." << 0;
+                                     << "Includes nested deeper than 32: \"n33.qiv\"." << 0 << 100;
     QTest::addRow("nested 32 deep")
-        << QStringList { "story.qiv: @include n1.qiv", "CHAIN 1 32" } << "" << 1;
+        << QStringList { "story.qiv: @include n1.qiv", "CHAIN 1 32" } << "" << 1 << 100;
     // n20 is met first near the top, then again 19 levels down, where its chain of
     // includes goes past the limit.
     QTest::addRow("deep the second time")
         << QStringList { "story.qiv: @include n20.qiv\n@include n1.qiv", "CHAIN 1 40" }
-        << "Includes nested deeper than 32: \"n33.qiv\"." << 0;
+        << "Includes nested deeper than 32: \"n33.qiv\"." << 0 << 200;
     QStringList doubling { "story.qiv: @include d1.qiv" };
     for (int i = 1; i < 25; ++i) {
         doubling.append(QString("d%1.qiv: @include d%2.qiv\n@include d%2.qiv").arg(i).arg(i + 1));
     }
-    doubling.append("d25.qiv: line");
-    // d2.qiv alone gives 2^23 lines: the second include of it in d1 passes 10,000,000.
+    doubling.append("d25.qiv: line\nline\nline\nline");
+    // d4.qiv alone gives 2^23 lines: the second include of it in d3 passes 10,000,000.
     QTest::addRow("each file twice, 25 deep")
-        << doubling << "Includes make the script longer than 10000000 lines: \"d2.qiv\"." << 0;
+        << doubling << "Includes make the script longer than 10000000 lines: \"d4.qiv\"." << 0
+        << 100;
+    // The same tree ending in an empty file expands to no line at all, yet following its
+    // directives would take hours: e10.qiv alone follows 2^23 - 2 of them, twice that passes
+    // the bound in e9.qiv.
+    QStringList empty { "story.qiv: @include e1.qiv" };
+    for (int i = 1; i < 32; ++i) {
+        empty.append(QString("e%1.qiv: @include e%2.qiv\n@include e%2.qiv").arg(i).arg(i + 1));
+    }
+    empty.append("e32.qiv: ");
+    QTest::addRow("each file twice, 32 deep, no lines")
+        << empty << "Includes are followed more than 10000000 times: \"e10.qiv\"." << 0 << 100;
     QStringList wide { "story.qiv: @include w1.qiv" };
     QString tenTimes;
     for (int i = 0; i < 10; ++i) {
@@ -338,7 +352,7 @@ void TstScriptDocument::includeLimits_data()
         wide.append(QString("w%1.qiv: ").arg(i) + tenTimes.arg(i + 1));
     }
     wide.append("w7.qiv: line");
-    QTest::addRow("each file ten times, 1,000,000 lines") << wide << "" << 1000000;
+    QTest::addRow("each file ten times, 1,000,000 lines") << wide << "" << 1000000 << 2500000;
 }
 
 void TstScriptDocument::includeLimits()
@@ -346,6 +360,7 @@ void TstScriptDocument::includeLimits()
     QFETCH(QStringList, files);
     QFETCH(QString, message);
     QFETCH(int, lines);
+    QFETCH(int, work);
     for (const QString &file : files) {
         if (file.startsWith("CHAIN ")) {
             const int first = file.section(' ', 1, 1).toInt();
@@ -367,6 +382,15 @@ void TstScriptDocument::includeLimits()
         QCOMPARE(e.Message(), message);
         QCOMPARE(doc.LineCount(), 0);
     }
+    QVERIFY2(doc.LoadWork() <= work, qPrintable(QString::number(doc.LoadWork())));
+    // Checking notes the failure where it happens and goes on without that directive, under
+    // the same bounds: the lines it keeps and the directives it follows.
+    QList<TIncludeProblem> problems;
+    doc.LoadScript(Path("story.qiv"), &problems);
+    QCOMPARE(problems.isEmpty(), message.isEmpty());
+    const qint64 bounded = 2 * (TQivParser::MaxScriptLines + doc.LineCount()) + 100;
+    QVERIFY2(doc.LoadWork() <= std::max<qint64>(work, bounded),
+        qPrintable(QString::number(doc.LoadWork())));
 }
 
 void TstScriptDocument::labels_data()
@@ -389,6 +413,30 @@ void TstScriptDocument::labels()
     TQivParser doc;
     doc.SetLines({ "text #middle", "#start", "#Start ", "#twice", "#TWICE", "#", "#été" });
     QCOMPARE(doc.FindLabel(name), line);
+}
+
+// A story that runs millions of lines keeps the splits of the lines run last only: each
+// line still gets its own split, whichever lines share a place in what is kept.
+void TstScriptDocument::commandSplits()
+{
+    QStringList lines;
+    const int count = 3 * TQivParser::CommandCacheSize + 7;
+    for (int i = 0; i < count; ++i) {
+        lines.append(QString("@set v%1, %1").arg(i));
+    }
+    TQivParser doc;
+    doc.SetLines(lines);
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < count; ++i) {
+            const TCmdData &cmd = doc.Command(i);
+            QCOMPARE(cmd.Params, (QStringList { QString("v%1").arg(i), QString::number(i) }));
+        }
+    }
+    QVERIFY(doc.KeptCommands() <= TQivParser::CommandCacheSize);
+    // Loading again forgets them.
+    doc.SetLines({ "@wait 1" });
+    QCOMPARE(doc.KeptCommands(), 0);
+    QCOMPARE(doc.Command(0).Name, "wait");
 }
 
 void TstScriptDocument::callStack()
