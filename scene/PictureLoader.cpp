@@ -150,7 +150,26 @@ bool IsPictureCutShort(const QByteArray &bytes, const QByteArray &format)
 
 namespace {
 
-QImage DecodePicture(const QString &path, bool *damaged);
+// Decoded pictures by file: every layer that shows a file shares its one copy. An entry
+// that only this cache still holds is dropped at the next load, so a picture's memory goes
+// with its last user. Used from the main thread only.
+struct TSharedPicture
+{
+    QImage Picture;
+    bool Damaged = false;
+    // The file as it was when decoded: a file changed since is decoded again.
+    qint64 Size = -1;
+    QDateTime Modified;
+};
+
+QHash<QString, TSharedPicture> &SharedPictures()
+{
+    static QHash<QString, TSharedPicture> pictures;
+    return pictures;
+}
+
+// budgeted: the picture must fit in what the budget leaves (main thread only).
+QImage DecodePicture(const QString &path, bool *damaged, bool budgeted);
 
 struct TPrefetched
 {
@@ -206,36 +225,111 @@ std::shared_ptr<TPrefetched> TakePrefetch(const QString &path)
 
 void PrefetchPicture(const QString &path)
 {
-    auto prefetch = std::make_shared<TPrefetched>();
     const QFileInfo info(path);
+    // A picture shown already is there to be shared.
+    const auto shared = SharedPictures().constFind(info.absoluteFilePath());
+    if (shared != SharedPictures().constEnd() && shared->Size == info.size()
+        && shared->Modified == info.lastModified()) {
+        return;
+    }
+    auto prefetch = std::make_shared<TPrefetched>();
     prefetch->Size = info.size();
     prefetch->Modified = info.lastModified();
     prefetch->Started = std::chrono::steady_clock::now();
     prefetch->Result = std::async(std::launch::async, [path] {
         TPrefetched::TResult result;
-        result.Picture = DecodePicture(path, &result.Damaged);
+        result.Picture = DecodePicture(path, &result.Damaged, false);
         return result;
     });
     const std::lock_guard lock(PrefetchLock);
     Prefetches().insert(path, std::move(prefetch));
 }
 
+namespace {
+
+int BudgetMb = DefaultPictureBudgetMb;
+
+void DropUnusedPictures()
+{
+    SharedPictures().removeIf([](const auto &entry) { return entry.value().Picture.isDetached(); });
+}
+
+// Fails when a picture of bytes would take the pictures in use past the budget.
+void CheckBudget(const QString &path, QSize size, qint64 bytes)
+{
+    const qint64 inUse = PicturesInUseBytes();
+    if (inUse + bytes <= (qint64(BudgetMb) << 20)) {
+        return;
+    }
+    throw EQivError(QStringLiteral("Cannot load picture \"%1\". It is %2x%3 pixels, %4 MB "
+                                   "decoded; with the %5 MB of pictures shown that is over the "
+                                   "budget of %6 MB.")
+                        .arg(path)
+                        .arg(size.width())
+                        .arg(size.height())
+                        .arg((bytes + (1 << 20) - 1) >> 20)
+                        .arg((inUse + (1 << 20) - 1) >> 20)
+                        .arg(BudgetMb));
+}
+
+} // namespace
+
+qint64 PicturesInUseBytes()
+{
+    DropUnusedPictures();
+    qint64 bytes = 0;
+    for (const TSharedPicture &shared : std::as_const(SharedPictures())) {
+        bytes += shared.Picture.sizeInBytes();
+    }
+    return bytes;
+}
+
+void SetPictureBudgetMb(int mb)
+{
+    BudgetMb = mb;
+}
+
+int PictureBudgetMb()
+{
+    return BudgetMb;
+}
+
 QImage LoadPicture(const QString &path, bool *damaged)
 {
+    const QFileInfo info(path);
+    const QString key = info.absoluteFilePath();
+    auto &pictures = SharedPictures();
+    DropUnusedPictures();
+    const auto found = pictures.constFind(key);
+    if (found != pictures.constEnd() && found->Size == info.size()
+        && found->Modified == info.lastModified()) {
+        if (damaged) {
+            *damaged = found->Damaged;
+        }
+        return found->Picture;
+    }
+    TSharedPicture shared;
+    shared.Size = info.size();
+    shared.Modified = info.lastModified();
     if (const auto prefetch = TakePrefetch(path)) {
         // A failure of the decoding comes out here, as it would have from decoding now.
         TPrefetched::TResult result = prefetch->Result.get();
-        if (damaged) {
-            *damaged = result.Damaged;
-        }
-        return result.Picture;
+        CheckBudget(path, result.Picture.size(), result.Picture.sizeInBytes());
+        shared.Picture = std::move(result.Picture);
+        shared.Damaged = result.Damaged;
+    } else {
+        shared.Picture = DecodePicture(path, &shared.Damaged, true);
     }
-    return DecodePicture(path, damaged);
+    if (damaged) {
+        *damaged = shared.Damaged;
+    }
+    pictures.insert(key, shared);
+    return shared.Picture;
 }
 
 namespace {
 
-QImage DecodePicture(const QString &path, bool *damaged)
+QImage DecodePicture(const QString &path, bool *damaged, bool budgeted)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -246,12 +340,12 @@ QImage DecodePicture(const QString &path, bool *damaged)
     // so; the header's size tells it before anything is decoded.
     const QSize size = reader.size();
     const int limitMb = QImageReader::allocationLimit();
-    if (size.isValid() && limitMb > 0) {
+    if (size.isValid()) {
         const QImage::Format format = reader.imageFormat();
         const int64_t depth
             = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
         const int64_t bytes = (int64_t(size.width()) * depth + 31) / 32 * 4 * size.height();
-        if (bytes > int64_t(limitMb) << 20) {
+        if (limitMb > 0 && bytes > int64_t(limitMb) << 20) {
             throw EQivError(QStringLiteral("Cannot load picture \"%1\". It is %2x%3 pixels, "
                                            "%4 MB decoded, over the limit of %5 MB.")
                                 .arg(path)
@@ -259,6 +353,9 @@ QImage DecodePicture(const QString &path, bool *damaged)
                                 .arg(size.height())
                                 .arg((bytes + (1 << 20) - 1) >> 20)
                                 .arg(limitMb));
+        }
+        if (budgeted) {
+            CheckBudget(path, size, bytes);
         }
     }
     const QByteArray format = reader.format();

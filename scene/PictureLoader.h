@@ -5,12 +5,21 @@
 #include <QImage>
 #include <QString>
 
-// Decodes a picture file into a new image; fails with the reader's reason, so a picture
-// that cannot be read never replaces the one shown. A picture larger than the decoder's
-// memory limit fails with its size and the limit. damaged, when given, tells whether the
-// file ended before the picture did (a JPEG or BMP cut short): the decoder then fills the
-// rest, and the caller decides how to tell the user.
+// The picture of a file, decoded once and shared by everyone who shows it for as long as
+// one of them does; a file changed since is decoded again. Fails with the reader's reason,
+// so a picture that cannot be read never replaces the one shown. A picture larger than the
+// decoder's memory limit fails with its size and the limit, and one that would take the
+// pictures in use past the budget with its size and the budget. damaged, when given, tells
+// whether the file ended before the picture did (a JPEG or BMP cut short): the decoder then
+// fills the rest, and the caller decides how to tell the user.
 QImage LoadPicture(const QString &path, bool *damaged = nullptr);
+
+// How much memory the decoded pictures in use may take together.
+constexpr int DefaultPictureBudgetMb = 1024;
+void SetPictureBudgetMb(int mb);
+int PictureBudgetMb();
+// The bytes the decoded pictures in use take now.
+qint64 PicturesInUseBytes();
 
 // Starts decoding path on a worker thread, so that a LoadPicture of the same file soon after
 // takes the result instead of decoding (the story's first pictures while its window opens).

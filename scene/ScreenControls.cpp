@@ -117,7 +117,10 @@ void TScreenImg::Draw(QPainter &canvas)
         // The frame is cut out once per frame change; drawing then scales it like any
         // picture, its scaled copy kept while nothing changes.
         if (FFrameImageIndex != FFrame) {
-            FFrameImage = FDrawn.copy(FFrame * FFrameWidth, 0, FFrameWidth, FDrawn.height());
+            // A picture of one frame is its own frame: shared, not copied.
+            FFrameImage = FFrameWidth == FDrawn.width()
+                ? FDrawn
+                : FDrawn.copy(FFrame * FFrameWidth, 0, FFrameWidth, FDrawn.height());
             FFrameImageIndex = FFrame;
         }
         const TRect dst = ScaleRect(

@@ -7,6 +7,7 @@
 
 #include "PlayerFixture.h"
 #include "QivErrors.h"
+#include "bench/ProcessStatus.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ private Q_SLOTS:
     void menuKeysAndPointer();
     void menuMissingLabel();
     void badInput();
+    void onePictureManyImages();
 
 private:
     void Run(const QString &script);
@@ -399,6 +401,28 @@ void TstStage::badInput()
     // The first button's label is missing: a click on it reports that, nothing else fails.
     QVERIFY(!FErrors.isEmpty());
     QCOMPARE(FErrors.filter("Label not found: nowhere").size(), FErrors.size());
+}
+
+// Twenty images of one picture, shown, take the memory of one: the file is decoded once
+// and nobody copies it whole.
+void TstStage::onePictureManyImages()
+{
+    QImage big(2000, 2000, QImage::Format_RGB32);
+    big.fill(Qt::darkCyan);
+    QVERIFY(big.save(ImagePath("big.png")));
+    const qint64 pictureKb = big.sizeInBytes() / 1024;
+    big = QImage();
+    Run("@waitclk\n");
+    const qint64 before = StatusKb("VmRSS:");
+    QString script;
+    for (int i = 0; i < 20; ++i) {
+        script += QString("@img i%1, big.png, %1, %1\n").arg(i);
+    }
+    Run(script + "@waitclk\n");
+    Frame();
+    QCOMPARE(FPlayer->ScreenObjects().Count(), 20);
+    const qint64 grown = StatusKb("VmRSS:") - before;
+    QVERIFY2(grown < 4 * pictureKb, qPrintable(QString("%1 kB").arg(grown)));
 }
 
 QTEST_MAIN(TstStage)

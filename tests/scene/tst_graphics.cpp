@@ -124,6 +124,8 @@ private Q_SLOTS:
     void damagedPictures();
     void pictureOverTheLimit();
     void prefetchedPictures();
+    void sharedPictures();
+    void pictureBudget();
 };
 
 void TstGraphics::scaleRects_data()
@@ -605,6 +607,55 @@ void TstGraphics::prefetchedPictures()
     } catch (const EQivError &e) {
         QCOMPARE(e.Message(), expected);
     }
+}
+
+// Every load of a file shares one decoded copy, for as long as someone holds it.
+void TstGraphics::sharedPictures()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.png");
+    QVERIFY(Picture(400, 300, Qt::blue).save(path));
+    const qint64 before = PicturesInUseBytes();
+    QList<QImage> shown;
+    for (int i = 0; i < 20; ++i) {
+        shown.append(LoadPicture(path));
+    }
+    for (const QImage &picture : shown) {
+        QCOMPARE(picture.constBits(), shown.first().constBits());
+    }
+    QCOMPARE(PicturesInUseBytes() - before, shown.first().sizeInBytes());
+    // Gone with its last user.
+    shown.clear();
+    QCOMPARE(PicturesInUseBytes(), before);
+    // A file written again is decoded again.
+    const QImage blue = LoadPicture(path);
+    QVERIFY(Picture(200, 100, Qt::green).save(path, "PNG"));
+    QCOMPARE(LoadPicture(path).pixelColor(0, 0), QColor(Qt::green));
+}
+
+// Past the budget a load fails and names the file, its size and the budget; once a picture
+// is let go there is room again.
+void TstGraphics::pictureBudget()
+{
+    QTemporaryDir dir;
+    QVERIFY(Picture(400, 400, Qt::red).save(dir.filePath("a.png")));
+    QVERIFY(Picture(400, 400, Qt::green).save(dir.filePath("b.png")));
+    const int budget = PictureBudgetMb();
+    SetPictureBudgetMb(1);
+    QImage first = LoadPicture(dir.filePath("a.png"));
+    QString message;
+    try {
+        LoadPicture(dir.filePath("b.png"));
+    } catch (const EQivError &e) {
+        message = e.Message();
+    }
+    QCOMPARE(message,
+        QString("Cannot load picture \"%1\". It is 400x400 pixels, 1 MB decoded; with the 1 MB "
+                "of pictures shown that is over the budget of 1 MB.")
+            .arg(dir.filePath("b.png")));
+    first = QImage();
+    QCOMPARE(LoadPicture(dir.filePath("b.png")).size(), QSize(400, 400));
+    SetPictureBudgetMb(budget);
 }
 
 QTEST_MAIN(TstGraphics)
