@@ -33,8 +33,10 @@ int OpenErrorCode(int sfError)
 
 TSoundFile::TSoundFile(const QString &path)
 {
-    if (!QFileInfo(path).isFile()) {
-        throw ESoundError(SoundErrors::FileNotFound);
+    const QFileInfo file(path);
+    if (!file.isFile()) {
+        // A FIFO or a device would block the decoder or never end.
+        throw ESoundError(file.exists() ? SoundErrors::LoadFailed : SoundErrors::FileNotFound);
     }
     SF_INFO info {};
     FFile = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);

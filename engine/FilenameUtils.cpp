@@ -33,6 +33,15 @@ bool FileExists(const QString &path)
     return QFileInfo(path).isFile();
 }
 
+QString NotARegularFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || info.isFile()) {
+        return QString();
+    }
+    return info.isDir() ? QStringLiteral("Is a directory") : QStringLiteral("Not a regular file");
+}
+
 namespace {
 
 QHash<QString, QStringList> &FolderCache()

@@ -10,6 +10,10 @@ QString NormalizeSeparators(const QString &name);
 bool IsAbsolutePath(const QString &path);
 // A regular file, not a folder.
 bool FileExists(const QString &path);
+// Why path cannot be read as a file although something is there: "Is a directory" or "Not a
+// regular file" (a FIFO, a device or a socket, which would block or never end); empty for a
+// regular file and for a path where nothing is, which opening reports.
+QString NotARegularFile(const QString &path);
 
 // The path of an existing entry that matches path, each component compared exactly first
 // and then without regard to case (first match in sorted order); empty when none matches.

@@ -1,15 +1,31 @@
 #include "SettingsFile.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include "FilenameUtils.h"
 
 void TSettingsFile::Load(const QString &path)
 {
     FLines.clear();
+    // A FIFO, a device or a huge file would keep the program from starting.
+    QString refused = NotARegularFile(path);
+    if (refused.isEmpty() && QFileInfo(path).size() > MaxBytes) {
+        refused = QStringLiteral("it is larger than %1 kB").arg(MaxBytes / 1024);
+    }
+    if (!refused.isEmpty()) {
+        if (FOnLog) {
+            FOnLog(QStringLiteral("Settings file \"%1\" not read: %2. Every setting has its "
+                                  "default.")
+                       .arg(path, refused));
+        }
+        return;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return;
     }
-    FLines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    FLines = QString::fromUtf8(file.read(MaxBytes)).split(QLatin1Char('\n'));
     for (QString &line : FLines) {
         if (line.endsWith(QLatin1Char('\r'))) {
             line.chop(1);

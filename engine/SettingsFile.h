@@ -11,8 +11,11 @@
 class TSettingsFile
 {
 public:
-    // A file that is missing or cannot be read gives no lines, so every key has its default.
+    // A file that is missing or cannot be read gives no lines, so every key has its default;
+    // so does one that is not a regular file or is larger than MaxBytes, with a FOnLog line.
     void Load(const QString &path);
+
+    static constexpr qint64 MaxBytes = 1024 * 1024;
 
     void SetLines(const QStringList &lines) { FLines = lines; }
 
@@ -20,7 +23,7 @@ public:
     // logged and the default used.
     bool ReadBoolOption(const QString &key, bool defaultValue) const;
 
-    // Receives the "Invalid boolean option" lines.
+    // Receives the "Invalid boolean option" lines and why a file was not read.
     std::function<void(const QString &)> FOnLog;
 
 private:

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include "FilenameUtils.h"
 #include "QivErrors.h"
 
 namespace {
@@ -205,10 +206,8 @@ bool FeedFile(QFile &file, qint64 offset, TFileEncoding encoding, TLineSplitter 
 QStringList ReadTextLines(const QString &path)
 {
     QFile file(path);
-    QString reason;
-    if (QFileInfo(path).isDir()) {
-        reason = QStringLiteral("Is a directory");
-    } else if (!file.open(QIODevice::ReadOnly)) {
+    QString reason = NotARegularFile(path);
+    if (reason.isEmpty() && !file.open(QIODevice::ReadOnly)) {
         reason = file.errorString();
     }
     if (!reason.isEmpty()) {

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 
+#include "FilenameUtils.h"
+
 const TFont &DefaultFont()
 {
     static const TFont font { QStringLiteral("Lucida Sans Unicode"), 16, 0xFFFFFF };
@@ -66,6 +68,11 @@ void TFontManager::LoadFolder(const QString &folder)
     const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString &name : names) {
         const QString path = dir.filePath(name);
+        const QString special = NotARegularFile(path);
+        if (!special.isEmpty()) {
+            DoLog(QStringLiteral("Cannot load %1: %2").arg(name, special));
+            continue;
+        }
         const int id = QFontDatabase::addApplicationFont(path);
         if (id < 0) {
             DoLog(QStringLiteral("Cannot load %1: %2").arg(name, WhyNotAFont(path)));

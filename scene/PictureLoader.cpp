@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QImageReader>
 
+#include "FilenameUtils.h"
 #include "QivErrors.h"
 
 namespace {
@@ -332,6 +333,10 @@ namespace {
 QImage DecodePicture(const QString &path, bool *damaged, bool budgeted)
 {
     QFile file(path);
+    const QString special = NotARegularFile(path);
+    if (!special.isEmpty()) {
+        throw CannotOpenFile(path, special);
+    }
     if (!file.open(QIODevice::ReadOnly)) {
         throw CannotOpenFile(path, file.errorString());
     }

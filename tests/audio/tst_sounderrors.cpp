@@ -1,5 +1,7 @@
 // Files the player refuses, with the messages authors see, and odd files it plays: broken
 // or cut streams, many channels, unusual rates, huge files, and a burst of effects.
+#include <sys/stat.h>
+
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -53,6 +55,10 @@ QString TestSoundErrors::Make(const QString &fixture)
     if (fixture == QLatin1String("missing")) {
         // A "%2" in the name must come out as it is.
         return path("missing %2.ogg");
+    }
+    if (fixture == QLatin1String("fifo")) {
+        ::mkfifo(QFile::encodeName(path("pipe.wav")).constData(), 0600);
+        return path("pipe.wav");
     }
     if (fixture == QLatin1String("text")) {
         return bytes("notes.wav", "This is a text, not a sound.\n");
@@ -173,6 +179,10 @@ void TestSoundErrors::refusedFiles_data()
     QTest::addRow("missing file") << "missing"
                                   << "music"
                                   << "Sound error 9. File not found.";
+    // Read, it would block the program for ever.
+    QTest::addRow("FIFO") << "fifo"
+                          << "effect"
+                          << "Sound error 11. Error loading file.";
     QTest::addRow("text file") << "text"
                                << "effect"
                                << "Sound error 10. Unknown file format.";

@@ -1,5 +1,7 @@
 // Loading scripts: encodings, line breaks, includes, labels, the call stack, cursor
 // notifications and resource lookup.
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -242,6 +244,13 @@ void TstScriptDocument::includeErrors_data()
     QTest::addRow("missing file")
         << QByteArray("@include nowhere.qiv\n")
         << "Cannot open file \"DIR/nowhere.qiv\". No such file or directory";
+    // Reading them would block for ever or never end.
+    QTest::addRow("a FIFO") << QByteArray("@include pipe.qiv\n")
+                            << "Cannot open file \"DIR/pipe.qiv\". Not a regular file";
+    QTest::addRow("a device") << QByteArray("@include /dev/zero\n")
+                              << "Cannot open file \"/dev/zero\". Not a regular file";
+    QTest::addRow("a folder") << QByteArray("@include folder.qiv\n")
+                              << "Cannot open file \"DIR/folder.qiv\". Is a directory";
 }
 
 void TstScriptDocument::includeErrors()
@@ -249,6 +258,8 @@ void TstScriptDocument::includeErrors()
     QFETCH(QByteArray, script);
     QFETCH(QString, message);
     WriteBytes(Path("story.qiv"), script);
+    ::mkfifo(QFile::encodeName(Path("pipe.qiv")).constData(), 0600);
+    QDir().mkpath(Path("folder.qiv"));
     TQivParser doc;
     bool loaded = false;
     doc.FOnLoaded = [&](TQivParser *) { loaded = true; };

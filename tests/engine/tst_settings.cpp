@@ -1,4 +1,6 @@
 // The settings file: how keys match, what counts as a Boolean, and what is logged.
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,6 +15,7 @@ private Q_SLOTS:
     void readBoolOption_data();
     void readBoolOption();
     void fileLines();
+    void refusedFiles();
 };
 
 void TstSettings::readBoolOption_data()
@@ -72,6 +75,35 @@ void TstSettings::fileLines()
     QCOMPARE(settings.ReadBoolOption("Fullscreen", false), true);
     QCOMPARE(settings.ReadBoolOption("Debug", false), true);
     QCOMPARE(settings.ReadBoolOption("ShowToolsOnStartup", true), false);
+}
+
+// What would keep the program from starting is not read: a line says so and every key has
+// its default.
+void TstSettings::refusedFiles()
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo.ini");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString huge = dir.filePath("huge.ini");
+    QFile file(huge);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Debug=1\n");
+    file.write(QByteArray(TSettingsFile::MaxBytes, '#'));
+    file.close();
+    const QList<std::pair<QString, QString>> cases { { fifo, "Not a regular file" },
+        { dir.path(), "Is a directory" }, { "/dev/zero", "Not a regular file" },
+        { huge, "it is larger than 1024 kB" } };
+    for (const auto &[path, reason] : cases) {
+        TSettingsFile settings;
+        QStringList log;
+        settings.FOnLog = [&](const QString &line) { log.append(line); };
+        settings.Load(path);
+        QCOMPARE(log,
+            QStringList {
+                QString("Settings file \"%1\" not read: %2. Every setting has its default.")
+                    .arg(path, reason) });
+        QCOMPARE(settings.ReadBoolOption("Debug", false), false);
+    }
 }
 
 QTEST_GUILESS_MAIN(TstSettings)

@@ -1,5 +1,6 @@
 // The story's fonts: which of narration, speech, name line, typing and menu fonts each font
 // command changes, the messages, and the font files a story brings in its fonts folder.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDirIterator>
@@ -226,6 +227,7 @@ void TstFonts::badFontFiles()
         QSKIP("no font file on this machine");
     }
     QDir().mkpath(FDir->filePath("fonts/folder.ttf"));
+    QCOMPARE(::mkfifo(QFile::encodeName(FDir->filePath("fonts/pipe.ttf")).constData(), 0600), 0);
     WriteFile("fonts/empty.ttf", QByteArray());
     QFile source(font);
     QVERIFY(source.open(QIODevice::ReadOnly));
@@ -240,6 +242,7 @@ void TstFonts::badFontFiles()
     QVERIFY(FErrors.isEmpty());
     QCOMPARE(FPlayer->LoadedFonts().size(), 500);
     QVERIFY(Logged("Font manager: Cannot load empty.ttf: The file is empty"));
+    QVERIFY(Logged("Font manager: Cannot load pipe.ttf: Not a regular file"));
     QCOMPARE(FLog.filter("Cannot load cut.ttf").size(), 1);
     QVERIFY(FLog.filter("folder.ttf").isEmpty());
     FPlayer->ResetStory();

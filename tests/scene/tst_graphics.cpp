@@ -1,5 +1,7 @@
 // Geometry, the overlay primitives and the background layer, checked as pixels drawn into
 // a back buffer of a chosen size.
+#include <sys/stat.h>
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
@@ -497,6 +499,16 @@ void TstGraphics::failedLoadKeepsPicture()
         bg.LoadPicture(dir.filePath("bad.png"));
         QFAIL("a file that is not a picture was loaded");
     } catch (const std::exception &) { }
+    QCOMPARE(bg.Picture().size(), QSize(40, 30));
+    // A FIFO is refused before it is opened: reading it would block for ever.
+    const QString fifo = dir.filePath("pipe.png");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    try {
+        bg.LoadPicture(fifo);
+        QFAIL("a FIFO was read as a picture");
+    } catch (const EQivError &e) {
+        QCOMPARE(e.Message(), QString("Cannot open file \"%1\". Not a regular file").arg(fifo));
+    }
     QCOMPARE(bg.Picture().size(), QSize(40, 30));
 }
 
