@@ -384,6 +384,8 @@ private:
     std::unique_ptr<QLockFile> FProductLock;
     // Another copy holds the product's lock: its globals are never written from here.
     bool FGlobalsReadOnly = false;
+    // That copy's process.
+    qint64 FLockHolder = 0;
     QString FTitle = QStringLiteral("QivParser");
     QString FChapterText;
     QString FSectionText;

@@ -1,9 +1,14 @@
 // The product: the folder under the user's data folder where its globals are kept, the lock
 // that keeps a second copy of the program from overwriting them, and the loading and saving
 // of those globals.
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QTemporaryFile>
 
 #include "FilenameUtils.h"
 #include "QivErrors.h"
@@ -13,6 +18,28 @@ namespace {
 
 const QString GlobalsFile = QStringLiteral("globals.dat");
 const QString LockFile = QStringLiteral("globals.lock");
+
+// Why no lock could be made at path: what is there instead, or why nothing can be written
+// beside it (a full disk, a read-only one, a folder of another user).
+QString WhyNoLock(const QString &path)
+{
+    const QString special = NotARegularFile(path);
+    if (!special.isEmpty()) {
+        return QStringLiteral("\"%1\": %2").arg(path, special);
+    }
+    if (QFileInfo::exists(path)) {
+        return QStringLiteral("its lock file \"%1\" cannot be read").arg(path);
+    }
+    QTemporaryFile probe(QFileInfo(path).absolutePath() + QStringLiteral("/lock-XXXXXX"));
+    if (!probe.open() || probe.write("lock") != 4 || !probe.flush()
+        || ::fsync(probe.handle()) != 0) {
+        const QString reason = probe.errorString();
+        return reason.isEmpty() || probe.error() == QFileDevice::NoError
+            ? QString::fromLocal8Bit(std::strerror(errno))
+            : reason;
+    }
+    return QStringLiteral("the lock file \"%1\" could not be made").arg(path);
+}
 
 } // namespace
 
@@ -33,9 +60,12 @@ void TStoryPlayer::SaveGlobals()
     if (!HasProduct()) {
         throw EQivError(QStringLiteral("Product info is not set."));
     }
-    // The copy that holds the product's lock saves for it; this one said so when the
-    // product was set.
+    // The copy that holds the product's lock saves for it; this one says so every time.
     if (FGlobalsReadOnly) {
+        Log(QStringLiteral("Globals of product \"%1\" not saved: they were opened while "
+                           "another copy of QivParser held them (process %2).")
+                .arg(FProductName)
+                .arg(FLockHolder));
         return;
     }
     const QString path = FProductFolder + GlobalsFile;
@@ -60,7 +90,26 @@ void TStoryPlayer::SetProduct(const QString &company, const QString &name)
     ReleaseProduct();
     FProductCompany = company;
     FProductName = name;
+
+    // A product that cannot be opened is not set: the next one starts afresh.
+    struct TUnsetUnlessOpened
+    {
+        TStoryPlayer &Player;
+        bool Opened = false;
+
+        ~TUnsetUnlessOpened()
+        {
+            if (!Opened) {
+                Player.ReleaseProduct();
+                Player.FProductCompany.clear();
+                Player.FProductName.clear();
+                Player.FProductFolder.clear();
+            }
+        }
+    } unset { *this };
+
     OpenProductFolder();
+    unset.Opened = true;
 }
 
 void TStoryPlayer::OpenProductFolder()
@@ -86,28 +135,29 @@ void TStoryPlayer::OpenProductFolder()
 
 void TStoryPlayer::LockProduct()
 {
-    auto lock = std::make_unique<QLockFile>(FProductFolder + LockFile);
+    const QString path = FProductFolder + LockFile;
+    auto lock = std::make_unique<QLockFile>(path);
     // Held for as long as the product is set: only a lock whose process is gone is stale.
     lock->setStaleLockTime(0);
     if (lock->tryLock(0)) {
         FProductLock = std::move(lock);
         return;
     }
-    if (lock->error() == QLockFile::LockFailedError) {
-        qint64 pid = 0;
-        QString host;
-        QString app;
-        lock->getLockInfo(&pid, &host, &app);
+    qint64 pid = 0;
+    QString host;
+    QString app;
+    if (lock->error() == QLockFile::LockFailedError && lock->getLockInfo(&pid, &host, &app)) {
         FGlobalsReadOnly = true;
+        FLockHolder = pid;
         Log(QStringLiteral("Product \"%1\" is open in another copy of QivParser (process %2): "
                            "its globals are read, but this copy will not save them.")
                 .arg(FProductName)
                 .arg(pid));
         return;
     }
-    Log(QStringLiteral("Cannot lock the product folder \"%1\": another copy of QivParser "
+    Log(QStringLiteral("Cannot lock the product folder \"%1\": %2. Another copy of QivParser "
                        "could overwrite its globals.")
-            .arg(FProductFolder));
+            .arg(FProductFolder, WhyNoLock(path)));
 }
 
 void TStoryPlayer::ReleaseProduct()

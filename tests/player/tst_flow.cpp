@@ -27,6 +27,7 @@ private Q_SLOTS:
     void unwritableProductFolder();
     void saveRemovesLeftovers();
     void secondPlayerLeavesGlobalsAlone();
+    void lockCauses();
     void failedSwitchKeepsTheProduct();
     void globalsCommands();
     void closingSavesGlobals();
@@ -261,16 +262,24 @@ void TstFlow::unwritableProductFolder()
     blocker.close();
     Play("@product Blocked\n@set gA, 1\n@saveglobals\n@set after");
     const QString error = "Cannot create folder \"" + Data("Blocked/") + "\". File exists.";
-    QCOMPARE(FErrors, (QStringList { error, error }));
-    QCOMPARE(Vars(), "gA=1 after=1");
-    // Loading another script saves the globals first; that fails too and stops the load.
-    QVERIFY_THROWS_EXCEPTION(EFCreateError, Play("@set other"));
-    QCOMPARE(FPlayer->ProductName(), "Blocked");
-    // Once the folder can be made, the globals are saved and the next load goes through.
-    QVERIFY(blocker.remove());
-    Play("@set other");
-    QCOMPARE(ReadAll(Data("Blocked/globals.dat")), Utf16Le("gA=1\r\n"));
+    // A product that cannot be opened is not set: a save has nowhere to go.
+    QCOMPARE(FErrors, (QStringList { error, "Product info is not set." }));
     QVERIFY(!FPlayer->HasProduct());
+    QCOMPARE(Vars(), "gA=1 after=1");
+    // The next product starts afresh: once its folder can be made it opens and saves.
+    QVERIFY(blocker.remove());
+    FErrors.clear();
+    Play("@product Blocked\n@set gA, 1\n@saveglobals");
+    QVERIFY(FErrors.isEmpty());
+    QCOMPARE(ReadAll(Data("Blocked/globals.dat")), Utf16Le("gA=1\r\n"));
+    // A name too long for a folder fails, and does not stand in the way of the next one.
+    FErrors.clear();
+    Play("@product Co, " + QString(300, 'x').toUtf8()
+        + "\n@product Co, Good\n@set gA, 3\n@saveglobals");
+    QCOMPARE(FErrors.size(), 1);
+    QVERIFY2(FErrors.first().contains("File name too long"), qPrintable(FErrors.first()));
+    QCOMPARE(FPlayer->ProductName(), "Good");
+    QCOMPARE(ReadAll(Data("Co/Good/globals.dat")), Utf16Le("gA=3\r\n"));
 
     // A folder above the product's that is a file: that is the reason given.
     QFile company(Data("Company"));
@@ -319,7 +328,13 @@ void TstFlow::secondPlayerLeavesGlobalsAlone()
                                  "%1): its globals are read, but this copy will not save them.")
                              .arg(QCoreApplication::applicationPid());
     QCOMPARE(second.FLog.count(line), 1);
+    // Every save asked for says it did not happen: the command, the clearing, the closing.
+    const QString notSaved = QString("Globals of product \"tale\" not saved: they were opened "
+                                     "while another copy of QivParser held them (process %1).")
+                                 .arg(QCoreApplication::applicationPid());
+    QCOMPARE(second.FLog.count(notSaved), 2);
     second.FPlayer->Close();
+    QCOMPARE(second.FLog.count(notSaved), 3);
     QCOMPARE(ReadAll(Data("Studio/Tale/globals.dat")), Utf16Le("gA=1\r\n"));
     QVERIFY(leftover.exists());
 
@@ -332,6 +347,25 @@ void TstFlow::secondPlayerLeavesGlobalsAlone()
     second.Play("@product Studio, Tale\n@set gB, 5\n@saveglobals");
     QCOMPARE(ReadAll(Data("Studio/Tale/globals.dat")), Utf16Le("gA=2\r\ngB=5\r\n"));
     QVERIFY(!second.Log().contains("another copy"));
+}
+
+// A lock that cannot be taken for another reason than another copy says what is wrong.
+void TstFlow::lockCauses()
+{
+    QVERIFY(QDir().mkpath(Data("Folder/globals.lock")));
+    QVERIFY(QDir().mkpath(Data("Garbled")));
+    QFile garbled(Data("Garbled/globals.lock"));
+    QVERIFY(garbled.open(QIODevice::WriteOnly));
+    garbled.write("not a lock\n");
+    garbled.close();
+    Play("@product Folder\n@product Garbled\n");
+    QVERIFY(FErrors.isEmpty());
+    const QString line("Cannot lock the product folder \"%1\": %2. Another copy of QivParser "
+                       "could overwrite its globals.");
+    QVERIFY(Logged(
+        line.arg(Data("Folder/"), "\"" + Data("Folder/globals.lock") + "\": Is a directory")));
+    QVERIFY(Logged(line.arg(Data("Garbled/"),
+        "its lock file \"" + Data("Garbled/globals.lock") + "\" cannot be read")));
 }
 
 void TstFlow::failedSwitchKeepsTheProduct()
