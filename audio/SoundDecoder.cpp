@@ -179,6 +179,19 @@ std::vector<float> Convert(const std::vector<float> &source, int fromRate, int t
 
 } // namespace
 
+void CheckSoundFile(const QString &path, bool sample)
+{
+    TSoundFile file(path);
+    if (sample && file.Frames() > int64_t(MaxSampleSeconds) * file.Rate()) {
+        throw ESoundError(SoundErrors::OutOfMemory);
+    }
+    std::vector<float> block(2 * 1024);
+    file.ReadStereo(block.data(), 1024);
+    if (file.DecodesNothing()) {
+        throw ESoundError(SoundErrors::LoadFailed);
+    }
+}
+
 std::shared_ptr<const TSampleData> DecodeSample(const QString &path, int outputRate, bool loop)
 {
     TSoundFile file(path);

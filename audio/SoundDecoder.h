@@ -90,6 +90,11 @@ struct TSampleData
     int64_t Frames() const { return int64_t(Samples.size() / 2); }
 };
 
+// Raises the ESoundError that playing the file would, from its header and its first block
+// without decoding it whole. sample: it is decoded whole to be played (an effect, a
+// background sound), so its length is bounded by MaxSampleSeconds.
+void CheckSoundFile(const QString &path, bool sample);
+
 // Decodes a file whole for playing at outputRate. A sound that is to loop is converted with
 // its own end before its start and its start after its end, so that the rate conversion
 // sees it as it will sound, and the join is smooth. Raises ESoundError; a sound longer than

@@ -93,6 +93,11 @@ QString TSoundPlayer::SoundErrorText(int code)
     return QString::fromLatin1(texts[code]);
 }
 
+void TSoundPlayer::CheckFile(const QString &fileName, bool sample)
+{
+    Loaded(fileName, [&] { CheckSoundFile(fileName, sample); });
+}
+
 QString TSoundPlayer::SoundErrorMessage(const QString &text, int code)
 {
     // One arg() for all three, so that a "%2" in a file name stays as it is.

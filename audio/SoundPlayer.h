@@ -64,6 +64,9 @@ public:
     static QString SoundErrorText(int code);
     // text + " Sound error " + code + ". " + SoundErrorText(code) + "."
     static QString SoundErrorMessage(const QString &text, int code);
+    // Fails as playing fileName would, found without decoding it whole; sample: an effect or
+    // a background sound, which is decoded whole, rather than music, which is streamed.
+    static void CheckFile(const QString &fileName, bool sample);
 
 private:
     bool Fading() const;

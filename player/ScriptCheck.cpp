@@ -9,9 +9,12 @@
 #include <QFile>
 #include <QHash>
 
+#include "FilenameUtils.h"
+#include "PictureLoader.h"
 #include "PlayerCommands.h"
 #include "QivEngine.h"
 #include "QivErrors.h"
+#include "SoundPlayer.h"
 #include "StoryLines.h"
 #include "TextMarkup.h"
 
@@ -172,18 +175,48 @@ private:
         }
     }
 
-    // What playing says about the file; empty when it is there.
+    // What playing says about the file; empty when it is there and would play.
     static QString MissingMessage(const TResourceFile &file)
     {
+        QString path;
         if (!file.Opened) {
-            return FindResource(file).isEmpty() ? MissingFileText(file) : QString();
+            path = FindResource(file);
+            if (path.isEmpty()) {
+                return MissingFileText(file);
+            }
+        } else {
+            path = ResourcePathOf(file);
+            QFile reader(path);
+            const QString special = NotARegularFile(path);
+            if (!special.isEmpty()) {
+                return CannotOpenFile(path, special).Message();
+            }
+            if (!reader.open(QIODevice::ReadOnly)) {
+                return CannotOpenFile(path, reader.errorString()).Message();
+            }
         }
-        const QString path = ResourcePathOf(file);
-        QFile reader(path);
-        if (!reader.open(QIODevice::ReadOnly)) {
-            return CannotOpenFile(path, reader.errorString()).Message();
+        try {
+            ReadHeader(file.Tag, path);
+        } catch (const EQivError &e) {
+            return e.Message();
         }
         return QString();
+    }
+
+    // Fails as playing would on what the file's header tells, by the kind of file the tag
+    // names: pictures, music (streamed), sounds (decoded whole). Fonts are the system's.
+    static void ReadHeader(const QString &tag, const QString &path)
+    {
+        static const QStringList pictures { QStringLiteral("BG"), QStringLiteral("IMG"),
+            QStringLiteral("BUTTON"), QStringLiteral("TwPic"), QStringLiteral("Cursor"),
+            QString() };
+        if (pictures.contains(tag)) {
+            CheckPictureHeader(path);
+        } else if (tag == QLatin1String("BgMusic")) {
+            TSoundPlayer::CheckFile(path, false);
+        } else if (tag == QLatin1String("BgSound") || tag == QLatin1String("Sound")) {
+            TSoundPlayer::CheckFile(path, true);
+        }
     }
 
     const TQivParser &FDoc;

@@ -330,9 +330,32 @@ QImage LoadPicture(const QString &path, bool *damaged)
 
 namespace {
 
-QImage DecodePicture(const QString &path, bool *damaged, bool budgeted)
+// The bytes the picture takes decoded, as its header tells; fails when that is over the
+// decoder's memory limit, which refuses such a picture with a reason that does not say so.
+int64_t CheckLimit(const QString &path, QImageReader &reader)
 {
-    QFile file(path);
+    const QSize size = reader.size();
+    const QImage::Format format = reader.imageFormat();
+    const int64_t depth
+        = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
+    const int64_t bytes = (int64_t(size.width()) * depth + 31) / 32 * 4 * size.height();
+    const int limitMb = QImageReader::allocationLimit();
+    if (limitMb > 0 && bytes > int64_t(limitMb) << 20) {
+        throw EQivError(QStringLiteral("Cannot load picture \"%1\". It is %2x%3 pixels, "
+                                       "%4 MB decoded, over the limit of %5 MB.")
+                            .arg(path)
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg((bytes + (1 << 20) - 1) >> 20)
+                            .arg(limitMb));
+    }
+    return bytes;
+}
+
+// Opens the file for reading; a FIFO or a device is refused before, as reading it would
+// block for ever or never end.
+void OpenPictureFile(const QString &path, QFile &file)
+{
     const QString special = NotARegularFile(path);
     if (!special.isEmpty()) {
         throw CannotOpenFile(path, special);
@@ -340,25 +363,17 @@ QImage DecodePicture(const QString &path, bool *damaged, bool budgeted)
     if (!file.open(QIODevice::ReadOnly)) {
         throw CannotOpenFile(path, file.errorString());
     }
+}
+
+QImage DecodePicture(const QString &path, bool *damaged, bool budgeted)
+{
+    QFile file(path);
+    OpenPictureFile(path, file);
     QImageReader reader(&file);
-    // The decoder refuses a picture over its memory limit with a reason that does not say
-    // so; the header's size tells it before anything is decoded.
+    // The header's size tells what the picture would take before anything is decoded.
     const QSize size = reader.size();
-    const int limitMb = QImageReader::allocationLimit();
     if (size.isValid()) {
-        const QImage::Format format = reader.imageFormat();
-        const int64_t depth
-            = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
-        const int64_t bytes = (int64_t(size.width()) * depth + 31) / 32 * 4 * size.height();
-        if (limitMb > 0 && bytes > int64_t(limitMb) << 20) {
-            throw EQivError(QStringLiteral("Cannot load picture \"%1\". It is %2x%3 pixels, "
-                                           "%4 MB decoded, over the limit of %5 MB.")
-                                .arg(path)
-                                .arg(size.width())
-                                .arg(size.height())
-                                .arg((bytes + (1 << 20) - 1) >> 20)
-                                .arg(limitMb));
-        }
+        const int64_t bytes = CheckLimit(path, reader);
         if (budgeted) {
             CheckBudget(path, size, bytes);
         }
@@ -379,3 +394,19 @@ QImage DecodePicture(const QString &path, bool *damaged, bool budgeted)
 }
 
 } // namespace
+
+void CheckPictureHeader(const QString &path)
+{
+    QFile file(path);
+    OpenPictureFile(path, file);
+    QImageReader reader(&file);
+    if (!reader.canRead()) {
+        // The reason the reader gives when it is asked for the picture: it stops at once.
+        reader.read();
+        throw EQivError(
+            QStringLiteral("Cannot load picture \"%1\". %2").arg(path, reader.errorString()));
+    }
+    if (reader.size().isValid()) {
+        CheckLimit(path, reader);
+    }
+}

@@ -6,6 +6,7 @@
 #include "PlayerFixture.h"
 #include "ScriptCheck.h"
 #include "ScriptScans.h"
+#include "TestHelpers.h"
 
 class TstScriptCheck : public QObject, private TPlayerFixture
 {
@@ -31,6 +32,12 @@ void TstScriptCheck::init()
     for (const char *name : { "cursor.bmp", "logo.jpg", "anna.png" }) {
         QVERIFY(picture.save(ImagePath(name)));
     }
+    // Files that playing refuses, told by their headers.
+    WriteFile("images/empty.png", QByteArray());
+    WriteFile("images/text.png", "This is a text, not a picture.\n");
+    WriteFile("images/huge.png", PngHeaderOnly(30000, 30000));
+    WriteFile("sound/notes.wav", "This is a text, not a sound.\n");
+    WriteFile("music/notes.ogg", "This is a text, not music.\n");
     MakePlayer(true);
     // A missing file fails the line, as it does for an author who turned skipping off.
     FPlayer->SetSkipMissingFiles(false);
@@ -106,6 +113,19 @@ void TstScriptCheck::sameWordsAsPlaying_data()
     row("@cursor none, 0, 0", "");
     row("@img logo, x, 20", "Illegal coordinates in \"img\": x, 20.");
     row("@img gone, 1, 2", "IMG file not found: \"gone\"");
+    row("@bg empty", "Cannot load picture \"DIR/images/empty.png\". Unsupported image format");
+    row("@img t, text.png, 1, 2",
+        "Cannot load picture \"DIR/images/text.png\". Unsupported image "
+        "format");
+    row("@bg huge",
+        "Cannot load picture \"DIR/images/huge.png\". It is 30000x30000 pixels, 3434 "
+        "MB decoded, over the limit of 128 MB.");
+    row("@sound notes",
+        "Cannot load \"DIR/sound/notes.wav\". Sound error 10. Unknown file "
+        "format.");
+    row("@bgmusic notes",
+        "Cannot load \"DIR/music/notes.ogg\". Sound error 10. Unknown file "
+        "format.");
     // A line stops at its first failure: the picture, before the coordinates.
     row("@img i1, anna.png, 10", "IMG file not found: \"i1\"");
     row("@button b, logo.jpg, x, 2, nowhere", "Illegal coordinates in \"button\": x, 2.");

@@ -12,6 +12,7 @@
 #include "Clock.h"
 #include "GraphicControls.h"
 #include "QivErrors.h"
+#include "TestHelpers.h"
 
 namespace {
 
@@ -73,30 +74,6 @@ QByteArray Encoded(const QImage &img, const char *format)
 }
 
 // A PNG whose header promises width x height RGB pixels; a scrap of image data follows.
-QByteArray PngHeaderOnly(quint32 width, quint32 height)
-{
-    auto be32 = [](quint32 v) {
-        const char bytes[4] = { char(v >> 24), char(v >> 16), char(v >> 8), char(v) };
-        return QByteArray(bytes, 4);
-    };
-    auto crc32 = [](const QByteArray &data) {
-        quint32 crc = 0xFFFFFFFF;
-        for (const char c : data) {
-            crc ^= static_cast<unsigned char>(c);
-            for (int k = 0; k < 8; ++k) {
-                crc = (crc >> 1) ^ (0xEDB88320 & (0u - (crc & 1)));
-            }
-        }
-        return ~crc;
-    };
-    auto chunk = [&](const QByteArray &type, const QByteArray &data) {
-        return be32(quint32(data.size())) + type + data + be32(crc32(type + data));
-    };
-    const QByteArray ihdr = be32(width) + be32(height) + QByteArray("\x08\x02\x00\x00\x00", 5);
-    return QByteArray("\x89PNG\r\n\x1A\n") + chunk("IHDR", ihdr)
-        + chunk("IDAT", QByteArray(8, '\0')) + chunk("IEND", QByteArray());
-}
-
 } // namespace
 
 class TstGraphics : public QObject

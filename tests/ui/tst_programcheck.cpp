@@ -75,7 +75,11 @@ TCheckRun TstProgramCheck::Run(const QStringList &args)
 
 void TstProgramCheck::everyKindOfProblem()
 {
-    Write("images/sea.png", "a picture");
+    // A white pixel in PNG.
+    Write("images/sea.png",
+        QByteArray::fromHex("89504e470d0a1a0a0000000d4948445200000001000000010802000000907753de"
+                            "0000000c4944415408d763f8ffff3f0005fe02fedccc59e70000000049454e44ae"
+                            "426082"));
     Write("parts/scenes.qiv", "#scene\n@wait 100\n@goto nowhere\n");
     Write("story.qiv",
         "// one problem of each kind\n"
