@@ -108,9 +108,15 @@ QString ResolveCase(const QString &path, bool useCache)
     return current;
 }
 
+QString InFolder(const QString &folder, const QString &name)
+{
+    const QString local = NormalizeSeparators(name);
+    return QDir::isAbsolutePath(local) ? local : folder + local;
+}
+
 QString ResourcePath(const QString &folder, const QString &name)
 {
-    const QString path = folder + NormalizeSeparators(name);
+    const QString path = InFolder(folder, name);
     const QString resolved = ResolveCase(path);
     return resolved.isEmpty() ? path : resolved;
 }

@@ -21,6 +21,10 @@ QString ResolveCase(const QString &path, bool useCache = true);
 // Folder listings are kept until this is called (at every script load).
 void ClearFolderCache();
 
+// Where a name a script writes points: inside folder, or where it says when it is absolute
+// (as an include's name may be).
+QString InFolder(const QString &folder, const QString &name);
+
 // A file that a script names exactly (with its extension) in a resource folder: the path of
 // the entry that matches without regard to case, or the path as written when none does.
 QString ResourcePath(const QString &folder, const QString &name);

@@ -243,10 +243,7 @@ private:
     // Reads the file a directive names, once per load; returns its identity.
     QString Open(const QString &name, const QStringList &chain)
     {
-        QString path = NormalizeSeparators(name);
-        if (!QFileInfo(path).isAbsolute()) {
-            path = FFolder + path;
-        }
+        QString path = InFolder(FFolder, name);
         const QString resolved = ResolveCase(path);
         if (!resolved.isEmpty()) {
             path = resolved;

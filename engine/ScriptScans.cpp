@@ -156,7 +156,7 @@ void AddMissingFiles(TDepList &list, const QStringList &lines, const QStringList
         if (found.contains(name) || list.IndexOfText(name) >= 0 || NamesNoFile(name)) {
             return;
         }
-        if (FindFileExt(folder + name, exts).isEmpty()) {
+        if (FindFileExt(InFolder(folder, name), exts).isEmpty()) {
             list.AddUnique(name);
         } else {
             found.insert(name);

@@ -201,6 +201,33 @@ bool FeedFile(QFile &file, qint64 offset, TFileEncoding encoding, TLineSplitter 
     return valid;
 }
 
+// UTF-16 written without a byte-order mark: NULs in every other byte of the file's start,
+// which no 8-bit text has at all (they are the high bytes of the Latin characters that
+// scripts are mostly written in). The order is where they are: in little-endian the second
+// byte of each pair.
+bool Utf16WithoutMark(const QByteArray &head, TFileEncoding &encoding)
+{
+    const qsizetype pairs = std::min<qsizetype>(head.size() / 2, 32);
+    if (pairs < 2) {
+        return false;
+    }
+    qsizetype evenZeros = 0;
+    qsizetype oddZeros = 0;
+    for (qsizetype i = 0; i < pairs; ++i) {
+        evenZeros += head.at(2 * i) == '\0' ? 1 : 0;
+        oddZeros += head.at(2 * i + 1) == '\0' ? 1 : 0;
+    }
+    if (evenZeros == 0 && 2 * oddZeros >= pairs) {
+        encoding = TFileEncoding::Utf16LE;
+        return true;
+    }
+    if (oddZeros == 0 && 2 * evenZeros >= pairs) {
+        encoding = TFileEncoding::Utf16BE;
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QStringList ReadTextLines(const QString &path)
@@ -214,14 +241,17 @@ QStringList ReadTextLines(const QString &path)
         throw CannotOpenFile(path, reason);
     }
 
-    const QByteArray head = file.peek(3);
+    const QByteArray head = file.peek(64);
     TLineSplitter splitter;
+    TFileEncoding unmarked = TFileEncoding::Utf8;
     if (head.startsWith("\xFF\xFE")) {
         FeedFile(file, 2, TFileEncoding::Utf16LE, splitter);
     } else if (head.startsWith("\xFE\xFF")) {
         FeedFile(file, 2, TFileEncoding::Utf16BE, splitter);
     } else if (head.startsWith("\xEF\xBB\xBF")) {
         FeedFile(file, 3, TFileEncoding::Utf8, splitter);
+    } else if (Utf16WithoutMark(head, unmarked)) {
+        FeedFile(file, 0, unmarked, splitter);
     } else if (!FeedFile(file, 0, TFileEncoding::Utf8, splitter)) {
         // Not UTF-8 after all: the lines read so far go, and the file is read again.
         splitter = TLineSplitter();

@@ -1,6 +1,7 @@
 // Reading script and include files: a byte-order mark decides the encoding (UTF-16 LE or
-// BE, UTF-8); without one the file is UTF-8 when it is valid UTF-8, otherwise
-// Windows-1252. Lines split at CR LF, LF or CR; nothing is trimmed.
+// BE, UTF-8); without one, a file whose start has a NUL in every other byte is UTF-16 of
+// that order, else UTF-8 when it is valid UTF-8, otherwise Windows-1252. Lines split at
+// CR LF, LF or CR; nothing is trimmed.
 #pragma once
 
 #include <QByteArray>

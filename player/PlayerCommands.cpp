@@ -34,7 +34,7 @@ QString FindResource(const TResourceFile &file)
         const QString path = ResourcePathOf(file);
         return FileExists(path) ? path : QString();
     }
-    return FindFileExt(file.Folder + NormalizeSeparators(file.Name), file.Exts);
+    return FindFileExt(InFolder(file.Folder, file.Name), file.Exts);
 }
 
 QString MissingFileText(const QString &tag, const QString &name)

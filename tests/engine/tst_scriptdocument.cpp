@@ -77,6 +77,9 @@ void TstScriptDocument::encodings_data()
     QTest::addRow("utf-8 with mark") << QByteArray("\xEF\xBB\xBF") + lines.toUtf8() << text;
     QTest::addRow("utf-16 le") << Utf16(lines, false, true) << text;
     QTest::addRow("utf-16 be") << Utf16(lines, true, true) << text;
+    // Without a mark: the NULs of the high bytes tell the order.
+    QTest::addRow("utf-16 le without mark") << Utf16(lines, false, false) << text;
+    QTest::addRow("utf-16 be without mark") << Utf16(lines, true, false) << text;
     // 0x80 is the euro sign and 0x93/0x94 curly quotes in Windows-1252.
     QTest::addRow("windows-1252") << QByteArray("Anna: Gr\xFC\xDF"
                                                 "e, \x93hi\x94 \x80\r\n#end")

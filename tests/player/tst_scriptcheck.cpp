@@ -19,6 +19,7 @@ private Q_SLOTS:
     void sameWordsAsPlaying();
     void wherePlayingCannotTell();
     void dependenciesAgree();
+    void absoluteNames();
 
 private:
     QStringList Check(const QString &script);
@@ -226,6 +227,29 @@ void TstScriptCheck::dependenciesAgree()
     }
     QCOMPARE(problems.size(), 8);
     QCOMPARE(problems.last(), "Unrecognized command: gotorandom not, a, command");
+}
+
+// A resource named by an absolute path is where the name says, and every message about it
+// names it as it was written.
+void TstScriptCheck::absoluteNames()
+{
+    const QString elsewhere = FDir->filePath("elsewhere");
+    QDir().mkpath(elsewhere);
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QVERIFY(picture.save(elsewhere + "/pic.png"));
+    const QString script = QString("@bg %1/pic\n@img a, %1/pic.png, 1, 2\n@bg %1/gone\n"
+                                   "@img b, %1/gone.png, 1, 2\n@twpic %1/gone.png\n")
+                               .arg(elsewhere);
+    const QStringList expected { "BG file not found: \"" + elsewhere + "/gone\"",
+        "Cannot open file \"" + elsewhere + "/gone.png\". No such file or directory.",
+        "TwPic file not found: \"" + elsewhere + "/gone.png\"" };
+    QCOMPARE(Check(script), expected);
+    Play(script + "@waitclk\n");
+    for (int i = 0; i < 3; ++i) {
+        FPlayer->RunPass();
+    }
+    QCOMPARE(FErrors, expected);
 }
 
 QTEST_MAIN(TstScriptCheck)
