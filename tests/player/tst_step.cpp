@@ -602,6 +602,7 @@ void TstStep::exampleStoryPlaysThrough()
         QVERIFY2(!Log().contains("file not found"), qPrintable(Log()));
         QVERIFY2(Logged("Playing sound \"foghorn\", vol=180."), qPrintable(Log()));
         QVERIFY2(Logged("Playing sound \"clock\", vol=200."), qPrintable(Log()));
+        QVERIFY2(Logged("Dropping \"gulls6\"."), qPrintable(Log()));
         // Every pose the story names is registered.
         QVERIFY2(!Log().contains("Character pose not found"), qPrintable(Log()));
         QCOMPARE(FPlayer->Variables().ValueOf(u"gTimesPlayed"), run);
