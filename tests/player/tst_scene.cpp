@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "PictureLoader.h"
 #include "PlayerFixture.h"
 #include "QivErrors.h"
 
@@ -30,6 +31,7 @@ private Q_SLOTS:
     void repaintSwitch();
     void resizedScreen();
     void renderCounterFont();
+    void backgroundLoopKeepsOnePicture();
 
 private:
     // Opens the script, runs one pass and composes the frame.
@@ -329,6 +331,19 @@ void TstScene::renderCounterFont()
     QVERIFY(top >= 0);
     QVERIFY2(
         bottom - top < QFontMetrics(counter).height(), qPrintable(QString::number(bottom - top)));
+}
+
+// A loop that changes the background thousands of times holds the picture it shows and no
+// other: what it showed before goes with its last user.
+void TstScene::backgroundLoopKeepsOnePicture()
+{
+    Run("@set n, 0\n#again\n@bg hall\n@wait 1\n@bg room\n@wait 1\n@inc n\n"
+        "@if n < 200, goto again\n@waitclk\n");
+    for (int i = 0; i < 1000 && FPlayer->RunState() == rsRunning; ++i) {
+        FPlayer->RunPass();
+    }
+    QCOMPARE(FPlayer->Variables().ValueOf(u"n"), 200);
+    QCOMPARE(PicturesInUseBytes(), FPlayer->Background().Picture().sizeInBytes());
 }
 
 QTEST_MAIN(TstScene)
