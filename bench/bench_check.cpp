@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include "DoublingIncludes.h"
@@ -23,6 +24,22 @@ void WriteFile(const QString &path, const QByteArray &bytes)
     }
 }
 
+// A WAV of 100 silent 16-bit samples at 8 kHz: a sound the check's header reading accepts,
+// whatever the file's extension says.
+QByteArray TinyWav()
+{
+    const auto le = [](quint32 v, int bytes) {
+        QByteArray out;
+        for (int i = 0; i < bytes; ++i) {
+            out += char((v >> (8 * i)) & 0xFF);
+        }
+        return out;
+    };
+    const quint32 data = 200;
+    return "RIFF" + le(36 + data, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4)
+        + le(16000, 4) + le(2, 2) + le(16, 2) + "data" + le(data, 4) + QByteArray(data, '\0');
+}
+
 // Sections of ten lines: a label, jumps, pictures, music and sounds of which half exist,
 // speech and narration with markup, a condition and a comment; every 10,000th line includes
 // a small chapter file.
@@ -31,12 +48,16 @@ class TStory
 public:
     TStory()
     {
+        QDir().mkpath(FDir.filePath(QStringLiteral("images")));
+        QImage pixel(1, 1, QImage::Format_RGB32);
+        pixel.fill(Qt::gray);
         for (int i = 0; i < 500; ++i) {
-            WriteFile(FDir.filePath(QStringLiteral("images/room_%1.jpg").arg(i)), "x");
+            pixel.save(FDir.filePath(QStringLiteral("images/room_%1.jpg").arg(i)), "JPG");
         }
+        const QByteArray sound = TinyWav();
         for (int i = 0; i < 100; ++i) {
-            WriteFile(FDir.filePath(QStringLiteral("music/theme_%1.ogg").arg(i)), "x");
-            WriteFile(FDir.filePath(QStringLiteral("sound/click_%1.wav").arg(i)), "x");
+            WriteFile(FDir.filePath(QStringLiteral("music/theme_%1.ogg").arg(i)), sound);
+            WriteFile(FDir.filePath(QStringLiteral("sound/click_%1.wav").arg(i)), sound);
         }
         WriteFile(FDir.filePath(QStringLiteral("chapter.qiv")),
             "#chapter_start\n@set chapter, 1\nAnna: In the chapter.\n@return\n");
