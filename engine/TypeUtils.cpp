@@ -294,8 +294,43 @@ bool TryStrToInt(QStringView text, int32_t &value)
     return true;
 }
 
+namespace {
+
+// "#RRGGBB" or "#RGB", red first as on the web; the colour number keeps red in its lowest
+// byte.
+bool TryWebColor(const QString &text, TColor &color)
+{
+    if (!text.startsWith(QLatin1Char('#')) || (text.size() != 7 && text.size() != 4)) {
+        return false;
+    }
+    bool ok = false;
+    const uint value = QStringView(text).sliced(1).toUInt(&ok, 16);
+    if (!ok || text.at(1) == QLatin1Char('+') || text.at(1) == QLatin1Char('-')) {
+        return false;
+    }
+    uint r = 0;
+    uint g = 0;
+    uint b = 0;
+    if (text.size() == 7) {
+        r = value >> 16 & 0xFF;
+        g = value >> 8 & 0xFF;
+        b = value & 0xFF;
+    } else {
+        r = (value >> 8 & 0xF) * 0x11;
+        g = (value >> 4 & 0xF) * 0x11;
+        b = (value & 0xF) * 0x11;
+    }
+    color = static_cast<TColor>(r | g << 8 | b << 16);
+    return true;
+}
+
+} // namespace
+
 bool TryStrToColor(const QString &text, TColor &color)
 {
+    if (TryWebColor(text, color)) {
+        return true;
+    }
     if (text.size() < 2 || text.front() == QLatin1Char('$')) {
         return TryStrToInt(text, color);
     }

@@ -77,11 +77,24 @@ TMusicParams ReadBgMusic(const TCmdData &cmd)
     return r;
 }
 
+// A volume written after an empty effect is never read: the default plays.
+void WarnUnreadVolume(const TCmdData &cmd, TCommandCheck &check, const char *name,
+    const char *effect, int defaultVolume)
+{
+    if (HasParam(cmd, 2) && cmd.Params.at(1).isEmpty() && !cmd.Params.at(2).isEmpty()) {
+        check.Warn(QStringLiteral("The volume \"%1\" of \"%2\" is not used: a volume counts only "
+                                  "after \"%3\", so the default %4 plays.")
+                       .arg(cmd.Params.at(2), QLatin1String(name), QLatin1String(effect))
+                       .arg(defaultVolume));
+    }
+}
+
 void CheckBgMusic(const TCmdData &cmd, TCommandCheck &check)
 {
     const TMusicParams r = ReadBgMusic(cmd);
     if (!r.Silence) {
         check.NeedFile(MusicFile(check.Document(), r.Name));
+        WarnUnreadVolume(cmd, check, "bgmusic", "fade", DefaultMusicVolume);
     }
 }
 
@@ -134,6 +147,7 @@ void CheckBgSound(const TCmdData &cmd, TCommandCheck &check)
     const TBgSoundParams r = ReadBgSound(cmd);
     if (!r.Silence) {
         check.NeedFile(SoundFile(check.Document(), "BgSound", r.Name));
+        WarnUnreadVolume(cmd, check, "bgsound", "once", DefaultBgSoundVolume);
     }
 }
 
@@ -187,6 +201,7 @@ TSoundParams ReadSound(const TCmdData &cmd)
 void CheckSound(const TCmdData &cmd, TCommandCheck &check)
 {
     check.NeedFile(SoundFile(check.Document(), "Sound", ReadSound(cmd).Name));
+    WarnUnreadVolume(cmd, check, "sound", "cut", DefaultEffectVolume);
 }
 
 } // namespace

@@ -61,6 +61,8 @@ void CheckFace(const TCmdData &cmd, TCommandCheck &check)
     const TFaceParams r = ReadFace(cmd, Name);
     if (!TFontManager::FontExists(r.Face)) {
         check.Problem(MissingFileText(QLatin1String(Tag), r.Face));
+    } else {
+        check.UsesFontFace(r.Face);
     }
     if (!r.Error.isEmpty()) {
         throw EQivError(r.Error);

@@ -81,6 +81,10 @@ public:
     virtual void CheckTail(const TCmdData &tail) = 0;
     // A problem that does not stop the rest of the command from being checked.
     virtual void Problem(const QString &message) = 0;
+    // Something playing passes over in silence or changes without a word.
+    virtual void Warn(const QString &message) = 0;
+    // A font face the command sets; it may be one the machine does not have.
+    virtual void UsesFontFace(const QString &face) = 0;
 };
 
 using TCommandCheckFn = void (*)(const TCmdData &cmd, TCommandCheck &check);

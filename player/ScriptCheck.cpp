@@ -6,7 +6,9 @@
 #include <tuple>
 #include <vector>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
 #include "FilenameUtils.h"
@@ -14,11 +16,20 @@
 #include "PlayerCommands.h"
 #include "QivEngine.h"
 #include "QivErrors.h"
+#include "ScriptWarnings.h"
 #include "SoundPlayer.h"
 #include "StoryLines.h"
 #include "TextMarkup.h"
 
 namespace {
+
+// A problem or a warning at a line of the expanded script.
+struct TFinding
+{
+    int Line = 0;
+    QString Message;
+    bool Warning = false;
+};
 
 // Walks the expanded script once, in document order, as the step would read it.
 class TScriptChecker final : public TCommandCheck
@@ -29,6 +40,7 @@ public:
     explicit TScriptChecker(const TQivParser &doc, bool labelsOnly = false)
         : FDoc(doc)
         , FLabelsOnly(labelsOnly)
+        , FFaces(doc.FontsFolder())
     {
         // The first registration of a name wins, as in the player.
         for (const TCommandEntry &entry : CommandTable()) {
@@ -36,11 +48,18 @@ public:
         }
     }
 
-    // Problems as (expanded line, message), in the order they were found.
-    QList<std::pair<int, QString>> Run()
+    // Problems and warnings, in the order they were found.
+    QList<TFinding> Run()
     {
+        if (!FLabelsOnly) {
+            FCast.Read(FDoc.Lines());
+        }
         bool inTextBlock = false;
+        int blockOpened = -1;
         for (FLine = 0; FLine < FDoc.LineCount(); ++FLine) {
+            if (!inTextBlock) {
+                blockOpened = FLine;
+            }
             const QString &line = FDoc.Lines().at(FLine);
             switch (LineKind(line, inTextBlock)) {
             case TLineKind::Skip:
@@ -66,6 +85,11 @@ public:
                 inTextBlock = CheckCharacterLine(line);
                 break;
             }
+        }
+        if (inTextBlock && !FLabelsOnly) {
+            FLine = blockOpened;
+            Warn(QStringLiteral("The text block opened here is never closed with \"-:\": every "
+                                "line after it is read as text."));
         }
         return std::move(FProblems);
     }
@@ -99,6 +123,9 @@ public:
         }
         if (!found->isEmpty()) {
             Problem(*found);
+            if (file.Tag == QLatin1String("BgMusic") && *found == MissingFileText(file)) {
+                WarnOtherExtensions(file);
+            }
         }
     }
 
@@ -112,12 +139,38 @@ public:
         } catch (const EQivError &e) {
             Problem(e.Message());
         }
+        for (const QString &warning : MarkupWarnings(text)) {
+            Warn(warning);
+        }
     }
 
     void CheckTail(const TCmdData &tail) override { CheckCommand(tail); }
 
     // Worded as the error box words it.
     void Problem(const QString &message) override { Record(WithFullStop(message)); }
+
+    // A line may have several warnings, each once.
+    void Warn(const QString &message) override
+    {
+        if (FLabelsOnly) {
+            return;
+        }
+        for (qsizetype i = FProblems.size() - 1; i >= 0 && FProblems.at(i).Line == FLine; --i) {
+            if (FProblems.at(i).Warning && FProblems.at(i).Message == message) {
+                return;
+            }
+        }
+        FProblems.append({ FLine, message, true });
+    }
+
+    void UsesFontFace(const QString &face) override
+    {
+        if (!FLabelsOnly && !FFaces.Knows(face)) {
+            Warn(QStringLiteral("Font face \"%1\" is neither installed nor in the story's fonts "
+                                "folder: another face stands in for it.")
+                     .arg(face));
+        }
+    }
 
 private:
     void CheckCommand(const TCmdData &cmd)
@@ -141,8 +194,35 @@ private:
     // Playing stops a line at its first failure: a line has one problem at most.
     void Record(const QString &message)
     {
-        if (FProblems.isEmpty() || FProblems.last().first != FLine) {
-            FProblems.append({ FLine, message });
+        for (qsizetype i = FProblems.size() - 1; i >= 0 && FProblems.at(i).Line == FLine; --i) {
+            if (!FProblems.at(i).Warning) {
+                return;
+            }
+        }
+        FProblems.append({ FLine, message, false });
+    }
+
+    // Music found only with an extension that music is not looked for in (night.flac).
+    void WarnOtherExtensions(const TResourceFile &file)
+    {
+        const QString base = InFolder(file.Folder, file.Name);
+        const QFileInfo info(base);
+        const QString folder = ResolveCase(info.absolutePath());
+        if (folder.isEmpty()) {
+            return;
+        }
+        QStringList found;
+        const QString prefix = info.fileName() + QLatin1Char('.');
+        for (const QString &entry : QDir(folder).entryList(QDir::Files, QDir::Name)) {
+            if (entry.startsWith(prefix, Qt::CaseInsensitive)) {
+                found.append(entry);
+            }
+        }
+        if (!found.isEmpty()) {
+            Warn(QStringLiteral("Music \"%1\" is looked for with the extensions %2 only; the "
+                                "music folder has %3.")
+                     .arg(file.Name, file.Exts.join(QStringLiteral(", ")),
+                         found.join(QStringLiteral(", "))));
         }
     }
 
@@ -165,6 +245,15 @@ private:
     {
         try {
             const TCharacterLine parts = SplitCharacterLine(line);
+            if (parts.Form == TCharacterLine::NoSpeaker) {
+                return false;
+            }
+            if (!FLabelsOnly) {
+                const QString cast = FCast.SpeakerWarning(parts);
+                if (!cast.isEmpty()) {
+                    Warn(cast);
+                }
+            }
             if (parts.Form == TCharacterLine::Speech) {
                 ShowsText(line.mid(parts.TextStart));
             }
@@ -226,8 +315,10 @@ private:
     // Case-folded command name -> its check (null when it has none).
     QHash<QString, TCommandCheckFn> FChecks;
     QHash<QString, QString> FFiles;
-    QList<std::pair<int, QString>> FProblems;
+    QList<TFinding> FProblems;
     QStringList FTargets;
+    TCastRegistry FCast;
+    TKnownFaces FFaces;
 };
 
 } // namespace
@@ -238,7 +329,7 @@ QList<TScriptProblem> CheckScript(const QString &path)
     QList<TIncludeProblem> includeProblems;
     doc.LoadScript(path, &includeProblems);
     TScriptChecker checker(doc);
-    const QList<std::pair<int, QString>> found = checker.Run();
+    const QList<TFinding> found = checker.Run();
 
     QList<TScriptProblem> problems;
     problems.reserve(includeProblems.size() + found.size());
@@ -246,9 +337,9 @@ QList<TScriptProblem> CheckScript(const QString &path)
         problems.append(
             { problem.Where.File, problem.Where.Line + 1, WithFullStop(problem.Message) });
     }
-    for (const auto &[line, message] : found) {
-        const TLineOrigin where = doc.Origin(line);
-        problems.append({ where.File, where.Line + 1, message });
+    for (const TFinding &finding : found) {
+        const TLineOrigin where = doc.Origin(finding.Line);
+        problems.append({ where.File, where.Line + 1, finding.Message, finding.Warning });
     }
 
     // A script names few files: they are ranked once, so that sorting compares numbers.
@@ -289,8 +380,10 @@ QList<TScriptProblem> CheckScript(const QString &path)
             lineStart = sorted.size();
         }
         // A file included twice has its problems found twice.
-        const bool again = std::any_of(sorted.cbegin() + lineStart, sorted.cend(),
-            [&](const TScriptProblem &earlier) { return earlier.Message == problem.Message; });
+        const bool again = std::any_of(
+            sorted.cbegin() + lineStart, sorted.cend(), [&](const TScriptProblem &earlier) {
+                return earlier.Message == problem.Message && earlier.Warning == problem.Warning;
+            });
         if (!again) {
             sorted.append(std::move(problem));
         }
@@ -307,6 +400,7 @@ QStringList JumpTargets(const TQivParser &doc)
 
 QString FormatProblem(const TScriptProblem &problem)
 {
-    return QStringLiteral("%1:%2: %3")
-        .arg(problem.File, QString::number(problem.Line), problem.Message);
+    return QStringLiteral("%1:%2: %3%4")
+        .arg(problem.File, QString::number(problem.Line),
+            problem.Warning ? QStringLiteral("warning: ") : QString(), problem.Message);
 }

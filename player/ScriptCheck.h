@@ -14,13 +14,15 @@ struct TScriptProblem
     // Counted from 1 in that file.
     int Line = 0;
     QString Message;
+    // Something playing passes over in silence rather than refuses.
+    bool Warning = false;
 };
 
-// Reads the script with its includes and returns its problems, sorted by file and line.
-// Fails with the reason when the script itself cannot be read.
+// Reads the script with its includes and returns its problems and warnings, sorted by file
+// and line. Fails with the reason when the script itself cannot be read.
 QList<TScriptProblem> CheckScript(const QString &path);
 
-// "FILE:LINE: message"
+// "FILE:LINE: message", "FILE:LINE: warning: message"
 QString FormatProblem(const TScriptProblem &problem);
 
 class TQivParser;

@@ -341,3 +341,105 @@ void CheckMarkupText(const QString &text)
     int penY = 0;
     DrawMarkupText(canvas, text, everywhere, std::numeric_limits<int>::max(), penX, penY);
 }
+
+namespace {
+
+// The run of characters around index that no blank interrupts: what an author sees as the
+// "word" the markup is in.
+QStringView WrittenRun(QStringView text, qsizetype index)
+{
+    qsizetype start = index;
+    while (start > 0 && text[start - 1] != QLatin1Char(' ')) {
+        --start;
+    }
+    qsizetype end = index;
+    while (end < text.size() && text[end] != QLatin1Char(' ')) {
+        ++end;
+    }
+    return text.mid(start, end - start);
+}
+
+} // namespace
+
+QStringList MarkupWarnings(const QString &text)
+{
+    const qsizetype nul = text.indexOf(QChar(0));
+    const QStringView t = QStringView(text).left(nul < 0 ? text.size() : nul);
+    const qsizetype n = t.size();
+    QStringList warnings;
+    // Where each style was last switched on; -1 while it is off.
+    qsizetype underline = -1;
+    qsizetype strike = -1;
+    qsizetype bold = -1;
+    qsizetype italic = -1;
+    auto toggle = [](qsizetype &on, qsizetype at) { on = on < 0 ? at : -1; };
+    qsizetype pos = 0;
+    while (pos < n) {
+        if (t[pos] == QLatin1Char(' ')) {
+            ++pos;
+            continue;
+        }
+        const QChar c = t[pos];
+        const QChar next = pos + 1 < n ? t[pos + 1] : QChar();
+        if (c == QLatin1Char('_')) {
+            toggle(underline, pos);
+            pos += next == QLatin1Char('_') ? 2 : 1;
+        } else if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
+            toggle(strike, pos);
+            pos += 2;
+        } else if (c == QLatin1Char('*') && next == QLatin1Char('*')) {
+            toggle(bold, pos);
+            pos += 2;
+        } else if (c == QLatin1Char('~') && next == QLatin1Char('~')) {
+            toggle(italic, pos);
+            pos += 2;
+        } else if (c == QLatin1Char('/')) {
+            if (next == QLatin1Char('=')) {
+                pos += 2;
+            } else if (next == QLatin1Char('+') || next == QLatin1Char('-')) {
+                ++pos;
+                while (pos < n && (t[pos] == QLatin1Char('+') || t[pos] == QLatin1Char('-'))) {
+                    ++pos;
+                }
+            } else if (next == QLatin1Char('c') || next == QLatin1Char('s')) {
+                const qsizetype close = pos + 2 < n && t[pos + 2] == QLatin1Char(':')
+                    ? t.indexOf(QLatin1Char(':'), pos + 3)
+                    : -1;
+                if (close < 0) {
+                    break;
+                }
+                pos = close + 1;
+            } else {
+                const QStringView run = WrittenRun(t, pos);
+                QString shown = run.toString();
+                shown.remove(pos - (run.data() - t.data()), 1);
+                warnings.append(QStringLiteral("\"%1\" shows as \"%2\": a \"/\" that starts no "
+                                               "markup is dropped.")
+                                    .arg(run.toString(), shown));
+                ++pos;
+            }
+        } else {
+            while (pos < n && !IsWordEnd(t, pos)) {
+                ++pos;
+            }
+        }
+    }
+
+    const struct
+    {
+        qsizetype At;
+        const char *Mark;
+        const char *Style;
+    } left[] = { { underline, "_", "underlining" }, { strike, "--", "strikeout" },
+        { bold, "**", "bold" }, { italic, "~~", "italic" } };
+
+    for (const auto &open : left) {
+        if (open.At >= 0) {
+            warnings.append(QStringLiteral("\"%1\" at \"%2\" switches %3 on for the rest of the "
+                                           "text: nothing switches it off again.")
+                                .arg(QLatin1String(open.Mark), WrittenRun(t, open.At).toString(),
+                                    QLatin1String(open.Style)));
+        }
+    }
+    return warnings;
+}

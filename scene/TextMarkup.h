@@ -105,3 +105,9 @@ bool DrawMarkupText(TTextCanvas &canvas, const QString &text, const TRect &rect,
 // Fails with EMarkupError where drawing the whole text would. Nothing is drawn and no font is
 // measured, so it needs no display.
 void CheckMarkupText(const QString &text);
+
+// What the markup of text changes without a word: a "/" that starts no markup and is dropped,
+// and underlining, strikeout, bold or italic switched on and never off again (a lone "_", a
+// "--" whose partner stands inside a word). One sentence each; empty for a text shown as
+// written. Stops at faulty markup, which CheckMarkupText reports.
+QStringList MarkupWarnings(const QString &text);

@@ -15,6 +15,8 @@ TAppOptions ParseAppOptions(const QStringList &args)
             positional.append(arg);
         } else if (arg == QLatin1String("--check")) {
             options.Check = true;
+        } else if (arg == QLatin1String("--strict")) {
+            options.Strict = true;
         } else if (arg == QLatin1String("--break")) {
             if (i + 1 < args.size()) {
                 options.Breaks.append(args.at(++i));
@@ -52,6 +54,9 @@ TAppOptions ParseAppOptions(const QStringList &args)
     if (options.Check && !options.HasScript) {
         fail(QStringLiteral("--check needs a script"));
     }
+    if (options.Strict && !options.Check) {
+        fail(QStringLiteral("--strict goes with --check"));
+    }
     return options;
 }
 
@@ -59,7 +64,7 @@ QString UsageText()
 {
     return QStringLiteral(
         "Usage: qivparser [options] [SCRIPT [LABEL]]\n"
-        "       qivparser --check SCRIPT\n"
+        "       qivparser --check SCRIPT [--strict]\n"
         "Plays a .qiv story script and shows its debugger.\n"
         "\n"
         "  SCRIPT            the script to open\n"
@@ -71,8 +76,11 @@ QString UsageText()
         "                    FILE as the script names it, or its file name; repeatable;\n"
         "                    turns --debug on\n"
         "  --check           check the script without playing it: print each problem as\n"
-        "                    FILE:LINE: message and exit with 0 (none), 1 (problems) or\n"
-        "                    2 (the script cannot be read); needs no display\n"
+        "                    FILE:LINE: message (FILE:LINE: warning: message for what\n"
+        "                    playing passes over in silence) and exit with 0 (no problem),\n"
+        "                    1 (problems) or 2 (the script cannot be read); needs no display;\n"
+        "                    --check --help lists every kind of problem and warning\n"
+        "  --strict          with --check: warnings count as problems for the exit status\n"
         "  --help            show this text and exit\n"
         "  --version         show the version and exit\n");
 }

@@ -18,6 +18,8 @@ struct TAppOptions
     bool Debug = false;
     // Check the script without playing it, print its problems and exit.
     bool Check = false;
+    // With Check: warnings count as problems for the exit status.
+    bool Strict = false;
     // Breakpoints to set before the story starts: "FILE:LINE", lines counted from 1. Any of
     // them turns Debug on, so that the pause can be continued.
     QStringList Breaks;

@@ -1,16 +1,19 @@
 // The program entry: the command line, the main window, the start-up block and the
 // program's own main loop, and the signals that end it.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include "AppOptions.h"
 #include "QivErrors.h"
 #include "QivParser_Form_Main.h"
 #include "QuitSignals.h"
 #include "ScriptCheck.h"
+#include "ScriptWarnings.h"
 
 namespace {
 
@@ -31,10 +34,21 @@ void Write(std::FILE *stream, const QString &text)
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
 }
 
-// Exit codes: 0 no problem, 1 problems (on standard output), 2 the script cannot be read.
+// Exit codes: 0 no problem, 1 problems (on standard output; with --strict warnings too), 2
+// the script cannot be read.
 int RunCheck(int argc, char *argv[], const TAppOptions &options)
 {
-    QCoreApplication app(argc, argv);
+    // The font faces a script names are looked up in the font database, which wants a
+    // graphical application; the offscreen one needs no display and never shows a window.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // What the check prints is its findings: Qt's own notes (a picture decoder's complaint, a
+    // missing runtime folder) are no business of the author's.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type == QtCriticalMsg || type == QtFatalMsg) {
+            Write(stderr, text + QLatin1Char('\n'));
+        }
+    });
+    QGuiApplication app(argc, argv);
     QList<TScriptProblem> problems;
     try {
         problems = CheckScript(options.Script);
@@ -48,7 +62,9 @@ int RunCheck(int argc, char *argv[], const TAppOptions &options)
         out += '\n';
     }
     std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
-    return problems.isEmpty() ? 0 : 1;
+    const bool failed = std::any_of(problems.cbegin(), problems.cend(),
+        [&](const TScriptProblem &problem) { return !problem.Warning || options.Strict; });
+    return failed ? 1 : 0;
 }
 
 // Runs the program; signal is the one that ended it, 0 when none did.
@@ -83,7 +99,7 @@ int main(int argc, char *argv[])
     std::signal(SIGXFSZ, SIG_IGN);
     const TAppOptions options = ParseAppOptions(Arguments(argc, argv));
     if (options.ShowHelp) {
-        Write(stdout, UsageText());
+        Write(stdout, options.Check ? CheckHelpText() : UsageText());
         return 0;
     }
     if (options.ShowVersion) {

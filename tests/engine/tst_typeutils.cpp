@@ -154,8 +154,13 @@ void TstTypeUtils::toColor_data()
     QTest::addRow("0x number is blue") << "0xFF0000" << true << 0xFF0000;
     QTest::addRow("x number") << "xFF0000" << true << 0xFF0000;
     QTest::addRow("decimal number is blue") << "16711680" << true << 0xFF0000;
-    QTest::addRow("hash notation") << "#FF0000" << false << 0;
+    // "#RRGGBB" and "#RGB" read red first, as on the web.
+    QTest::addRow("hash notation is red") << "#FF0000" << true << 0x0000FF;
+    QTest::addRow("hash orange") << "#ff8800" << true << 0x0088FF;
+    QTest::addRow("short hash") << "#f80" << true << 0x0088FF;
     QTest::addRow("hash before a name") << "#red" << false << 0;
+    QTest::addRow("hash with five digits") << "#12345" << false << 0;
+    QTest::addRow("hash with a sign") << "#-12345" << false << 0;
     QTest::addRow("one digit") << "5" << true << 5;
     QTest::addRow("blank and one digit") << " 5" << true << 5;
     QTest::addRow("one letter") << "r" << false << 0;
@@ -236,8 +241,8 @@ void TstTypeUtils::failureMessages()
     QCOMPARE(StrToColor(QStringLiteral("Navy")), 0x800000);
     QCOMPARE(StrToSize(QStringLiteral("Large")), 24);
 
-    QCOMPARE(ConvertErrorOf([] { StrToColor(QStringLiteral("#FF0000")); }),
-        QStringLiteral("\"#FF0000\" is not a valid color value."));
+    QCOMPARE(ConvertErrorOf([] { StrToColor(QStringLiteral("#FF00")); }),
+        QStringLiteral("\"#FF00\" is not a valid color value."));
     QCOMPARE(ConvertErrorOf([] { StrToColor(QString()); }),
         QStringLiteral("\"\" is not a valid color value."));
     QCOMPARE(ConvertErrorOf([] { StrToSize(QStringLiteral("Big")); }),

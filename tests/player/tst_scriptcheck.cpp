@@ -19,10 +19,13 @@ private Q_SLOTS:
     void sameWordsAsPlaying();
     void wherePlayingCannotTell();
     void dependenciesAgree();
+    void warnings_data();
+    void warnings();
     void absoluteNames();
 
 private:
-    QStringList Check(const QString &script);
+    // The problems of the script, or its warnings.
+    QStringList Check(const QString &script, bool warnings = false);
 };
 
 void TstScriptCheck::init()
@@ -49,12 +52,14 @@ void TstScriptCheck::cleanup()
     FPlayer.reset();
 }
 
-QStringList TstScriptCheck::Check(const QString &script)
+QStringList TstScriptCheck::Check(const QString &script, bool warnings)
 {
     const QString path = WriteFile(QStringLiteral("story.qiv"), script.toUtf8());
     QStringList found;
     for (const TScriptProblem &problem : CheckScript(path)) {
-        found.append(FormatProblem(problem).section(QStringLiteral(": "), 1));
+        if (problem.Warning == warnings) {
+            found.append(problem.Message);
+        }
     }
     return found;
 }
@@ -197,6 +202,64 @@ void TstScriptCheck::wherePlayingCannotTell()
             "BG file not found: \"gone\"", "BG file not found: \"GONE\"",
             "Label \"START\" is defined twice; jumps go to the first, at " + FDir->path()
                 + "/story.qiv:1." }));
+}
+
+void TstScriptCheck::warnings_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("warnings");
+    auto row = [](const char *name, const char *script, const QStringList &warnings) {
+        QTest::addRow("%s", name) << QString(script) << warnings;
+    };
+    const QString rest = " for the rest of the text: nothing switches it off again.";
+    row("slash", ":-\nShe won 9/10 games.\n-:",
+        { "\"9/10\" shows as \"910\": a \"/\" that starts no markup is dropped." });
+    row("lone underscore",
+        ":-\nsnake_case here\n-:", { "\"_\" at \"snake_case\" switches underlining on" + rest });
+    row("strikeout closed inside a word", ":-\nIt was --broken-- given up.\n-:",
+        { "\"--\" at \"--broken--\" switches strikeout on" + rest });
+    row("bold", "Anna: **loud and long", { "\"**\" at \"**loud\" switches bold on" + rest });
+    row("italic", "@chapter 2, ~~Storm", { "\"~~\" at \"~~Storm\" switches italic on" + rest });
+    row("markup that closes",
+        ":-\n**bold** ~~it~~ __under__ --gone -- /c:red:red/c:: well--known\n-:", {});
+    row("speaker like a character", "@char Mira\n@pose Mira, , m.png\nMia: hello",
+        { "Speaker \"Mia\" is no character the script registers (@char); \"Mira\" is. No pose "
+          "picture is shown." });
+    row("narrator", "@char Mira\n@pose Mira, , m.png\nNarrator: hello", {});
+    row("pose nowhere defined", "@char Mira\n@pose Mira, , m.png\nMira(angry): hi",
+        { "Character \"Mira\" has no pose \"angry\" (@pose): the line hides the picture and logs "
+          "\"Character pose not found - Mira:angry.\"." });
+    row("no pose without a name", "@char Mira\nMira: hi",
+        { "Character \"Mira\" has no pose without a name (@pose Mira, , FILE): the line hides the "
+          "picture and logs \"Character pose not found - Mira:.\"." });
+    row("unknown font face", "@font No Such Face Anywhere, 12",
+        { "Font face \"No Such Face Anywhere\" is neither installed nor in the story's fonts "
+          "folder: another face stands in for it." });
+    row("known font faces",
+        "@font DejaVu Sans, 12\n@charfont Lucida Sans Unicode\n"
+        "@namefont Gull Rock Hand",
+        {});
+    row("text block never closed", "@set a\n:-\nText",
+        { "The text block opened here is never closed with \"-:\": every line after it is read "
+          "as text." });
+    row("volume after an empty effect", "@sound bell, , 150",
+        { "The volume \"150\" of \"sound\" is not used: a volume counts only after \"cut\", so "
+          "the default 200 plays." });
+    row("volume after an effect", "@bgmusic theme, fade, 140\n@bgsound surf, once, 90", {});
+    row("music with another extension", "@bgmusic night",
+        { "Music \"night\" is looked for with the extensions mp3, ogg only; the music folder has "
+          "night.flac." });
+}
+
+// What playing passes over in silence or changes without a word is a warning; what plays
+// as written is not.
+void TstScriptCheck::warnings()
+{
+    QFETCH(QString, script);
+    QFETCH(QStringList, warnings);
+    WriteFile("music/night.flac", "not looked at");
+    WriteFile("fonts/hand.ttf", ReadAll(QIV_SOURCE_DIR "/examples/story/fonts/gullrock.ttf"));
+    QCOMPARE(Check(script, true), warnings);
 }
 
 // The debugger's "Required #" and "Missing #" read the jumps as the check reads them: every

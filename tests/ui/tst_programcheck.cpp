@@ -25,6 +25,7 @@ private Q_SLOTS:
     void initTestCase();
     void everyKindOfProblem();
     void exampleStoryIsClean();
+    void warningsAndStrict();
     void unreadableScripts_data();
     void unreadableScripts();
 
@@ -158,6 +159,9 @@ void TstProgramCheck::everyKindOfProblem()
         "story.qiv:32: Invalid interval in \"wait\": \"a while\".",
         "story.qiv:33: Illegal \"twpos\". No position specified.",
         "story.qiv:35: \"nowhere\" is not a valid color value.",
+        "story.qiv:37: warning: Character \"Anna\" has no pose without a name (@pose Anna, , "
+        "FILE): "
+        "the line hides the picture and logs \"Character pose not found - Anna:.\".",
         "story.qiv:37: \"Big\" is not a valid size value.",
     };
     QCOMPARE(run.Out.split('\n', Qt::SkipEmptyParts), expected);
@@ -173,6 +177,28 @@ void TstProgramCheck::exampleStoryIsClean()
     QCOMPARE(run.Out, QString());
     QCOMPARE(run.Err, QString());
     QCOMPARE(run.ExitCode, 0);
+}
+
+// Warnings are printed with the problems but fail the check only with --strict; --check
+// --help names every kind.
+void TstProgramCheck::warningsAndStrict()
+{
+    Write("warned.qiv", ":-\nShe won 9/10 games.\n-:\n");
+    const QString line
+        = "warned.qiv:2: warning: \"9/10\" shows as \"910\": a \"/\" that starts no markup is "
+          "dropped.\n";
+    TCheckRun run = Run({ "--check", "warned.qiv" });
+    QCOMPARE(run.Out, line);
+    QCOMPARE(run.ExitCode, 0);
+    run = Run({ "--check", "warned.qiv", "--strict" });
+    QCOMPARE(run.Out, line);
+    QCOMPARE(run.ExitCode, 1);
+    run = Run({ "--check", "--help" });
+    QCOMPARE(run.ExitCode, 0);
+    for (const char *kind : { "Problems", "Warnings", "\"_\"", "--strict",
+             "a font face that neither", "never closed", "empty effect", "extension music" }) {
+        QVERIFY2(run.Out.contains(QLatin1String(kind)), kind);
+    }
 }
 
 void TstProgramCheck::unreadableScripts_data()
