@@ -119,13 +119,17 @@ public:
             + QChar(file.ReportPath ? u'p' : u'-');
         auto found = FFiles.constFind(key);
         if (found == FFiles.constEnd()) {
-            found = FFiles.insert(key, MissingMessage(file));
-        }
-        if (!found->isEmpty()) {
-            Problem(*found);
-            if (file.Tag == QLatin1String("BgMusic") && *found == MissingFileText(file)) {
-                WarnOtherExtensions(file);
+            TFileFindings findings { MissingMessage(file), QString() };
+            if (file.Tag == QLatin1String("BgMusic") && findings.Problem == MissingFileText(file)) {
+                findings.Warning = OtherExtensions(file);
             }
+            found = FFiles.insert(key, findings);
+        }
+        if (!found->Problem.isEmpty()) {
+            Problem(found->Problem);
+        }
+        if (!found->Warning.isEmpty()) {
+            Warn(found->Warning);
         }
     }
 
@@ -203,13 +207,13 @@ private:
     }
 
     // Music found only with an extension that music is not looked for in (night.flac).
-    void WarnOtherExtensions(const TResourceFile &file)
+    static QString OtherExtensions(const TResourceFile &file)
     {
         const QString base = InFolder(file.Folder, file.Name);
         const QFileInfo info(base);
         const QString folder = ResolveCase(info.absolutePath());
         if (folder.isEmpty()) {
-            return;
+            return QString();
         }
         QStringList found;
         const QString prefix = info.fileName() + QLatin1Char('.');
@@ -218,12 +222,12 @@ private:
                 found.append(entry);
             }
         }
-        if (!found.isEmpty()) {
-            Warn(QStringLiteral("Music \"%1\" is looked for with the extensions %2 only; the "
-                                "music folder has %3.")
-                     .arg(file.Name, file.Exts.join(QStringLiteral(", ")),
-                         found.join(QStringLiteral(", "))));
+        if (found.isEmpty()) {
+            return QString();
         }
+        return QStringLiteral("Music \"%1\" is looked for with the extensions %2 only; the music "
+                              "folder has %3.")
+            .arg(file.Name, file.Exts.join(QStringLiteral(", ")), found.join(QStringLiteral(", ")));
     }
 
     void CheckLabelLine(const QString &line)
@@ -314,7 +318,15 @@ private:
     TCmdData FCmd;
     // Case-folded command name -> its check (null when it has none).
     QHash<QString, TCommandCheckFn> FChecks;
-    QHash<QString, QString> FFiles;
+
+    // What a file gives, found once per file: the problem and the warning, each maybe empty.
+    struct TFileFindings
+    {
+        QString Problem;
+        QString Warning;
+    };
+
+    QHash<QString, TFileFindings> FFiles;
     QList<TFinding> FProblems;
     QStringList FTargets;
     TCastRegistry FCast;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "QivErrors.h"
+#include "Reference.h"
 #include "StoryLines.h"
 #include "StoryPlayer.h"
 
@@ -153,6 +154,31 @@ bool TStoryPlayer::KeepClick()
     return true;
 }
 
+// .help: the console's words and the commands; .help NAME: that command's reference entry.
+void TStoryPlayer::Help(const QString &name)
+{
+    if (!name.isEmpty()) {
+        const TReferenceEntry *entry = FindReference(name);
+        if (!entry) {
+            throw EQivError(QStringLiteral("No command \"%1\" in the reference.").arg(name));
+        }
+        for (const QString &line : entry->Lines) {
+            Log(line);
+        }
+        return;
+    }
+    Log(QStringLiteral("Console words: .break LINE or .break FILE:LINE sets or removes a "
+                       "breakpoint, .breaks lists them, .continue, .step, .stepin and .stepout go "
+                       "on from a pause, .help NAME shows a command's forms and parameters."));
+    Log(QStringLiteral("Anything else is a script command, run at once (@set gold, 5); an "
+                       "empty line is a click."));
+    QStringList names;
+    for (const TReferenceEntry &entry : Reference()) {
+        names.append(entry.Names.join(QLatin1Char('/')));
+    }
+    Log(QStringLiteral("Commands: %1.").arg(names.join(QStringLiteral(", "))));
+}
+
 // The words begin with "." so that no script command can be taken for one; an entry
 // beginning with "." is a word or a mistake.
 void TStoryPlayer::DebuggerWord(const QString &entry)
@@ -163,14 +189,19 @@ void TStoryPlayer::DebuggerWord(const QString &entry)
     static const QStringList plainWords { QStringLiteral(".breaks"), QStringLiteral(".continue"),
         QStringLiteral(".step"), QStringLiteral(".stepin"), QStringLiteral(".stepout") };
     const bool isBreak = word == QLatin1String(".break");
-    if (!isBreak && !plainWords.contains(word)) {
-        throw EQivError(QStringLiteral("Unknown debugger word \"%1\". Words: .break, %2.")
+    const bool isHelp = word == QLatin1String(".help");
+    if (!isBreak && !isHelp && !plainWords.contains(word)) {
+        throw EQivError(QStringLiteral("Unknown debugger word \"%1\". Words: .break, %2, .help.")
                             .arg(word, plainWords.join(QStringLiteral(", "))));
     }
-    if (!isBreak && !argument.isEmpty()) {
+    if (!isBreak && !isHelp && !argument.isEmpty()) {
         throw EQivError(QStringLiteral("%1 takes nothing after it.").arg(word));
     }
     Log(QStringLiteral(">> ") + entry);
+    if (isHelp) {
+        Help(argument);
+        return;
+    }
     if (isBreak) {
         if (argument.isEmpty()) {
             throw EQivError(QStringLiteral(".break needs a line: .break LINE or .break FILE:LINE"));

@@ -303,8 +303,9 @@ private:
     void EndPause();
     // A click that paused story would lose; true when it was kept.
     bool KeepClick();
-    // .break, .breaks, .continue, .step, .stepin, .stepout; fails on any other word.
+    // .break, .breaks, .continue, .step, .stepin, .stepout, .help; fails on any other word.
     void DebuggerWord(const QString &entry);
+    void Help(const QString &name);
     int UnknownCommand(const TCmdData &cmd);
     void SetRunState(int state);
     // Executes the character line at the cursor; false when the step must stop.

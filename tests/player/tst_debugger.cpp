@@ -1,5 +1,6 @@
 // Breakpoints and stepping through the story player: where the story pauses, how it goes
 // on, what still works while it is paused, and the console words that do the same.
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -223,12 +224,27 @@ void TstDebugger::consoleWords()
     QCOMPARE(FErrors,
         (QStringList {
             "Unknown debugger word \".bogus\". Words: .break, .breaks, .continue, .step, .stepin, "
-            ".stepout.",
+            ".stepout, .help.",
             ".continue takes nothing after it.", "No such line in the script: 99.",
             "No such file in the script: \"nosuch.qiv\".",
             "No such line in the script: " + story + ":99.",
             ".break needs a line: .break LINE or .break FILE:LINE.",
             "\"break 3\" - not a command, missing \"@\" symbol." }));
+    // .help: the words and the commands; .help NAME: the command's entry, under either
+    // spelling, with or without its "@".
+    FErrors.clear();
+    Command(".help");
+    QVERIFY(FLog.filter(QRegularExpression("^Console words: .*\\.help NAME")).size() == 1);
+    QVERIFY(
+        FLog.filter(QRegularExpression("^Commands: reset, exit, wait, .*fontsz/fontsize, ")).size()
+        == 1);
+    Command(".help BGMUSIC");
+    QVERIFY(Logged("@bgmusic"));
+    QVERIFY(Logged("    @bgmusic NAME [, fade [, VOLUME]]"));
+    Command(".help @fontsize");
+    QVERIFY(Logged("@fontsz, @fontsize"));
+    Command(".help frobnicate");
+    QCOMPARE(FErrors, QStringList { "No command \"frobnicate\" in the reference." });
     // An empty entry is a click.
     QCOMPARE(FPlayer->RunState(), int(rsWaitClick));
     Command("");

@@ -204,7 +204,7 @@ void TstDebugWindow::consoleWords()
     QCOMPARE(FWindow->edtCommand->text(), QString(".go"));
     QCOMPARE(FErrors,
         QStringList { "Unknown debugger word \".go\". Words: .break, .breaks, .continue, .step, "
-                      ".stepin, .stepout." });
+                      ".stepin, .stepout, .help." });
 }
 
 void TstDebugWindow::breakOption()
