@@ -89,6 +89,9 @@ void TstScene::backgroundTexts()
     Run("@bg hall\n@bg blue");
     QCOMPARE(Pixel(512, 384), QColor(Qt::blue));
     QVERIFY(FPlayer->Background().Picture().isNull());
+    // A colour written as on the web is red first.
+    Run("@bg #ff8800");
+    QCOMPARE(Pixel(512, 384), QColor(255, 136, 0));
     // bg centres the picture; bgfree shows it at its own size.
     Run("@bgfree\n@bg hall");
     QCOMPARE(Pixel(512 - 200, 384 - 150), QColor(Qt::yellow));

@@ -96,6 +96,12 @@ void TstScriptCheck::sameWordsAsPlaying_data()
     row("@bgpos 1, 2, soon", "Invalid interval in \"bgpos\": soon.");
     row("@bgzoom big", "Invalid zoom in \"bgzoom\": big.");
     row("@bgcolor nothing", "Invalid color in \"bgcolor\":nothing.");
+    // Colours written as on the web, red first, wherever a colour is taken.
+    row("@bgcolor #ff8800\n@bgtint #f80, 100\n@twcolor #2b1d0e\n@fontcolor #FFF\n"
+        "@charfontcolor #00ff00\n@namefontcolor #123\n@img l, logo.jpg, 1, 2, #ffffff\n"
+        "@char Anna\n@pose Anna, , anna.png, #ff00ff\n:-\n/c:#ff8800:orange/c::\n-:",
+        "");
+    row("@bgcolor #ff88", "Invalid color in \"bgcolor\":#ff88.");
     row("@bgmusic theme, loud", "Unrecognized effect in bgmusic: \"loud\".");
     row("@bgmusic gone", "BgMusic file not found: \"gone\"");
     row("@bgmusic SILENCE, fade", "");
