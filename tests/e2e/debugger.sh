@@ -27,16 +27,7 @@ export XDG_DATA_HOME="$work/data"
 export SDL_AUDIODRIVER=dummy
 # A real window on the X server, whatever the test run asks of other programs.
 export QT_QPA_PLATFORM=xcb
-"$binary" --debug --log --no-error-box "$work/story/story.qiv" >"$work/out" 2>"$work/log" &
-player_pid=$!
-
-window=""
-for _ in $(seq 100); do
-  window="$(xdotool search --pid "$player_pid" --onlyvisible --name QivParser 2>/dev/null | head -1 || true)"
-  [[ -n "$window" ]] && break
-  sleep 0.1
-done
-[[ -n "$window" ]] || fail "the window did not open"
+start_player --debug --log --no-error-box "$work/story/story.qiv"
 sleep 1
 
 

@@ -1,7 +1,7 @@
 # Sourced by the end-to-end scripts: skips when a tool is missing, makes a work folder,
 # starts an X server of its own (SCREEN, e.g. 1400x1100), and on exit stops the player
-# ($player_pid), the server and keeps the screenshots in KEEP_E2E when set. fail and logged
-# read the player's log in $work/log.
+# ($player_pid), the server and keeps the screenshots in KEEP_E2E when set. start_player runs
+# the player; fail and logged read its log in $work/log.
 #   source harness.sh SCREEN
 for tool in Xvfb xdotool /usr/bin/import /usr/bin/convert; do
   if ! command -v "$tool" >/dev/null; then
@@ -41,6 +41,22 @@ fail() {
   echo "--- log (last lines)" >&2
   tail -40 "$work/log" >&2 || true
   exit 1
+}
+
+# Starts the player ($binary) with the arguments, its output in $work/out and $work/log, and
+# waits for its window; sets window and gives it the keyboard.
+start_player() {
+  "$binary" "$@" >"$work/out" 2>"$work/log" &
+  player_pid=$!
+  window=""
+  for _ in $(seq 100); do
+    window="$(xdotool search --pid "$player_pid" --onlyvisible --name QivParser 2>/dev/null | head -1 || true)"
+    [[ -n "$window" ]] && break
+    sleep 0.1
+  done
+  [[ -n "$window" ]] || fail "the window did not open"
+  # Without a window manager the window takes the keyboard only when told to.
+  xdotool windowfocus "$window" 2>/dev/null || true
 }
 
 # Waits up to five seconds for the line in the log.

@@ -15,19 +15,8 @@ export XDG_DATA_HOME="$work/data"
 export SDL_AUDIODRIVER=dummy
 export QT_QPA_PLATFORM=xcb
 
-# Starts the player with the arguments and waits for its window; sets window.
 start() {
-  "$binary" "$@" >"$work/out" 2>"$work/log" &
-  player_pid=$!
-  window=""
-  for _ in $(seq 100); do
-    window="$(xdotool search --pid "$player_pid" --onlyvisible --name QivParser 2>/dev/null | head -1 || true)"
-    [[ -n "$window" ]] && break
-    sleep 0.1
-  done
-  [[ -n "$window" ]] || fail "the window did not open"
-  # Without a window manager the window takes the keyboard only when told to.
-  xdotool windowfocus "$window" 2>/dev/null || true
+  start_player "$@"
   xdotool mousemove --window "$window" 500 300
   sleep 0.5
 }
