@@ -14,7 +14,7 @@ void TCommandManager::RegisterHandler(const QString &name, TCommandHandler handl
     }
 }
 
-int TCommandManager::Execute(const TCmdData &cmd) const
+TRunState TCommandManager::Execute(const TCmdData &cmd) const
 {
     const auto exact = FExact.constFind(cmd.Name);
     if (exact != FExact.constEnd()) {

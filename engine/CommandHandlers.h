@@ -9,7 +9,7 @@
 
 #include "QivEngine.h"
 
-using TCommandHandler = std::function<int(const TCmdData &)>;
+using TCommandHandler = std::function<TRunState(const TCmdData &)>;
 
 struct THandlerReg
 {
@@ -25,7 +25,7 @@ public:
     void SetDefaultHandler(TCommandHandler handler) { FDefaultHandler = std::move(handler); }
 
     // Calls the handler registered under cmd.Name (or the default one) and returns its result.
-    int Execute(const TCmdData &cmd) const;
+    TRunState Execute(const TCmdData &cmd) const;
 
     int Count() const { return static_cast<int>(FHandlers.size()); }
 

@@ -217,7 +217,7 @@ QList<TCommandEntry> TAudioCommands::Entries()
     };
 }
 
-int TAudioCommands::BgMusic(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TAudioCommands::BgMusic(TStoryPlayer &p, const TCmdData &cmd)
 {
     const TMusicParams r = ReadBgMusic(cmd);
     if (r.Silence) {
@@ -234,14 +234,14 @@ int TAudioCommands::BgMusic(TStoryPlayer &p, const TCmdData &cmd)
     return rsRunning;
 }
 
-int TAudioCommands::BgMusicVol(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TAudioCommands::BgMusicVol(TStoryPlayer &p, const TCmdData &cmd)
 {
     const TVolumeParams r = ReadBgMusicVol(cmd);
     p.FSoundPlayer->SetMusicVolume(r.Volume, r.Fade);
     return rsRunning;
 }
 
-int TAudioCommands::BgSound(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TAudioCommands::BgSound(TStoryPlayer &p, const TCmdData &cmd)
 {
     const TBgSoundParams r = ReadBgSound(cmd);
     if (r.Silence) {
@@ -259,13 +259,13 @@ int TAudioCommands::BgSound(TStoryPlayer &p, const TCmdData &cmd)
     return rsRunning;
 }
 
-int TAudioCommands::BgSoundVol(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TAudioCommands::BgSoundVol(TStoryPlayer &p, const TCmdData &cmd)
 {
     p.FSoundPlayer->SetBgSoundVolume(ReadBgSoundVol(cmd));
     return rsRunning;
 }
 
-int TAudioCommands::Sound(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TAudioCommands::Sound(TStoryPlayer &p, const TCmdData &cmd)
 {
     const TSoundParams r = ReadSound(cmd);
     p.Log(PlayingLine("sound", r.Name, r.Volume));

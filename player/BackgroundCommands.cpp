@@ -210,7 +210,7 @@ void TStoryPlayer::SetBackground(const QString &text)
     Invalidate();
 }
 
-int TBackgroundCommands::Bg(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TBackgroundCommands::Bg(TStoryPlayer &p, const TCmdData &cmd)
 {
     RequireParams(cmd, 1, BgName, "No file specified.");
     p.SetBackground(cmd.Params.at(0));
@@ -223,32 +223,32 @@ int TBackgroundCommands::Bg(TStoryPlayer &p, const TCmdData &cmd)
     return rsRunning;
 }
 
-int TBackgroundCommands::BgPic(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TBackgroundCommands::BgPic(TStoryPlayer &p, const TCmdData &cmd)
 {
     RequireParams(cmd, 1, BgPicName, "No file specified.");
     p.SetBackground(cmd.Params.at(0));
     return rsRunning;
 }
 
-int TBackgroundCommands::BgColor(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TBackgroundCommands::BgColor(TStoryPlayer &p, const TCmdData &cmd)
 {
     p.FBgControl->SetColor(ReadBgColor(cmd));
     return rsRunning;
 }
 
-int TBackgroundCommands::BgFit(TStoryPlayer &p, const TCmdData & /*cmd*/)
+TRunState TBackgroundCommands::BgFit(TStoryPlayer &p, const TCmdData & /*cmd*/)
 {
     p.FBgControl->SetFit(true);
     return rsRunning;
 }
 
-int TBackgroundCommands::BgFree(TStoryPlayer &p, const TCmdData & /*cmd*/)
+TRunState TBackgroundCommands::BgFree(TStoryPlayer &p, const TCmdData & /*cmd*/)
 {
     p.FBgControl->SetFit(false);
     return rsRunning;
 }
 
-int TBackgroundCommands::BgPos(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TBackgroundCommands::BgPos(TStoryPlayer &p, const TCmdData &cmd)
 {
     const TBgPos r = ReadBgPos(cmd);
     if (r.Interval <= 0) {
@@ -259,7 +259,7 @@ int TBackgroundCommands::BgPos(TStoryPlayer &p, const TCmdData &cmd)
     return rsRunning;
 }
 
-int TBackgroundCommands::BgZoom(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TBackgroundCommands::BgZoom(TStoryPlayer &p, const TCmdData &cmd)
 {
     const TBgZoom r = ReadBgZoom(cmd);
     if (r.Interval <= 0) {
@@ -270,7 +270,7 @@ int TBackgroundCommands::BgZoom(TStoryPlayer &p, const TCmdData &cmd)
     return rsRunning;
 }
 
-int TBackgroundCommands::BgTint(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TBackgroundCommands::BgTint(TStoryPlayer &p, const TCmdData &cmd)
 {
     const TBgTint r = ReadBgTint(cmd);
     p.FBgControl->SetTintColor(r.Color);
@@ -282,7 +282,7 @@ int TBackgroundCommands::BgTint(TStoryPlayer &p, const TCmdData &cmd)
     return rsRunning;
 }
 
-int TBackgroundCommands::Repaint(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TBackgroundCommands::Repaint(TStoryPlayer &p, const TCmdData &cmd)
 {
     switch (ReadRepaint(cmd)) {
     case TRepaint::Now:

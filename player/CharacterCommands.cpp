@@ -57,20 +57,20 @@ QList<TCommandEntry> TCharacterCommands::Entries()
     };
 }
 
-int TCharacterCommands::ResetChars(TStoryPlayer &p, const TCmdData & /*cmd*/)
+TRunState TCharacterCommands::ResetChars(TStoryPlayer &p, const TCmdData & /*cmd*/)
 {
     p.HideCharacter();
     p.FCharManager->Clear();
     return rsRunning;
 }
 
-int TCharacterCommands::Char(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TCharacterCommands::Char(TStoryPlayer &p, const TCmdData &cmd)
 {
     p.FCharManager->Register(ReadChar(cmd));
     return rsRunning;
 }
 
-int TCharacterCommands::Pose(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TCharacterCommands::Pose(TStoryPlayer &p, const TCmdData &cmd)
 {
     const TPoseParams r = ReadPose(cmd);
     const TCharRef character = p.FCharManager->Find(r.Character);
@@ -84,7 +84,7 @@ int TCharacterCommands::Pose(TStoryPlayer &p, const TCmdData &cmd)
     return rsRunning;
 }
 
-int TCharacterCommands::HideChars(TStoryPlayer &p, const TCmdData & /*cmd*/)
+TRunState TCharacterCommands::HideChars(TStoryPlayer &p, const TCmdData & /*cmd*/)
 {
     p.HideCharacter();
     return rsRunning;

@@ -95,18 +95,18 @@ QList<TCommandEntry> TFlowCommands::JumpEntries()
     };
 }
 
-int TFlowCommands::Reset(TStoryPlayer &p, const TCmdData & /*cmd*/)
+TRunState TFlowCommands::Reset(TStoryPlayer &p, const TCmdData & /*cmd*/)
 {
     p.ResetScene();
     return rsRunning;
 }
 
-int TFlowCommands::Exit(TStoryPlayer & /*p*/, const TCmdData & /*cmd*/)
+TRunState TFlowCommands::Exit(TStoryPlayer & /*p*/, const TCmdData & /*cmd*/)
 {
     return rsQuit;
 }
 
-int TFlowCommands::Wait(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TFlowCommands::Wait(TStoryPlayer &p, const TCmdData &cmd)
 {
     const int32_t ms = ReadWait(cmd);
     // A negative interval does not wait.
@@ -114,18 +114,18 @@ int TFlowCommands::Wait(TStoryPlayer &p, const TCmdData &cmd)
     return rsWaitDelay;
 }
 
-int TFlowCommands::WaitClk(TStoryPlayer & /*p*/, const TCmdData & /*cmd*/)
+TRunState TFlowCommands::WaitClk(TStoryPlayer & /*p*/, const TCmdData & /*cmd*/)
 {
     return rsWaitClick;
 }
 
-int TFlowCommands::Goto(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TFlowCommands::Goto(TStoryPlayer &p, const TCmdData &cmd)
 {
     p.GotoLabel(ReadGoto(cmd));
     return rsRunning;
 }
 
-int TFlowCommands::GotoIf(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TFlowCommands::GotoIf(TStoryPlayer &p, const TCmdData &cmd)
 {
     const TGotoIf r = ReadGotoIf(cmd);
     const int32_t value = p.FVars->ValueOf(r.Variable);
@@ -135,7 +135,7 @@ int TFlowCommands::GotoIf(TStoryPlayer &p, const TCmdData &cmd)
     return rsRunning;
 }
 
-int TFlowCommands::Call(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TFlowCommands::Call(TStoryPlayer &p, const TCmdData &cmd)
 {
     const QString &label = ReadCall(cmd);
     const int line = p.FParser->FindLabel(label);
@@ -146,7 +146,7 @@ int TFlowCommands::Call(TStoryPlayer &p, const TCmdData &cmd)
     return rsRunning;
 }
 
-int TFlowCommands::Return(TStoryPlayer &p, const TCmdData & /*cmd*/)
+TRunState TFlowCommands::Return(TStoryPlayer &p, const TCmdData & /*cmd*/)
 {
     p.FParser->Return();
     return rsRunning;

@@ -136,7 +136,7 @@ bool TFontCommands::SetFace(
     return true;
 }
 
-int TFontCommands::Font(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TFontCommands::Font(TStoryPlayer &p, const TCmdData &cmd)
 {
     if (SetFace(p, cmd, FontName, FontTag, p.FTextFont)) {
         p.FMenuBox->SetFont(p.FTextFont);
@@ -145,7 +145,7 @@ int TFontCommands::Font(TStoryPlayer &p, const TCmdData &cmd)
     return rsRunning;
 }
 
-int TFontCommands::CharFont(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TFontCommands::CharFont(TStoryPlayer &p, const TCmdData &cmd)
 {
     if (SetFace(p, cmd, CharFontName, CharFontTag, p.FCharFont)) {
         p.FTextBox->SetNameFont(p.FCharFont);
@@ -154,7 +154,7 @@ int TFontCommands::CharFont(TStoryPlayer &p, const TCmdData &cmd)
     return rsRunning;
 }
 
-int TFontCommands::NameFont(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TFontCommands::NameFont(TStoryPlayer &p, const TCmdData &cmd)
 {
     TFont name = p.FTextBox->NameFont();
     // The name is stored even when a later parameter fails.
@@ -168,7 +168,7 @@ int TFontCommands::NameFont(TStoryPlayer &p, const TCmdData &cmd)
     return rsRunning;
 }
 
-int TFontCommands::FontSize(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TFontCommands::FontSize(TStoryPlayer &p, const TCmdData &cmd)
 {
     const int32_t size = ReadSize<FontSizeName>(cmd);
     p.FTextFont.Size = size;
@@ -177,7 +177,7 @@ int TFontCommands::FontSize(TStoryPlayer &p, const TCmdData &cmd)
     return rsRunning;
 }
 
-int TFontCommands::FontColor(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TFontCommands::FontColor(TStoryPlayer &p, const TCmdData &cmd)
 {
     const TColor color = ReadColor<FontColorName>(cmd);
     p.FTextFont.Color = color;
@@ -186,7 +186,7 @@ int TFontCommands::FontColor(TStoryPlayer &p, const TCmdData &cmd)
     return rsRunning;
 }
 
-int TFontCommands::CharFontSize(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TFontCommands::CharFontSize(TStoryPlayer &p, const TCmdData &cmd)
 {
     const int32_t size = ReadSize<CharFontSizeName>(cmd);
     p.FCharFont.Size = size;
@@ -195,7 +195,7 @@ int TFontCommands::CharFontSize(TStoryPlayer &p, const TCmdData &cmd)
     return rsRunning;
 }
 
-int TFontCommands::CharFontColor(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TFontCommands::CharFontColor(TStoryPlayer &p, const TCmdData &cmd)
 {
     const TColor color = ReadColor<CharFontColorName>(cmd);
     p.FCharFont.Color = color;
@@ -204,13 +204,13 @@ int TFontCommands::CharFontColor(TStoryPlayer &p, const TCmdData &cmd)
     return rsRunning;
 }
 
-int TFontCommands::NameFontSize(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TFontCommands::NameFontSize(TStoryPlayer &p, const TCmdData &cmd)
 {
     p.FTextBox->NameFontForChange().Size = ReadSize<FontSizeName>(cmd);
     return rsRunning;
 }
 
-int TFontCommands::NameFontColor(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TFontCommands::NameFontColor(TStoryPlayer &p, const TCmdData &cmd)
 {
     p.FTextBox->NameFontForChange().Color = ReadColor<FontColorName>(cmd);
     return rsRunning;

@@ -26,13 +26,13 @@ QList<TCommandEntry> TMenuCommands::Entries()
     };
 }
 
-int TMenuCommands::Item(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TMenuCommands::Item(TStoryPlayer &p, const TCmdData &cmd)
 {
     p.FMenuItems.append(ReadItem(cmd));
     return rsRunning;
 }
 
-int TMenuCommands::Menu(TStoryPlayer &p, const TCmdData & /*cmd*/)
+TRunState TMenuCommands::Menu(TStoryPlayer &p, const TCmdData & /*cmd*/)
 {
     p.OpenMenu();
     return rsWaitMenu;

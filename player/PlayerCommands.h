@@ -15,7 +15,7 @@
 class TStoryPlayer;
 class TCommandManager;
 
-using TPlayerHandler = int (*)(TStoryPlayer &player, const TCmdData &cmd);
+using TPlayerHandler = TRunState (*)(TStoryPlayer &player, const TCmdData &cmd);
 
 // A file that a command reads, named as the command finds it.
 struct TResourceFile
@@ -130,14 +130,14 @@ public:
     static QList<TCommandEntry> JumpEntries();
 
 private:
-    static int Reset(TStoryPlayer &p, const TCmdData &cmd);
-    static int Exit(TStoryPlayer &p, const TCmdData &cmd);
-    static int Wait(TStoryPlayer &p, const TCmdData &cmd);
-    static int WaitClk(TStoryPlayer &p, const TCmdData &cmd);
-    static int Goto(TStoryPlayer &p, const TCmdData &cmd);
-    static int GotoIf(TStoryPlayer &p, const TCmdData &cmd);
-    static int Call(TStoryPlayer &p, const TCmdData &cmd);
-    static int Return(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState Reset(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState Exit(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState Wait(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState WaitClk(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState Goto(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState GotoIf(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState Call(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState Return(TStoryPlayer &p, const TCmdData &cmd);
 };
 
 class TVariableCommands
@@ -147,18 +147,19 @@ public:
     static QList<TCommandEntry> Entries();
 
 private:
-    static int Set(TStoryPlayer &p, const TCmdData &cmd);
-    static int Clear(TStoryPlayer &p, const TCmdData &cmd);
-    static int Inc(TStoryPlayer &p, const TCmdData &cmd);
-    static int Dec(TStoryPlayer &p, const TCmdData &cmd);
-    static int AddToVariable(TStoryPlayer &p, const TCmdData &cmd, const char *name, int sign);
-    static int Define(TStoryPlayer &p, const TCmdData &cmd);
-    static int Undef(TStoryPlayer &p, const TCmdData &cmd);
-    static int Ifdef(TStoryPlayer &p, const TCmdData &cmd);
-    static int Ifndef(TStoryPlayer &p, const TCmdData &cmd);
-    static int If(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState Set(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState Clear(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState Inc(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState Dec(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState AddToVariable(
+        TStoryPlayer &p, const TCmdData &cmd, const char *name, int sign);
+    static TRunState Define(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState Undef(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState Ifdef(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState Ifndef(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState If(TStoryPlayer &p, const TCmdData &cmd);
     // Executes the parameters from index on as a command of their own.
-    static int RunTail(TStoryPlayer &p, const TCmdData &cmd, int index);
+    static TRunState RunTail(TStoryPlayer &p, const TCmdData &cmd, int index);
 };
 
 class TProductCommands
@@ -168,11 +169,11 @@ public:
     static QList<TCommandEntry> Entries();
 
 private:
-    static int Product(TStoryPlayer &p, const TCmdData &cmd);
-    static int ClearGlobals(TStoryPlayer &p, const TCmdData &cmd);
-    static int ClearLocals(TStoryPlayer &p, const TCmdData &cmd);
-    static int SaveGlobals(TStoryPlayer &p, const TCmdData &cmd);
-    static int LoadGlobals(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState Product(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState ClearGlobals(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState ClearLocals(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState SaveGlobals(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState LoadGlobals(TStoryPlayer &p, const TCmdData &cmd);
 };
 
 class TBackgroundCommands
@@ -182,15 +183,15 @@ public:
     static QList<TCommandEntry> Entries();
 
 private:
-    static int Repaint(TStoryPlayer &p, const TCmdData &cmd);
-    static int Bg(TStoryPlayer &p, const TCmdData &cmd);
-    static int BgPic(TStoryPlayer &p, const TCmdData &cmd);
-    static int BgColor(TStoryPlayer &p, const TCmdData &cmd);
-    static int BgFit(TStoryPlayer &p, const TCmdData &cmd);
-    static int BgFree(TStoryPlayer &p, const TCmdData &cmd);
-    static int BgPos(TStoryPlayer &p, const TCmdData &cmd);
-    static int BgZoom(TStoryPlayer &p, const TCmdData &cmd);
-    static int BgTint(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState Repaint(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState Bg(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState BgPic(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState BgColor(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState BgFit(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState BgFree(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState BgPos(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState BgZoom(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState BgTint(TStoryPlayer &p, const TCmdData &cmd);
 };
 
 class TAudioCommands
@@ -200,11 +201,11 @@ public:
     static QList<TCommandEntry> Entries();
 
 private:
-    static int BgMusic(TStoryPlayer &p, const TCmdData &cmd);
-    static int BgMusicVol(TStoryPlayer &p, const TCmdData &cmd);
-    static int BgSound(TStoryPlayer &p, const TCmdData &cmd);
-    static int BgSoundVol(TStoryPlayer &p, const TCmdData &cmd);
-    static int Sound(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState BgMusic(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState BgMusicVol(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState BgSound(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState BgSoundVol(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState Sound(TStoryPlayer &p, const TCmdData &cmd);
 };
 
 class TScreenObjectCommands
@@ -214,11 +215,11 @@ public:
     static QList<TCommandEntry> Entries();
 
 private:
-    static int Drop(TStoryPlayer &p, const TCmdData &cmd);
-    static int Img(TStoryPlayer &p, const TCmdData &cmd);
-    static int Button(TStoryPlayer &p, const TCmdData &cmd);
-    static int Choose(TStoryPlayer &p, const TCmdData &cmd);
-    static int AddScreenObject(TStoryPlayer &p, const TCmdData &cmd, bool button);
+    static TRunState Drop(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState Img(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState Button(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState Choose(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState AddScreenObject(TStoryPlayer &p, const TCmdData &cmd, bool button);
 };
 
 class TMenuCommands
@@ -228,8 +229,8 @@ public:
     static QList<TCommandEntry> Entries();
 
 private:
-    static int Item(TStoryPlayer &p, const TCmdData &cmd);
-    static int Menu(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState Item(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState Menu(TStoryPlayer &p, const TCmdData &cmd);
 };
 
 class TCharacterCommands
@@ -239,10 +240,10 @@ public:
     static QList<TCommandEntry> Entries();
 
 private:
-    static int ResetChars(TStoryPlayer &p, const TCmdData &cmd);
-    static int Char(TStoryPlayer &p, const TCmdData &cmd);
-    static int Pose(TStoryPlayer &p, const TCmdData &cmd);
-    static int HideChars(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState ResetChars(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState Char(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState Pose(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState HideChars(TStoryPlayer &p, const TCmdData &cmd);
 };
 
 class TTextWindowCommands
@@ -252,14 +253,14 @@ public:
     static QList<TCommandEntry> Entries();
 
 private:
-    static int ShowTw(TStoryPlayer &p, const TCmdData &cmd);
-    static int HideTw(TStoryPlayer &p, const TCmdData &cmd);
-    static int TwColor(TStoryPlayer &p, const TCmdData &cmd);
-    static int TwAlpha(TStoryPlayer &p, const TCmdData &cmd);
-    static int TwPos(TStoryPlayer &p, const TCmdData &cmd);
-    static int TwMargin(TStoryPlayer &p, const TCmdData &cmd);
-    static int TwPic(TStoryPlayer &p, const TCmdData &cmd);
-    static int Cursor(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState ShowTw(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState HideTw(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState TwColor(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState TwAlpha(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState TwPos(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState TwMargin(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState TwPic(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState Cursor(TStoryPlayer &p, const TCmdData &cmd);
 };
 
 class TFontCommands
@@ -270,15 +271,15 @@ public:
     static QList<TCommandEntry> Entries();
 
 private:
-    static int Font(TStoryPlayer &p, const TCmdData &cmd);
-    static int FontSize(TStoryPlayer &p, const TCmdData &cmd);
-    static int FontColor(TStoryPlayer &p, const TCmdData &cmd);
-    static int CharFont(TStoryPlayer &p, const TCmdData &cmd);
-    static int CharFontSize(TStoryPlayer &p, const TCmdData &cmd);
-    static int CharFontColor(TStoryPlayer &p, const TCmdData &cmd);
-    static int NameFont(TStoryPlayer &p, const TCmdData &cmd);
-    static int NameFontSize(TStoryPlayer &p, const TCmdData &cmd);
-    static int NameFontColor(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState Font(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState FontSize(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState FontColor(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState CharFont(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState CharFontSize(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState CharFontColor(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState NameFont(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState NameFontSize(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState NameFontColor(TStoryPlayer &p, const TCmdData &cmd);
     // Stores the face, size and colour the command names in target; false when the face
     // is missing and missing files are skipped.
     static bool SetFace(
@@ -292,7 +293,7 @@ public:
     static QList<TCommandEntry> Entries();
 
 private:
-    static int Title(TStoryPlayer &p, const TCmdData &cmd);
-    static int Chapter(TStoryPlayer &p, const TCmdData &cmd);
-    static int Section(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState Title(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState Chapter(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState Section(TStoryPlayer &p, const TCmdData &cmd);
 };

@@ -56,14 +56,14 @@ QList<TCommandEntry> TProductCommands::Entries()
     };
 }
 
-int TProductCommands::Product(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TProductCommands::Product(TStoryPlayer &p, const TCmdData &cmd)
 {
     const TProductName r = ReadProduct(cmd);
     p.SetProduct(r.Company, r.Name);
     return rsRunning;
 }
 
-int TProductCommands::ClearGlobals(TStoryPlayer &p, const TCmdData & /*cmd*/)
+TRunState TProductCommands::ClearGlobals(TStoryPlayer &p, const TCmdData & /*cmd*/)
 {
     p.FVars->ClearAll();
     if (p.HasProduct()) {
@@ -72,19 +72,19 @@ int TProductCommands::ClearGlobals(TStoryPlayer &p, const TCmdData & /*cmd*/)
     return rsRunning;
 }
 
-int TProductCommands::ClearLocals(TStoryPlayer &p, const TCmdData & /*cmd*/)
+TRunState TProductCommands::ClearLocals(TStoryPlayer &p, const TCmdData & /*cmd*/)
 {
     p.FVars->ClearLocals();
     return rsRunning;
 }
 
-int TProductCommands::SaveGlobals(TStoryPlayer &p, const TCmdData & /*cmd*/)
+TRunState TProductCommands::SaveGlobals(TStoryPlayer &p, const TCmdData & /*cmd*/)
 {
     p.SaveGlobals();
     return rsRunning;
 }
 
-int TProductCommands::LoadGlobals(TStoryPlayer &p, const TCmdData & /*cmd*/)
+TRunState TProductCommands::LoadGlobals(TStoryPlayer &p, const TCmdData & /*cmd*/)
 {
     p.LoadGlobals();
     return rsRunning;

@@ -103,7 +103,7 @@ QList<TCommandEntry> TScreenObjectCommands::Entries()
 }
 
 // img and button: a picture placed at its own size with its top-left corner at (X, Y).
-int TScreenObjectCommands::AddScreenObject(TStoryPlayer &p, const TCmdData &cmd, bool button)
+TRunState TScreenObjectCommands::AddScreenObject(TStoryPlayer &p, const TCmdData &cmd, bool button)
 {
     const TObjectParams params = ReadObject(cmd, button);
     const TResourceFile picture = ObjectFile(*p.FParser, params, button);
@@ -146,17 +146,17 @@ int TScreenObjectCommands::AddScreenObject(TStoryPlayer &p, const TCmdData &cmd,
     return rsRunning;
 }
 
-int TScreenObjectCommands::Img(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TScreenObjectCommands::Img(TStoryPlayer &p, const TCmdData &cmd)
 {
     return AddScreenObject(p, cmd, false);
 }
 
-int TScreenObjectCommands::Button(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TScreenObjectCommands::Button(TStoryPlayer &p, const TCmdData &cmd)
 {
     return AddScreenObject(p, cmd, true);
 }
 
-int TScreenObjectCommands::Drop(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TScreenObjectCommands::Drop(TStoryPlayer &p, const TCmdData &cmd)
 {
     if (cmd.Params.isEmpty()) {
         p.FScreenObjects->Clear();
@@ -172,7 +172,7 @@ int TScreenObjectCommands::Drop(TStoryPlayer &p, const TCmdData &cmd)
     return rsRunning;
 }
 
-int TScreenObjectCommands::Choose(TStoryPlayer & /*p*/, const TCmdData & /*cmd*/)
+TRunState TScreenObjectCommands::Choose(TStoryPlayer & /*p*/, const TCmdData & /*cmd*/)
 {
     return rsWaitButton;
 }

@@ -47,14 +47,14 @@ QList<TCommandEntry> TStoryInfoCommands::Entries()
     };
 }
 
-int TStoryInfoCommands::Title(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TStoryInfoCommands::Title(TStoryPlayer &p, const TCmdData &cmd)
 {
     p.SetTitle(ReadTitle(cmd));
     return rsRunning;
 }
 
 // The yellow lasts until the next text block or character line sets the typing font again.
-int TStoryInfoCommands::Chapter(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TStoryInfoCommands::Chapter(TStoryPlayer &p, const TCmdData &cmd)
 {
     const QString text = ReadChapterText(cmd);
     p.FTextBox->ClearName();
@@ -64,7 +64,7 @@ int TStoryInfoCommands::Chapter(TStoryPlayer &p, const TCmdData &cmd)
     return rsWaitClick;
 }
 
-int TStoryInfoCommands::Section(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TStoryInfoCommands::Section(TStoryPlayer &p, const TCmdData &cmd)
 {
     p.SetSectionInfo(ReadSection(cmd));
     return rsRunning;

@@ -85,7 +85,7 @@ void TStoryPlayer::RegisterCommands()
     }
 }
 
-int TStoryPlayer::UnknownCommand(const TCmdData &cmd)
+TRunState TStoryPlayer::UnknownCommand(const TCmdData &cmd)
 {
     Log(UnrecognizedCommandText(cmd));
     return rsRunning;
@@ -141,7 +141,7 @@ void TStoryPlayer::DeleteVariable(int index)
     FVars->Delete(index);
 }
 
-void TStoryPlayer::SetRunState(int state)
+void TStoryPlayer::SetRunState(TRunState state)
 {
     if (state == FRunState) {
         return;

@@ -203,7 +203,7 @@ public:
     QPoint ViewportToVirtual(QPoint p) const;
 
     // What the window, the tool pages and the tests read.
-    int RunState() const { return FRunState; }
+    TRunState RunState() const { return FRunState; }
 
     bool ScriptEnded() const { return FScriptEnded; }
 
@@ -264,7 +264,7 @@ Q_SIGNALS:
     void CursorChanged(int line);
     void VariablesChanged();
     void CharactersChanged();
-    void RunStateChanged(int state);
+    void RunStateChanged(TRunState state);
     void BreakpointsChanged();
     // The story paused before line (from 0); -1: it goes on.
     void PauseChanged(int line);
@@ -306,8 +306,8 @@ private:
     // .break, .breaks, .continue, .step, .stepin, .stepout, .help; fails on any other word.
     void DebuggerWord(const QString &entry);
     void Help(const QString &name);
-    int UnknownCommand(const TCmdData &cmd);
-    void SetRunState(int state);
+    TRunState UnknownCommand(const TCmdData &cmd);
+    void SetRunState(TRunState state);
     // Executes the character line at the cursor; false when the step must stop.
     bool CharacterLine(const QString &line);
     void ShowPose(const TCharRef &character, const TCharPose &pose);
@@ -365,7 +365,7 @@ private:
     std::unique_ptr<TCharManager> FCharManager;
 
     // Story state.
-    int FRunState = rsRunning;
+    TRunState FRunState = rsRunning;
     bool FScriptEnded = false;
     bool FInTextBlock = false;
     uint32_t FWaitMs = 0;

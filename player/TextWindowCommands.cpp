@@ -156,7 +156,7 @@ QList<TCommandEntry> TTextWindowCommands::Entries()
     };
 }
 
-int TTextWindowCommands::ShowTw(TStoryPlayer &p, const TCmdData & /*cmd*/)
+TRunState TTextWindowCommands::ShowTw(TStoryPlayer &p, const TCmdData & /*cmd*/)
 {
     p.FTextBox->SetText(QString());
     p.FTextBox->SetVisible(true);
@@ -164,42 +164,42 @@ int TTextWindowCommands::ShowTw(TStoryPlayer &p, const TCmdData & /*cmd*/)
     return rsRunning;
 }
 
-int TTextWindowCommands::HideTw(TStoryPlayer &p, const TCmdData & /*cmd*/)
+TRunState TTextWindowCommands::HideTw(TStoryPlayer &p, const TCmdData & /*cmd*/)
 {
     p.FTextBox->SetVisible(false);
     p.RepaintNow();
     return rsRunning;
 }
 
-int TTextWindowCommands::TwColor(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TTextWindowCommands::TwColor(TStoryPlayer &p, const TCmdData &cmd)
 {
     p.FTextBox->FBox.SetColor(ReadTwColor(cmd));
     p.RepaintNow();
     return rsRunning;
 }
 
-int TTextWindowCommands::TwAlpha(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TTextWindowCommands::TwAlpha(TStoryPlayer &p, const TCmdData &cmd)
 {
     p.FTextBox->FBox.SetAlpha(ReadTwAlpha(cmd));
     p.RepaintNow();
     return rsRunning;
 }
 
-int TTextWindowCommands::TwPos(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TTextWindowCommands::TwPos(TStoryPlayer &p, const TCmdData &cmd)
 {
     p.FTextBox->SetBoxRect(ReadTwPos(cmd));
     p.RepaintNow();
     return rsRunning;
 }
 
-int TTextWindowCommands::TwMargin(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TTextWindowCommands::TwMargin(TStoryPlayer &p, const TCmdData &cmd)
 {
     p.FTextBox->SetMargins(ReadTwMargin(cmd));
     p.RepaintNow();
     return rsRunning;
 }
 
-int TTextWindowCommands::TwPic(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TTextWindowCommands::TwPic(TStoryPlayer &p, const TCmdData &cmd)
 {
     const TResourceFile picture = WindowPicture(*p.FParser, "TwPic", ReadTwPic(cmd));
     const QString path = FindResource(picture);
@@ -214,7 +214,7 @@ int TTextWindowCommands::TwPic(TStoryPlayer &p, const TCmdData &cmd)
     return rsRunning;
 }
 
-int TTextWindowCommands::Cursor(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TTextWindowCommands::Cursor(TStoryPlayer &p, const TCmdData &cmd)
 {
     const TCursorParams r = ReadCursor(cmd);
     TAniBitmap &cursor = p.FTextBox->FCursor;

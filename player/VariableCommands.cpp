@@ -105,20 +105,20 @@ QList<TCommandEntry> TVariableCommands::Entries()
     };
 }
 
-int TVariableCommands::Set(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TVariableCommands::Set(TStoryPlayer &p, const TCmdData &cmd)
 {
     const int32_t value = ReadSetValue(cmd);
     p.FVars->SetVar(cmd.Params.at(0), value);
     return rsRunning;
 }
 
-int TVariableCommands::Clear(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TVariableCommands::Clear(TStoryPlayer &p, const TCmdData &cmd)
 {
     p.FVars->SetVar(ReadVariable(cmd, ClearName, 1), 0);
     return rsRunning;
 }
 
-int TVariableCommands::AddToVariable(
+TRunState TVariableCommands::AddToVariable(
     TStoryPlayer &p, const TCmdData &cmd, const char *name, int sign)
 {
     const int32_t amount = ReadAmount(cmd, name);
@@ -131,46 +131,46 @@ int TVariableCommands::AddToVariable(
     return rsRunning;
 }
 
-int TVariableCommands::Inc(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TVariableCommands::Inc(TStoryPlayer &p, const TCmdData &cmd)
 {
     return AddToVariable(p, cmd, IncName, 1);
 }
 
-int TVariableCommands::Dec(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TVariableCommands::Dec(TStoryPlayer &p, const TCmdData &cmd)
 {
     return AddToVariable(p, cmd, DecName, -1);
 }
 
-int TVariableCommands::Define(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TVariableCommands::Define(TStoryPlayer &p, const TCmdData &cmd)
 {
     p.FVars->Define(ReadVariable(cmd, DefineName, 1));
     return rsRunning;
 }
 
-int TVariableCommands::Undef(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TVariableCommands::Undef(TStoryPlayer &p, const TCmdData &cmd)
 {
     p.FVars->Undefine(ReadVariable(cmd, UndefName, 1));
     return rsRunning;
 }
 
-int TVariableCommands::RunTail(TStoryPlayer &p, const TCmdData &cmd, int index)
+TRunState TVariableCommands::RunTail(TStoryPlayer &p, const TCmdData &cmd, int index)
 {
     return p.FCommands->Execute(TailCommand(cmd, index));
 }
 
-int TVariableCommands::Ifdef(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TVariableCommands::Ifdef(TStoryPlayer &p, const TCmdData &cmd)
 {
     RequireParams(cmd, 2, IfdefName, "Not enough parameters.");
     return p.FVars->IsDefined(cmd.Params.at(0)) ? RunTail(p, cmd, 1) : rsRunning;
 }
 
-int TVariableCommands::Ifndef(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TVariableCommands::Ifndef(TStoryPlayer &p, const TCmdData &cmd)
 {
     RequireParams(cmd, 2, IfndefName, "Not enough parameters.");
     return p.FVars->IsDefined(cmd.Params.at(0)) ? rsRunning : RunTail(p, cmd, 1);
 }
 
-int TVariableCommands::If(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TVariableCommands::If(TStoryPlayer &p, const TCmdData &cmd)
 {
     RequireParams(cmd, 2, "if", "Not enough parameters.");
     return EvalCondition(cmd.Params.at(0), *p.FVars) ? RunTail(p, cmd, 1) : rsRunning;

@@ -152,41 +152,42 @@ void TstCommandSyntax::dispatchIgnoresCase()
     });
     TCmdData cmd;
     ParseCommand("@WAIT 500", cmd);
-    QCOMPARE(manager.Execute(cmd), int(rsWaitDelay));
+    QCOMPARE(manager.Execute(cmd), rsWaitDelay);
     ParseCommand("@Wait 1, 2", cmd);
-    QCOMPARE(manager.Execute(cmd), int(rsWaitDelay));
+    QCOMPARE(manager.Execute(cmd), rsWaitDelay);
     QCOMPARE(seen, (QStringList { "WAIT:500", "Wait:1|2" }));
 }
 
 void TstCommandSyntax::firstRegistrationWins()
 {
     TCommandManager manager;
-    manager.RegisterHandler("Twice", [](const TCmdData &) { return 1; });
-    manager.RegisterHandler("twice", [](const TCmdData &) { return 2; });
-    manager.RegisterHandler("other", [](const TCmdData &) { return 3; });
-    QCOMPARE(manager.Execute(TCmdData { "TWICE", {} }), 1);
-    QCOMPARE(manager.Execute(TCmdData { "other", {} }), 3);
+    manager.RegisterHandler("Twice", [](const TCmdData &) { return rsWaitClick; });
+    manager.RegisterHandler("twice", [](const TCmdData &) { return rsWaitMenu; });
+    manager.RegisterHandler("other", [](const TCmdData &) { return rsWaitDelay; });
+    QCOMPARE(manager.Execute(TCmdData { "TWICE", {} }), rsWaitClick);
+    QCOMPARE(manager.Execute(TCmdData { "other", {} }), rsWaitDelay);
     QCOMPARE(manager.Count(), 3);
 }
 
 void TstCommandSyntax::unknownGoesToDefault()
 {
     TCommandManager manager;
-    QCOMPARE(manager.Execute(TCmdData { "nobody", {} }), int(rsRunning));
+    QCOMPARE(manager.Execute(TCmdData { "nobody", {} }), rsRunning);
     QString seen;
     manager.SetDefaultHandler([&](const TCmdData &cmd) {
         seen = cmd.Name;
-        return 42;
+        return rsWaitButton;
     });
-    manager.RegisterHandler("known", [](const TCmdData &) { return 0; });
-    QCOMPARE(manager.Execute(TCmdData { "include", { "a.qiv" } }), 42);
+    manager.RegisterHandler("known", [](const TCmdData &) { return rsRunning; });
+    QCOMPARE(manager.Execute(TCmdData { "include", { "a.qiv" } }), rsWaitButton);
     QCOMPARE(seen, "include");
 }
 
 void TstCommandSyntax::handlerFailurePropagates()
 {
     TCommandManager manager;
-    manager.RegisterHandler("bad", [](const TCmdData &) -> int { throw EQivError("broken"); });
+    manager.RegisterHandler(
+        "bad", [](const TCmdData &) -> TRunState { throw EQivError("broken"); });
     QVERIFY_THROWS_EXCEPTION(EQivError, manager.Execute(TCmdData { "bad", {} }));
 }
 

@@ -234,7 +234,7 @@ void TstAudio::soundWait()
     // The wait and the lines after it run in one pass.
     const int waited = int(FClock->Ticks() - start);
     QVERIFY2(FErrors.isEmpty(), qPrintable(FErrors.join('\n')));
-    QCOMPARE(FPlayer->RunState(), int(rsWaitClick));
+    QCOMPARE(FPlayer->RunState(), rsWaitClick);
     QCOMPARE(FPlayer->Variables().ValueOf(u"after"), 1);
     // The wait loop looks every 10 ms.
     QVERIFY2(waited >= waitedMs && waited < waitedMs + 10, qPrintable(QString::number(waited)));
@@ -346,7 +346,7 @@ void TstAudio::fadesGoOnDuringWaits()
     MakeOfflinePlayer();
     OpenStory("@bgmusic theme\n@bgmusic night, fade, max\n" + wait + "\n@waitclk\n");
     FPlayer->RunPass();
-    QCOMPARE(FPlayer->RunState(), int(rsWaitClick));
+    QCOMPARE(FPlayer->RunState(), rsWaitClick);
     // The cross-fade ran its course during the wait.
     const QList<int> now = Heard().mid(0, 2);
     QVERIFY2(Near(now, { 0, 255 }, 5), qPrintable(Text(now)));

@@ -131,7 +131,7 @@ void TstAudioInput::oddInput()
     }
     // The story went on past the line.
     QCOMPARE(FPlayer->Variables().ValueOf(u"after"), 1);
-    QCOMPARE(FPlayer->RunState(), int(rsWaitClick));
+    QCOMPARE(FPlayer->RunState(), rsWaitClick);
     QCOMPARE(FPlayer->Sound().IsEffectPlaying(), plays);
 }
 

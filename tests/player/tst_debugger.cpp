@@ -73,7 +73,7 @@ void TstDebugger::breakpointPausesBeforeItsLine()
     FPlayer->SetBreakpoint(8, true);
     QCOMPARE(Settle(), 8);
     QCOMPARE(Vars(), QString("a=1"));
-    QCOMPARE(FPlayer->RunState(), int(rsRunning));
+    QCOMPARE(FPlayer->RunState(), rsRunning);
     QCOMPARE(FPlayer->Document().StackDepth(), 1);
     QCOMPARE(pauses.size(), 1);
     QCOMPARE(pauses.at(0).at(0).toInt(), 8);
@@ -87,7 +87,7 @@ void TstDebugger::breakpointPausesBeforeItsLine()
     QCOMPARE(pauses.size(), 2);
     QCOMPARE(pauses.at(1).at(0).toInt(), -1);
     QCOMPARE(Settle(), -1);
-    QCOMPARE(FPlayer->RunState(), int(rsWaitClick));
+    QCOMPARE(FPlayer->RunState(), rsWaitClick);
     QCOMPARE(Vars(), QString("a=1 n=1 d=1 b=1"));
     FPlayer->ClickAdvance();
     QCOMPARE(Settle(), 5);
@@ -174,12 +174,12 @@ void TstDebugger::clickWhilePausedIsKept()
     QCOMPARE(Settle(), 1);
     FPlayer->ViewportClicked(QPoint(10, 10));
     QCOMPARE(Settle(), 1);
-    QCOMPARE(FPlayer->RunState(), int(rsRunning));
+    QCOMPARE(FPlayer->RunState(), rsRunning);
     // The kept click meets the text as soon as it is shown: it finishes the typing, and
     // the next click goes on.
     FPlayer->Continue();
     QCOMPARE(Settle(), -1);
-    QCOMPARE(FPlayer->RunState(), int(rsWaitClick));
+    QCOMPARE(FPlayer->RunState(), rsWaitClick);
     QVERIFY(!FPlayer->TextBox().IsTyping());
     QCOMPARE(Vars(), QString("a=1"));
     FPlayer->KeyPressed(13);
@@ -246,9 +246,9 @@ void TstDebugger::consoleWords()
     Command(".help frobnicate");
     QCOMPARE(FErrors, QStringList { "No command \"frobnicate\" in the reference." });
     // An empty entry is a click.
-    QCOMPARE(FPlayer->RunState(), int(rsWaitClick));
+    QCOMPARE(FPlayer->RunState(), rsWaitClick);
     Command("");
-    QCOMPARE(FPlayer->RunState(), int(rsRunning));
+    QCOMPARE(FPlayer->RunState(), rsRunning);
 }
 
 void TstDebugger::breakpointsBelongToTheScript()

@@ -176,7 +176,7 @@ void TstFlow::prefixesWait()
     QVERIFY2(waited >= 500 && waited < 520, qPrintable(QString::number(waited)));
     QCOMPARE(Vars(), "x=1 after=1");
     Play("@set x\n@if x, waitclk\n@set after");
-    QCOMPARE(FPlayer->RunState(), int(rsWaitClick));
+    QCOMPARE(FPlayer->RunState(), rsWaitClick);
     QCOMPARE(Vars(), "x=1");
 }
 

@@ -99,7 +99,7 @@ void TstReload::goesOnAtTheSamePlace()
     QCOMPARE(FPlayer->Document().CurrentLine(), line);
     // Nothing else of the story changed: it still waits, with its variables, product,
     // characters and screen.
-    QCOMPARE(FPlayer->RunState(), int(rsWaitClick));
+    QCOMPARE(FPlayer->RunState(), rsWaitClick);
     QCOMPARE(Vars(), QString("a=1 b=1"));
     QCOMPARE(FPlayer->ProductName(), QString("Tests"));
     QCOMPARE(FPlayer->Characters().Count(), 1);
@@ -159,7 +159,7 @@ void TstReload::unreadableScriptChangesNothing()
                 + "\". No such file or directory." }));
     QCOMPARE(FPlayer->Document().Lines(), lines);
     QCOMPARE(FPlayer->Document().CurrentLine(), 6);
-    QCOMPARE(FPlayer->RunState(), int(rsWaitClick));
+    QCOMPARE(FPlayer->RunState(), rsWaitClick);
 }
 
 QTEST_MAIN(TstReload)

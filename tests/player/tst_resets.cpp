@@ -81,24 +81,24 @@ void TstResets::resetScene()
     QCOMPARE(p.Document().StackDepth(), 1);
     QCOMPARE(box.Name(), "Anna");
     QCOMPARE(p.Title(), "Kept");
-    QCOMPARE(p.RunState(), int(rsWaitClick));
+    QCOMPARE(p.RunState(), rsWaitClick);
 }
 
 void TstResets::restart_data()
 {
     QTest::addColumn<QString>("script");
-    QTest::addColumn<int>("state");
-    QTest::addRow("ended") << "@set x\n" << int(rsRunning);
-    QTest::addRow("waiting for a click") << "Anna: hello\n" << int(rsWaitClick);
-    QTest::addRow("in a menu") << ":-\n@item One, end\n@menu\n#end\n" << int(rsWaitMenu);
+    QTest::addColumn<TRunState>("state");
+    QTest::addRow("ended") << "@set x\n" << rsRunning;
+    QTest::addRow("waiting for a click") << "Anna: hello\n" << rsWaitClick;
+    QTest::addRow("in a menu") << ":-\n@item One, end\n@menu\n#end\n" << rsWaitMenu;
     QTest::addRow("waiting for a button") << "@button b, pic.png, 5, 5, end\n@choose\n#end\n"
-                                          << int(rsWaitButton);
+                                          << rsWaitButton;
 }
 
 void TstResets::restart()
 {
     QFETCH(QString, script);
-    QFETCH(int, state);
+    QFETCH(TRunState, state);
     Play("@product Tale\n@set gRuns\n@set local\n@section Start\n@inc count\n@chapter 1\n"
          "@bgtint red, 50\n@img logo, pic.png, 5, 5\n@char Anna\n@pose Anna, , pic.png\nAnna.\n"
          "@call sub\n#sub\n"
@@ -110,7 +110,7 @@ void TstResets::restart()
     QCOMPARE(FPlayer->Document().StackDepth(), 1);
 
     FPlayer->Restart();
-    QCOMPARE(FPlayer->RunState(), int(rsRunning));
+    QCOMPARE(FPlayer->RunState(), rsRunning);
     QCOMPARE(FPlayer->Document().CurrentLine(), 0);
     QCOMPARE(FPlayer->Document().StackDepth(), 0);
     QVERIFY(!FPlayer->InTextBlock());
@@ -183,7 +183,7 @@ void TstResets::debuggerEndsWaits()
     const uint32_t start = FClock->Ticks();
     FPlayer->RunPass();
     QVERIFY2(FClock->Ticks() - start < 1000, qPrintable(QString::number(FClock->Ticks() - start)));
-    QCOMPARE(FPlayer->RunState(), int(rsWaitClick));
+    QCOMPARE(FPlayer->RunState(), rsWaitClick);
     QCOMPARE(FPlayer->Variables().ValueOf(u"gRuns"), action == "restart" ? 2 : 1);
     QCOMPARE(FPlayer->Variables().IndexOf(u"waited"), -1);
     QCOMPARE(FPlayer->Sound().IsEffectPlaying(), wait.startsWith("@sound"));
@@ -193,21 +193,21 @@ void TstResets::debuggerEndsWaits()
 void TstResets::jumpTo()
 {
     Play("@item One, one\n@item Two, two\n@menu\n#one\n@set one\n@waitclk\n#two\n@set two\n");
-    QCOMPARE(FPlayer->RunState(), int(rsWaitMenu));
+    QCOMPARE(FPlayer->RunState(), rsWaitMenu);
     const int cursor = FPlayer->Document().CurrentLine();
     // An empty answer (or Cancel) does nothing.
     FPlayer->JumpTo(QString());
-    QCOMPARE(FPlayer->RunState(), int(rsWaitMenu));
+    QCOMPARE(FPlayer->RunState(), rsWaitMenu);
     QCOMPARE(FPlayer->Document().CurrentLine(), cursor);
     // A missing label fails and changes nothing.
     FPlayer->Guarded([&] { FPlayer->JumpTo("nowhere"); });
     FPlayer->ShowQueuedErrors();
     QCOMPARE(FErrors, QStringList { "Label not found: nowhere." });
-    QCOMPARE(FPlayer->RunState(), int(rsWaitMenu));
+    QCOMPARE(FPlayer->RunState(), rsWaitMenu);
     QCOMPARE(FPlayer->Document().CurrentLine(), cursor);
     // A label ends the wait; the open menu stays with its items.
     FPlayer->JumpTo("TWO");
-    QCOMPARE(FPlayer->RunState(), int(rsRunning));
+    QCOMPARE(FPlayer->RunState(), rsRunning);
     QVERIFY(FPlayer->MenuBox().Visible());
     QCOMPARE(FPlayer->MenuItems().size(), 2);
     FPlayer->RunPass();
@@ -238,7 +238,7 @@ void TstResets::chapter()
     Play("Anna: before\n" + line + "\nAnna: after\n");
     Continue();
     const TTextBox &box = FPlayer->TextBox();
-    QCOMPARE(FPlayer->RunState(), int(rsWaitClick));
+    QCOMPARE(FPlayer->RunState(), rsWaitClick);
     QCOMPARE(box.FScroller.Text(), text);
     QVERIFY(!box.NameShown());
     QCOMPARE(box.FScroller.Font().Color, 0x00FFFF);

@@ -224,7 +224,7 @@ void TstStage::buttonPointer()
     QFETCH(int, frame);
     QFETCH(bool, jumped);
     Run("@button go, go.png, 100, 50, there\n@choose\n@set missed\n#there\n@set arrived\n@waitclk");
-    QCOMPARE(FPlayer->RunState(), int(rsWaitButton));
+    QCOMPARE(FPlayer->RunState(), rsWaitButton);
     const TScreenButton *button = Button(0);
     QCOMPARE(button->FrameCount(), 4);
     QCOMPARE(button->FrameWidth(), 100);
@@ -276,7 +276,7 @@ void TstStage::bitmapKeys()
     // The button's frames are 15 wide; its white pixels (x 10..14) are not hit.
     Press(QPoint(212, 30));
     QVERIFY(!Button(2)->Pressed());
-    QCOMPARE(FPlayer->RunState(), int(rsWaitButton));
+    QCOMPARE(FPlayer->RunState(), rsWaitButton);
     // Magenta is hit: no key colour was given, and only white counts as none.
     Press(QPoint(205, 5));
     QVERIFY(Button(2)->Pressed());
@@ -296,10 +296,10 @@ void TstStage::clicksOnlyWhileWaiting()
     FPlayer->RunPass();
     QCOMPARE(Value(u"arrived"), 1);
     // With the menu open, the button only changes frames.
-    QCOMPARE(FPlayer->RunState(), int(rsWaitMenu));
+    QCOMPARE(FPlayer->RunState(), rsWaitMenu);
     Press(QPoint(150, 70));
     Release(QPoint(150, 70));
-    QCOMPARE(FPlayer->RunState(), int(rsWaitMenu));
+    QCOMPARE(FPlayer->RunState(), rsWaitMenu);
     QCOMPARE(Value(u"missed"), 0);
 }
 
@@ -312,7 +312,7 @@ void TstStage::menuKeysAndPointer()
     QCOMPARE(box.ItemRects().size(), 3);
     const QPoint second = box.ItemRects().at(1).ToQRect().center();
     FPlayer->KeyPressed(13);
-    QCOMPARE(FPlayer->RunState(), int(rsWaitMenu));
+    QCOMPARE(FPlayer->RunState(), rsWaitMenu);
     FPlayer->KeyPressed(40);
     QCOMPARE(box.FSelected, 0);
     FPlayer->KeyPressed(38);
@@ -321,14 +321,14 @@ void TstStage::menuKeysAndPointer()
     QCOMPARE(box.FSelected, 0);
     // A press on an item that is not highlighted does nothing; moving onto it highlights it.
     Press(second);
-    QCOMPARE(FPlayer->RunState(), int(rsWaitMenu));
+    QCOMPARE(FPlayer->RunState(), rsWaitMenu);
     Move(second);
     QCOMPARE(box.FSelected, 1);
     Move(QPoint(900, 700));
     QCOMPARE(box.FSelected, 1);
     Move(second);
     Press(second);
-    QCOMPARE(FPlayer->RunState(), int(rsRunning));
+    QCOMPARE(FPlayer->RunState(), rsRunning);
     QVERIFY(!box.Visible());
     QVERIFY(FPlayer->MenuItems().isEmpty());
     FPlayer->RunPass();
@@ -347,7 +347,7 @@ void TstStage::menuMissingLabel()
         QCOMPARE(e.Message(), "Label not found: nowhere");
     }
     // The menu stays open with its items, and the other item can still be chosen.
-    QCOMPARE(FPlayer->RunState(), int(rsWaitMenu));
+    QCOMPARE(FPlayer->RunState(), rsWaitMenu);
     QVERIFY(FPlayer->MenuBox().Visible());
     QCOMPARE(FPlayer->MenuItems().size(), 2);
     FPlayer->KeyPressed(40);

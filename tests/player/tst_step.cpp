@@ -75,7 +75,7 @@ void TstStep::runsToTheEndInOnePass()
     Open("// comment\n#label\n\n@wait 0\n @not a command\n/\n");
     // " @not..." and "/" are character lines without "(", ":" or "." and are ignored.
     QCOMPARE(FPlayer->Document().CurrentLine(), 6);
-    QCOMPARE(FPlayer->RunState(), int(rsRunning));
+    QCOMPARE(FPlayer->RunState(), rsRunning);
     QVERIFY(!FPlayer->ScriptEnded());
     QCOMPARE(cursorEvents, 1);
     QVERIFY(FErrors.isEmpty());
@@ -142,11 +142,11 @@ void TstStep::textBlocks()
     QVERIFY(!box.NameShown());
     QCOMPARE(box.FScroller.Font().Color, 0xFFFFFF);
     QVERIFY(FPlayer->InTextBlock());
-    QCOMPARE(FPlayer->RunState(), int(rsWaitClick));
+    QCOMPARE(FPlayer->RunState(), rsWaitClick);
 
     // The command inside the block runs; the label is skipped, not shown.
     Continue();
-    QCOMPARE(FPlayer->RunState(), int(rsWaitClick));
+    QCOMPARE(FPlayer->RunState(), rsWaitClick);
     QCOMPARE(box.FScroller.Text(), "First page");
     Continue();
     QCOMPARE(box.FScroller.Text(), "Second page");
@@ -163,12 +163,12 @@ void TstStep::characterLines_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("state");
+    QTest::addColumn<TRunState>("state");
     QTest::addColumn<bool>("inBlock");
     QTest::addColumn<QStringList>("logged");
 
     // The line before leaves « old» in the text window, which a line without text keeps.
-    const int click = rsWaitClick, running = rsRunning;
+    const TRunState click = rsWaitClick, running = rsRunning;
     QTest::addRow("speech keeps the blank")
         << "Anna: Hello"
         << "Anna"
@@ -212,7 +212,7 @@ void TstStep::characterLines()
     QFETCH(QString, line);
     QFETCH(QString, name);
     QFETCH(QString, text);
-    QFETCH(int, state);
+    QFETCH(TRunState, state);
     QFETCH(bool, inBlock);
     QFETCH(QStringList, logged);
 
@@ -286,7 +286,7 @@ void TstStep::failingLinesAreLeftBehind()
     Open(line + "\nAnna: next\n");
     QCOMPARE(FErrors, QStringList { message });
     QCOMPARE(FPlayer->Document().CurrentLine(), 1);
-    QCOMPARE(FPlayer->RunState(), int(rsRunning));
+    QCOMPARE(FPlayer->RunState(), rsRunning);
     // The next pass goes on with the following line and reports nothing again.
     FPlayer->RunPass();
     QCOMPARE(FErrors.size(), 1);
@@ -316,7 +316,7 @@ void TstStep::wait()
     QVERIFY2(waited >= minWaited && waited <= maxWaited, qPrintable(QString::number(waited)));
     // The same pass goes on after the wait, and the state returns to running first.
     QCOMPARE(FPlayer->TextBox().FScroller.Text(), " after");
-    QCOMPARE(FPlayer->RunState(), int(rsWaitClick));
+    QCOMPARE(FPlayer->RunState(), rsWaitClick);
     QVERIFY(FErrors.isEmpty());
 }
 
@@ -335,7 +335,7 @@ void TstStep::waitClick()
     FPlayer->ClickAdvance();
     FPlayer->ClickAdvance();
     FPlayer->RunPass();
-    QCOMPARE(FPlayer->RunState(), int(rsWaitClick));
+    QCOMPARE(FPlayer->RunState(), rsWaitClick);
     // The text window is left alone.
     QCOMPARE(FPlayer->TextBox().FScroller.Text(), " shown");
     FPlayer->ClickAdvance();
@@ -350,9 +350,9 @@ void TstStep::clickWhileTyping()
     QVERIFY(box.IsTyping());
     FPlayer->KeyPressed(32);
     QVERIFY(!box.IsTyping());
-    QCOMPARE(FPlayer->RunState(), int(rsWaitClick));
+    QCOMPARE(FPlayer->RunState(), rsWaitClick);
     FPlayer->KeyPressed(13);
-    QCOMPARE(FPlayer->RunState(), int(rsRunning));
+    QCOMPARE(FPlayer->RunState(), rsRunning);
     FPlayer->RunPass();
     QCOMPARE(box.FScroller.Text(), " next");
 
@@ -367,7 +367,7 @@ void TstStep::exitCloses()
 {
     Open("@exit\nAnna: never\n");
     QVERIFY(FPlayer->Closing());
-    QCOMPARE(FPlayer->RunState(), int(rsQuit));
+    QCOMPARE(FPlayer->RunState(), rsQuit);
     QCOMPARE(FPlayer->Document().CurrentLine(), 1);
     QCOMPARE(FPlayer->Run(), 0);
 }
@@ -380,7 +380,7 @@ void TstStep::passCap()
     }
     Open(script + "Anna: end\n");
     QCOMPARE(FPlayer->Document().CurrentLine(), TStoryPlayer::MaxLinesPerPass);
-    QCOMPARE(FPlayer->RunState(), int(rsRunning));
+    QCOMPARE(FPlayer->RunState(), rsRunning);
     FPlayer->RunPass();
     QCOMPARE(FPlayer->TextBox().FScroller.Text(), " end");
 }
@@ -441,26 +441,26 @@ void TstStep::keys()
     QFETCH(int, key);
     QFETCH(bool, advances);
     Open("@waitclk\n");
-    QCOMPARE(FPlayer->RunState(), int(rsWaitClick));
+    QCOMPARE(FPlayer->RunState(), rsWaitClick);
     FPlayer->KeyPressed(key);
-    QCOMPARE(FPlayer->RunState(), advances ? int(rsRunning) : int(rsWaitClick));
+    QCOMPARE(FPlayer->RunState(), advances ? rsRunning : rsWaitClick);
 }
 
 void TstStep::menuKeys()
 {
     Open("@item One, first\n@item Two, second\n@menu\n#first\n@set one\n#second\nAnna: chosen\n");
-    QCOMPARE(FPlayer->RunState(), int(rsWaitMenu));
+    QCOMPARE(FPlayer->RunState(), rsWaitMenu);
 
     // Nothing highlighted: Enter does nothing.
     FPlayer->KeyPressed(13);
-    QCOMPARE(FPlayer->RunState(), int(rsWaitMenu));
+    QCOMPARE(FPlayer->RunState(), rsWaitMenu);
     FPlayer->KeyPressed(38);
     QCOMPARE(FPlayer->MenuBox().FSelected, 1);
     FPlayer->KeyPressed(40);
     QCOMPARE(FPlayer->MenuBox().FSelected, 0);
     FPlayer->KeyPressed(38);
     FPlayer->KeyPressed(32);
-    QCOMPARE(FPlayer->RunState(), int(rsRunning));
+    QCOMPARE(FPlayer->RunState(), rsRunning);
     QVERIFY(!FPlayer->MenuBox().Visible());
     QVERIFY(FPlayer->MenuItems().isEmpty());
     FPlayer->RunPass();
@@ -472,13 +472,13 @@ void TstStep::pointerClicks()
 {
     Open("@waitclk\nAnna: typed out slowly\n");
     FPlayer->MouseDown(QPoint(20, 20));
-    QCOMPARE(FPlayer->RunState(), int(rsRunning));
+    QCOMPARE(FPlayer->RunState(), rsRunning);
     FPlayer->RunPass();
     QVERIFY(FPlayer->TextBox().IsTyping());
     // Inside the text window too: the first click finishes the typing.
     FPlayer->MouseDown(QPoint(512, 700));
     QVERIFY(!FPlayer->TextBox().IsTyping());
-    QCOMPARE(FPlayer->RunState(), int(rsWaitClick));
+    QCOMPARE(FPlayer->RunState(), rsWaitClick);
 }
 
 void TstStep::unknownCommand()
@@ -503,7 +503,7 @@ void TstStep::consoleEntry()
     Command("@wait 5000");
     QCOMPARE(FClock->Ticks(), before);
     QVERIFY(Logged(">> @wait 5000"));
-    QCOMPARE(FPlayer->RunState(), int(rsWaitClick));
+    QCOMPARE(FPlayer->RunState(), rsWaitClick);
 
     Command("wait 5");
     QCOMPARE(FErrors, QStringList { "\"wait 5\" - not a command, missing \"@\" symbol." });
@@ -518,9 +518,9 @@ void TstStep::consoleEntry()
     Command("");
     QVERIFY(!FPlayer->TextBox().IsTyping());
     Open("@item One, one\n@menu\n@set after\n");
-    QCOMPARE(FPlayer->RunState(), int(rsWaitMenu));
+    QCOMPARE(FPlayer->RunState(), rsWaitMenu);
     Command("");
-    QCOMPARE(FPlayer->RunState(), int(rsRunning));
+    QCOMPARE(FPlayer->RunState(), rsRunning);
     FPlayer->RunPass();
     QCOMPARE(Vars(), "after=1");
 }
@@ -530,7 +530,7 @@ void TstStep::openScriptStartsClean()
     Open(":-\n@item One, one\n@menu\n");
     QVERIFY(FPlayer->InTextBlock());
     QVERIFY(FPlayer->MenuBox().Visible());
-    QCOMPARE(FPlayer->RunState(), int(rsWaitMenu));
+    QCOMPARE(FPlayer->RunState(), rsWaitMenu);
     Open("not narration: spoken\n");
     QVERIFY(!FPlayer->InTextBlock());
     QVERIFY(FPlayer->MenuItems().isEmpty());

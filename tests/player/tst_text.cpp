@@ -120,12 +120,12 @@ void TstText::clicksAndShowtw()
     QVERIFY(box.IsTyping());
     FPlayer->ClickAdvance();
     QVERIFY(!box.IsTyping());
-    QCOMPARE(FPlayer->RunState(), int(rsWaitClick));
+    QCOMPARE(FPlayer->RunState(), rsWaitClick);
     FPlayer->ClickAdvance();
     FPlayer->RunPass();
     // showtw emptied the text: the next click has nothing to finish.
     QCOMPARE(box.FScroller.Text(), QString());
-    QCOMPARE(FPlayer->RunState(), int(rsWaitClick));
+    QCOMPARE(FPlayer->RunState(), rsWaitClick);
     QVERIFY(box.NameShown());
     FPlayer->ClickAdvance();
     FPlayer->RunPass();
@@ -168,7 +168,7 @@ void TstText::faultyMarkupReportedOnce()
     QVERIFY(!FPlayer->TextBox().IsTyping());
     FPlayer->ClickAdvance();
     FPlayer->RunPass();
-    QCOMPARE(FPlayer->RunState(), int(rsWaitClick));
+    QCOMPARE(FPlayer->RunState(), rsWaitClick);
     Settle();
     QCOMPARE(FErrors.size(), 1);
 }

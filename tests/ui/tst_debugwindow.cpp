@@ -177,7 +177,7 @@ void TstDebugWindow::gutterAndKeys()
     QVERIFY(!view->HasBreakpoint(6));
     Key(Qt::Key_F8);
     QVERIFY(!view->Paused());
-    QCOMPARE(Player().RunState(), int(rsWaitClick));
+    QCOMPARE(Player().RunState(), rsWaitClick);
     QCOMPARE(Player().Variables().ValueOf(u"b"), 1);
     QVERIFY(FErrors.isEmpty());
 }

@@ -266,14 +266,14 @@ void TstWindow::toolPages()
     QCOMPARE(player.Document().CurrentLine(), 7);
     QTest::mouseDClick(FWindow->lbLabels->viewport(), Qt::LeftButton, {}, second.center());
     QCOMPARE(player.Document().CurrentLine(), 4);
-    QCOMPARE(player.RunState(), int(rsWaitClick));
+    QCOMPARE(player.RunState(), rsWaitClick);
     // The test's double click leaves Qt thinking the button is held: let it go.
     QTest::mouseRelease(FWindow->lbLabels->viewport(), Qt::LeftButton, {}, QPoint(5, 300));
 
     // The script view's Jump: the clicked line runs next.
     FWindow->mmScript->SetCaretLine(1);
     FWindow->mmScript->findChild<QMenu *>("pmScript")->actions().first()->trigger();
-    QCOMPARE(player.RunState(), int(rsRunning));
+    QCOMPARE(player.RunState(), rsRunning);
     player.RunPass();
     QCOMPARE(player.Variables().ValueOf(u"a"), 1);
     QCOMPARE(ListRows(FWindow->lbStack), (QStringList { "script@7", "script@3", "script@3" }));
@@ -384,9 +384,9 @@ void TstWindow::keys()
     QFETCH(bool, advances);
     MakeWindow();
     Open("@waitclk\n");
-    QCOMPARE(FWindow->Player().RunState(), int(rsWaitClick));
+    QCOMPARE(FWindow->Player().RunState(), rsWaitClick);
     QTest::keyClick(FWindow.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QCOMPARE(FWindow->Player().RunState(), advances ? int(rsRunning) : int(rsWaitClick));
+    QCOMPARE(FWindow->Player().RunState(), advances ? rsRunning : rsWaitClick);
 }
 
 void TstWindow::viewportClicks()
@@ -405,7 +405,7 @@ void TstWindow::viewportClicks()
     QCOMPARE(player.ViewportToVirtual(QPoint(511, 383)), QPoint(1022, 766));
     // Outside the button nothing happens; on it (virtual 610, 110) the click jumps.
     QTest::mouseClick(FWindow->pbViewport, Qt::LeftButton, {}, QPoint(100, 100));
-    QCOMPARE(player.RunState(), int(rsWaitButton));
+    QCOMPARE(player.RunState(), rsWaitButton);
     QTest::mouseClick(FWindow->pbViewport, Qt::LeftButton, {}, QPoint(305, 55));
     player.RunPass();
     QCOMPARE(player.Variables().ValueOf(u"arrived"), 1);
@@ -431,11 +431,11 @@ void TstWindow::consoleEntry()
     QCOMPARE(entry->text(), "set x, 6");
     QCOMPARE(FErrors, QStringList { "\"set x, 6\" - not a command, missing \"@\" symbol." });
     // The entry keeps its Enter: the story does not also take it as a click.
-    QCOMPARE(FWindow->Player().RunState(), int(rsWaitClick));
+    QCOMPARE(FWindow->Player().RunState(), rsWaitClick);
     // An empty entry is a click.
     entry->clear();
     QTest::keyClick(entry, Qt::Key_Return);
-    QCOMPARE(FWindow->Player().RunState(), int(rsRunning));
+    QCOMPARE(FWindow->Player().RunState(), rsRunning);
 }
 
 void TstWindow::startup()
@@ -616,7 +616,7 @@ void TstWindow::consoleHistory()
 {
     MakeWindow(QByteArray(), true);
     Open(":-\n@item One, one\n@item Two, two\n@menu\n#one\n#two\n");
-    QCOMPARE(FWindow->Player().RunState(), int(rsWaitMenu));
+    QCOMPARE(FWindow->Player().RunState(), rsWaitMenu);
     const int selected = FWindow->Player().MenuBox().FSelected;
     TCommandEdit *entry = FWindow->edtCommand;
     for (const char *line : { "@set a, 1", "@set b, 2", "@set b, 2" }) {
@@ -635,7 +635,7 @@ void TstWindow::consoleHistory()
     QTest::keyClick(entry, Qt::Key_Space);
     QCOMPARE(entry->text(), "@set c ");
     QCOMPARE(FWindow->Player().MenuBox().FSelected, selected);
-    QCOMPARE(FWindow->Player().RunState(), int(rsWaitMenu));
+    QCOMPARE(FWindow->Player().RunState(), rsWaitMenu);
 }
 
 // Showing and hiding the panes never changes the window's size: the story takes the room a
