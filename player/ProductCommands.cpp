@@ -59,15 +59,15 @@ QList<TCommandEntry> TProductCommands::Entries()
 TRunState TProductCommands::Product(TStoryPlayer &p, const TCmdData &cmd)
 {
     const TProductName r = ReadProduct(cmd);
-    p.SetProduct(r.Company, r.Name);
+    p.FGlobals->SetProduct(r.Company, r.Name);
     return rsRunning;
 }
 
 TRunState TProductCommands::ClearGlobals(TStoryPlayer &p, const TCmdData & /*cmd*/)
 {
     p.FVars->ClearAll();
-    if (p.HasProduct()) {
-        p.SaveGlobals();
+    if (p.FGlobals->HasProduct()) {
+        p.FGlobals->Save();
     }
     return rsRunning;
 }
@@ -80,12 +80,12 @@ TRunState TProductCommands::ClearLocals(TStoryPlayer &p, const TCmdData & /*cmd*
 
 TRunState TProductCommands::SaveGlobals(TStoryPlayer &p, const TCmdData & /*cmd*/)
 {
-    p.SaveGlobals();
+    p.FGlobals->Save();
     return rsRunning;
 }
 
 TRunState TProductCommands::LoadGlobals(TStoryPlayer &p, const TCmdData & /*cmd*/)
 {
-    p.LoadGlobals();
+    p.FGlobals->Load();
     return rsRunning;
 }

@@ -3,7 +3,6 @@
 #include "StoryPlayer.h"
 
 #include <QCoreApplication>
-#include <QLockFile>
 #include <QMetaMethod>
 
 #include "FilenameUtils.h"
@@ -26,6 +25,7 @@ TStoryPlayer::TStoryPlayer(TClock *clock, std::unique_ptr<TAudioOutput> audio, Q
     FParser->FOnCursorChanged
         = [this](TQivParser *doc) { Q_EMIT CursorChanged(doc->CurrentLine()); };
     FVars = std::make_unique<TQivVariables>();
+    FGlobals = std::make_unique<TGlobalsStore>(*FVars, [this](const QString &line) { Log(line); });
     FCommands = std::make_unique<TCommandManager>();
     RegisterCommands();
     FSoundPlayer = std::make_unique<TSoundPlayer>(FClock, std::move(audio));
@@ -59,6 +59,7 @@ TStoryPlayer::~TStoryPlayer()
     FFontManager.reset();
     FSoundPlayer.reset();
     FCommands.reset();
+    FGlobals.reset();
     FVars.reset();
     FParser.reset();
 }
@@ -196,8 +197,8 @@ void TStoryPlayer::Close()
 {
     // The globals are saved before the story goes; a failure is shown at once, since the
     // main loop ends with this call.
-    if (HasProduct()) {
-        Guarded([&] { SaveGlobals(); });
+    if (FGlobals->HasProduct()) {
+        Guarded([&] { FGlobals->Save(); });
         ShowQueuedErrors();
     }
     FWaitMs = 0;
@@ -436,6 +437,6 @@ void TStoryPlayer::ResetStory()
 void TStoryPlayer::ResetAll()
 {
     ResetStory();
-    CloseProduct();
+    FGlobals->CloseProduct();
     FVars->ClearAll();
 }

@@ -20,6 +20,7 @@
 #include "Clock.h"
 #include "CommandHandlers.h"
 #include "FontUtils.h"
+#include "GlobalsStore.h"
 #include "QivEngine.h"
 #include "QivVariables.h"
 #include "ScreenControls.h"
@@ -36,8 +37,6 @@ struct TItemPair
 
 // Shows a failure: (caption, message).
 using TErrorBox = std::function<void(const QString &caption, const QString &message)>;
-
-class QLockFile;
 
 class TStoryPlayer : public QObject
 {
@@ -233,11 +232,7 @@ public:
 
     const QImage &PosePicture() const { return FPosePicture; }
 
-    bool HasProduct() const { return !FProductName.isEmpty(); }
-
-    const QString &ProductName() const { return FProductName; }
-
-    const QString &ProductFolder() const { return FProductFolder; }
+    const TGlobalsStore &Globals() const { return *FGlobals; }
 
     const QString &Title() const { return FTitle; }
 
@@ -334,16 +329,6 @@ private:
     // Adds the font files of the script's fonts folder.
     void LoadScriptFonts();
 
-    // The product and its saved globals.
-    void LoadGlobals();
-    void SaveGlobals();
-    void SetProduct(const QString &company, const QString &name);
-    void OpenProductFolder();
-    // Takes the product folder's lock, or learns that another copy holds it.
-    void LockProduct();
-    void ReleaseProduct();
-    void CloseProduct();
-
     // Frame composition.
     void Invalidate();
     void RepaintNow();
@@ -355,6 +340,7 @@ private:
     // Engine objects, created in this order and freed in reverse.
     std::unique_ptr<TQivParser> FParser;
     std::unique_ptr<TQivVariables> FVars;
+    std::unique_ptr<TGlobalsStore> FGlobals;
     std::unique_ptr<TCommandManager> FCommands;
     std::unique_ptr<TSoundPlayer> FSoundPlayer;
     std::unique_ptr<TFontManager> FFontManager;
@@ -379,14 +365,6 @@ private:
     QImage FPosePicture;
     TColor FPoseTransparentColor = clNone;
     QList<TItemPair> FMenuItems;
-    QString FProductCompany;
-    QString FProductName;
-    QString FProductFolder;
-    std::unique_ptr<QLockFile> FProductLock;
-    // Another copy holds the product's lock: its globals are never written from here.
-    bool FGlobalsReadOnly = false;
-    // That copy's process.
-    qint64 FLockHolder = 0;
     QString FTitle = QStringLiteral("QivParser");
     QString FChapterText;
     QString FSectionText;

@@ -212,7 +212,7 @@ void TstFlow::products()
     // Every load saves the current product's globals and starts without one.
     Command("@set gScore, 6");
     Play("@set nothing");
-    QVERIFY(!FPlayer->HasProduct());
+    QVERIFY(!FPlayer->Globals().HasProduct());
     QCOMPARE(ReadAll(Data("Studio/Tale/globals.dat")), Utf16Le("gScore=6\r\n"));
     QCOMPARE(Vars(), "nothing=1");
 
@@ -245,7 +245,7 @@ void TstFlow::productNames()
     QFETCH(QString, error);
     Play("@product Safe\n@set gKeep, 1\n@product " + params + "\n@set gAfter, 2");
     QCOMPARE(FErrors, QStringList { error });
-    QCOMPARE(FPlayer->ProductName(), "Safe");
+    QCOMPARE(FPlayer->Globals().ProductName(), "Safe");
     // Nothing was written outside the data folder or beside the product.
     QCOMPARE(QDir(FData->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
         QStringList { "Safe" });
@@ -264,7 +264,7 @@ void TstFlow::unwritableProductFolder()
     const QString error = "Cannot create folder \"" + Data("Blocked/") + "\". File exists.";
     // A product that cannot be opened is not set: a save has nowhere to go.
     QCOMPARE(FErrors, (QStringList { error, "Product info is not set." }));
-    QVERIFY(!FPlayer->HasProduct());
+    QVERIFY(!FPlayer->Globals().HasProduct());
     QCOMPARE(Vars(), "gA=1 after=1");
     // The next product starts afresh: once its folder can be made it opens and saves.
     QVERIFY(blocker.remove());
@@ -278,7 +278,7 @@ void TstFlow::unwritableProductFolder()
         + "\n@product Co, Good\n@set gA, 3\n@saveglobals");
     QCOMPARE(FErrors.size(), 1);
     QVERIFY2(FErrors.first().contains("File name too long"), qPrintable(FErrors.first()));
-    QCOMPARE(FPlayer->ProductName(), "Good");
+    QCOMPARE(FPlayer->Globals().ProductName(), "Good");
     QCOMPARE(ReadAll(Data("Co/Good/globals.dat")), Utf16Le("gA=3\r\n"));
 
     // A folder above the product's that is a file: that is the reason given.
@@ -380,7 +380,7 @@ void TstFlow::failedSwitchKeepsTheProduct()
     Command("@product Else");
     QCOMPARE(FErrors.size(), 1);
     QCOMPARE(FErrors.first(), "Cannot create folder \"" + Data("Kept/") + "\". File exists.");
-    QCOMPARE(FPlayer->ProductName(), "Kept");
+    QCOMPARE(FPlayer->Globals().ProductName(), "Kept");
     QCOMPARE(Vars(), "gA=2");
     QCOMPARE(ReadAll(Data("Kept.moved/globals.dat")), Utf16Le("gA=1\r\n"));
 }

@@ -101,7 +101,7 @@ void TstReload::goesOnAtTheSamePlace()
     // characters and screen.
     QCOMPARE(FPlayer->RunState(), rsWaitClick);
     QCOMPARE(Vars(), QString("a=1 b=1"));
-    QCOMPARE(FPlayer->ProductName(), QString("Tests"));
+    QCOMPARE(FPlayer->Globals().ProductName(), QString("Tests"));
     QCOMPARE(FPlayer->Characters().Count(), 1);
     QCOMPARE(FPlayer->Background().Color(), 0x0000FF);
     Continue();

@@ -126,7 +126,7 @@ void TstResets::restart()
     QVERIFY(FPlayer->PosePicture().isNull());
     // Globals and the product stay; locals go.
     QCOMPARE(Vars(), "gRuns=1");
-    QVERIFY(FPlayer->HasProduct());
+    QVERIFY(FPlayer->Globals().HasProduct());
     // The story runs from its first line: the count starts again.
     FPlayer->RunPass();
     QCOMPARE(FPlayer->ChapterText(), "1.");

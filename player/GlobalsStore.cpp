@@ -1,6 +1,5 @@
-// The product: the folder under the user's data folder where its globals are kept, the lock
-// that keeps a second copy of the program from overwriting them, and the loading and saving
-// of those globals.
+#include "GlobalsStore.h"
+
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -12,7 +11,7 @@
 
 #include "FilenameUtils.h"
 #include "QivErrors.h"
-#include "StoryPlayer.h"
+#include "QivVariables.h"
 
 namespace {
 
@@ -43,83 +42,90 @@ QString WhyNoLock(const QString &path)
 
 } // namespace
 
-void TStoryPlayer::LoadGlobals()
+TGlobalsStore::TGlobalsStore(TQivVariables &vars, std::function<void(const QString &)> log)
+    : FVars(vars)
+    , FLog(std::move(log))
+{ }
+
+TGlobalsStore::~TGlobalsStore() = default;
+
+void TGlobalsStore::Load()
 {
     if (!HasProduct()) {
         throw EQivError(QStringLiteral("Product info is not set."));
     }
-    FVars->ClearAll();
-    const QString path = FProductFolder + GlobalsFile;
+    FVars.ClearAll();
+    const QString path = FFolder + GlobalsFile;
     if (FileExists(path)) {
-        FVars->LoadFromFile(path);
+        FVars.LoadFromFile(path);
     }
 }
 
-void TStoryPlayer::SaveGlobals()
+void TGlobalsStore::Save()
 {
     if (!HasProduct()) {
         throw EQivError(QStringLiteral("Product info is not set."));
     }
     // The copy that holds the product's lock saves for it; this one says so every time.
-    if (FGlobalsReadOnly) {
-        Log(QStringLiteral("Globals of product \"%1\" not saved: they were opened while "
-                           "another copy of QivParser held them (process %2).")
-                .arg(FProductName)
-                .arg(FLockHolder));
+    if (FReadOnly) {
+        FLog(QStringLiteral("Globals of product \"%1\" not saved: they were opened while "
+                            "another copy of QivParser held them (process %2).")
+                 .arg(FName)
+                 .arg(FLockHolder));
         return;
     }
-    const QString path = FProductFolder + GlobalsFile;
-    MakeFolder(FProductFolder);
-    if (FProductLock) {
+    const QString path = FFolder + GlobalsFile;
+    MakeFolder(FFolder);
+    if (FLock) {
         // Under the lock no other copy writes here: what a save of ours left behind was
         // left by a run that was killed halfway.
         RemoveSaveLeftovers(path);
     }
-    FVars->SaveToFile(path);
+    FVars.SaveToFile(path);
 }
 
-void TStoryPlayer::SetProduct(const QString &company, const QString &name)
+void TGlobalsStore::SetProduct(const QString &company, const QString &name)
 {
-    if (company.compare(FProductCompany, Qt::CaseInsensitive) == 0
-        && name.compare(FProductName, Qt::CaseInsensitive) == 0) {
+    if (company.compare(FCompany, Qt::CaseInsensitive) == 0
+        && name.compare(FName, Qt::CaseInsensitive) == 0) {
         return;
     }
     if (HasProduct()) {
-        SaveGlobals();
+        Save();
     }
-    ReleaseProduct();
-    FProductCompany = company;
-    FProductName = name;
+    Release();
+    FCompany = company;
+    FName = name;
 
     // A product that cannot be opened is not set: the next one starts afresh.
     struct TUnsetUnlessOpened
     {
-        TStoryPlayer &Player;
+        TGlobalsStore &Player;
         bool Opened = false;
 
         ~TUnsetUnlessOpened()
         {
             if (!Opened) {
-                Player.ReleaseProduct();
-                Player.FProductCompany.clear();
-                Player.FProductName.clear();
-                Player.FProductFolder.clear();
+                Player.Release();
+                Player.FCompany.clear();
+                Player.FName.clear();
+                Player.FFolder.clear();
             }
         }
     } unset { *this };
 
-    OpenProductFolder();
+    OpenFolder();
     unset.Opened = true;
 }
 
-void TStoryPlayer::OpenProductFolder()
+void TGlobalsStore::OpenFolder()
 {
     const QString appData = AppDataFolder();
     QString folder = appData + QLatin1Char('/');
-    if (!FProductCompany.isEmpty()) {
-        folder += FProductCompany + QLatin1Char('/');
+    if (!FCompany.isEmpty()) {
+        folder += FCompany + QLatin1Char('/');
     }
-    folder += FProductName;
+    folder += FName;
     // A product is the same whatever the case of its names, so an existing folder that
     // differs only in case is the product's folder.
     const QString existing = ResolveCase(folder, false);
@@ -127,52 +133,52 @@ void TStoryPlayer::OpenProductFolder()
         folder = existing;
     }
     folder += QLatin1Char('/');
-    FProductFolder = folder;
+    FFolder = folder;
     MakeFolder(folder);
-    LockProduct();
-    LoadGlobals();
+    Lock();
+    Load();
 }
 
-void TStoryPlayer::LockProduct()
+void TGlobalsStore::Lock()
 {
-    const QString path = FProductFolder + LockFile;
+    const QString path = FFolder + LockFile;
     auto lock = std::make_unique<QLockFile>(path);
     // Held for as long as the product is set: only a lock whose process is gone is stale.
     lock->setStaleLockTime(0);
     if (lock->tryLock(0)) {
-        FProductLock = std::move(lock);
+        FLock = std::move(lock);
         return;
     }
     qint64 pid = 0;
     QString host;
     QString app;
     if (lock->error() == QLockFile::LockFailedError && lock->getLockInfo(&pid, &host, &app)) {
-        FGlobalsReadOnly = true;
+        FReadOnly = true;
         FLockHolder = pid;
-        Log(QStringLiteral("Product \"%1\" is open in another copy of QivParser (process %2): "
-                           "its globals are read, but this copy will not save them.")
-                .arg(FProductName)
-                .arg(pid));
+        FLog(QStringLiteral("Product \"%1\" is open in another copy of QivParser (process %2): "
+                            "its globals are read, but this copy will not save them.")
+                 .arg(FName)
+                 .arg(pid));
         return;
     }
-    Log(QStringLiteral("Cannot lock the product folder \"%1\": %2. Another copy of QivParser "
-                       "could overwrite its globals.")
-            .arg(FProductFolder, WhyNoLock(path)));
+    FLog(QStringLiteral("Cannot lock the product folder \"%1\": %2. Another copy of QivParser "
+                        "could overwrite its globals.")
+             .arg(FFolder, WhyNoLock(path)));
 }
 
-void TStoryPlayer::ReleaseProduct()
+void TGlobalsStore::Release()
 {
-    FProductLock.reset();
-    FGlobalsReadOnly = false;
+    FLock.reset();
+    FReadOnly = false;
 }
 
-void TStoryPlayer::CloseProduct()
+void TGlobalsStore::CloseProduct()
 {
     if (HasProduct()) {
-        SaveGlobals();
+        Save();
     }
-    ReleaseProduct();
-    FProductCompany.clear();
-    FProductName.clear();
-    FProductFolder.clear();
+    Release();
+    FCompany.clear();
+    FName.clear();
+    FFolder.clear();
 }
