@@ -24,6 +24,11 @@ TStoryPlayer::TStoryPlayer(TClock *clock, std::unique_ptr<TAudioOutput> audio, Q
     FParser->FOnStackChanged = [this](TQivParser *) { Q_EMIT StackChanged(); };
     FParser->FOnCursorChanged
         = [this](TQivParser *doc) { Q_EMIT CursorChanged(doc->CurrentLine()); };
+    FDebugger = std::make_unique<TStoryDebugger>(*FParser,
+        TStoryDebugger::TListener { [this](const QString &line) { Log(line); },
+            [this] { Q_EMIT BreakpointsChanged(); },
+            [this](int line) { Q_EMIT PauseChanged(line); },
+            [this](const QStringList &lines) { Q_EMIT ScriptLoaded(lines); } });
     FVars = std::make_unique<TQivVariables>();
     FGlobals = std::make_unique<TGlobalsStore>(*FVars, [this](const QString &line) { Log(line); });
     FCommands = std::make_unique<TCommandManager>();
@@ -52,6 +57,7 @@ TStoryPlayer::~TStoryPlayer()
     FBackBuffer = QImage();
     FCurrentChar.reset();
     FCharManager.reset();
+    FDebugger.reset();
     FScreenObjects.reset();
     FMenuBox.reset();
     FTextBox.reset();
@@ -281,7 +287,7 @@ void TStoryPlayer::ExecuteConsoleEntry(const QString &entry)
         return;
     }
     if (entry.startsWith(QLatin1Char('.'))) {
-        DebuggerWord(entry);
+        FDebugger->Word(entry);
         return;
     }
     TCmdData cmd;
@@ -295,11 +301,7 @@ void TStoryPlayer::OpenScript(const QString &path)
 {
     // The breakpoints belonged to the lines of the script that goes.
     EndWait();
-    EndPause();
-    if (!FBreakpoints.isEmpty()) {
-        FBreakpoints.clear();
-        Q_EMIT BreakpointsChanged();
-    }
+    FDebugger->Forget();
     ResetAll();
     // Loading starts outside any text block and without a collected or open menu.
     FInTextBlock = false;
@@ -330,7 +332,7 @@ void TStoryPlayer::EndWait()
 void TStoryPlayer::Restart()
 {
     EndWait();
-    EndPause();
+    FDebugger->EndPause();
     FParser->Restart();
     FInTextBlock = false;
     FMenuItems.clear();

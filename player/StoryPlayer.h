@@ -26,6 +26,7 @@
 #include "ScreenControls.h"
 #include "SelectionBox.h"
 #include "SoundPlayer.h"
+#include "StoryDebugger.h"
 #include "TextboxControl.h"
 
 // One item of a choice menu: what it shows and the label it jumps to.
@@ -123,43 +124,19 @@ public:
     // (leaving the entry to be kept) on a line without "@" or a failing command.
     void ExecuteConsoleEntry(const QString &entry);
 
-    // Breakpoints, lines counted from 0 in the expanded script: the story pauses before it
-    // executes such a line. The pause is the player's own: the run state keeps its meaning,
-    // the frame goes on, and input that ends a wait works as before; a click that could only
-    // be lost while paused is kept for the first wait for a click after the story goes on.
-    void ToggleBreakpoint(int line);
-    void SetBreakpoint(int line, bool on);
+    // The debugger: breakpoints, the pause before a line, steps and reload. Its pause keeps
+    // the run state's meaning: the frame goes on, and input that ends a wait works as before;
+    // a click that could only be lost while paused is kept for the first wait for a click
+    // after the story goes on.
+    TStoryDebugger &Debugger() { return *FDebugger; }
 
-    bool HasBreakpoint(int line) const { return FBreakpoints.contains(line); }
-
-    // In line order.
-    QList<int> Breakpoints() const;
-    // "LINE" (from 1 in the expanded script) or "FILE:LINE" (from 1 in that file, FILE as the
-    // script names it or its file name): the line from 0. Fails when there is no such line.
-    int FindBreakpointLine(const QString &where) const;
-
-    bool Paused() const { return FPaused; }
+    const TStoryDebugger &Debugger() const { return *FDebugger; }
 
     // Whether the step would execute lines now.
-    bool StepCanRun() const { return !FScriptEnded && FRunState == rsRunning && !FPaused; }
-
-    // Going on from a pause. Step: until the next line that does something at this call
-    // depth or above, a call being one step; Step Into: until the next such line at any
-    // depth; Step Out: until the current call has returned. A breakpoint on the way pauses
-    // first. Without a pause, a step pauses at the first line once the story goes on.
-    void Continue();
-    void StepOver();
-    void StepInto();
-    void StepOut();
-
-    // Reads the script again and goes on where the story was: the same label and the same
-    // number of lines after it, or the start when the label is gone. Returns of open calls
-    // and breakpoints move the same way; everything else of the story stays. A script that
-    // cannot be read fails and leaves the story as it was.
-    void ReloadScript();
-
-    // "line 12 (story.qiv:12)", counted from 1.
-    QString DescribeLine(int line) const;
+    bool StepCanRun() const
+    {
+        return !FScriptEnded && FRunState == rsRunning && !FDebugger->Paused();
+    }
 
     // Failures are queued where they happen and shown by the main loop.
     void Guarded(const std::function<void()> &fn);
@@ -283,24 +260,7 @@ private:
     friend class TFontCommands;
     friend class TStoryInfoCommands;
 
-    enum class TStepMode
-    {
-        None,
-        Over,
-        Into,
-        Out,
-    };
-
     void RegisterCommands();
-    // Pauses before line when a breakpoint or a step asks to; true when it did.
-    bool PauseBefore(int line);
-    void Resume(TStepMode mode);
-    void EndPause();
-    // A click that paused story would lose; true when it was kept.
-    bool KeepClick();
-    // .break, .breaks, .continue, .step, .stepin, .stepout, .help; fails on any other word.
-    void DebuggerWord(const QString &entry);
-    void Help(const QString &name);
     TRunState UnknownCommand(const TCmdData &cmd);
     void SetRunState(TRunState state);
     // Executes the character line at the cursor; false when the step must stop.
@@ -395,13 +355,5 @@ private:
     bool FVarsBatch = false;
     bool FVarsDirty = false;
 
-    // The debugger.
-    QSet<int> FBreakpoints;
-    bool FPaused = false;
-    TStepMode FStepMode = TStepMode::None;
-    // The call depth the step began at.
-    int FStepDepth = 0;
-    // The line the story goes on from after a pause: it runs without pausing again.
-    int FResumeLine = -1;
-    bool FKeptClick = false;
+    std::unique_ptr<TStoryDebugger> FDebugger;
 };

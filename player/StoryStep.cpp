@@ -45,8 +45,7 @@ void TStoryPlayer::Step()
         }
         // Without breakpoints or a step under way, a line costs no lookup. Both may come
         // while a wait in this pass lets the window work.
-        if ((!FBreakpoints.isEmpty() || FStepMode != TStepMode::None || FResumeLine >= 0)
-            && PauseBefore(doc.CurrentLine())) {
+        if (FDebugger->Watching() && FDebugger->PauseBefore(doc.CurrentLine(), FInTextBlock)) {
             return;
         }
         // A copy: a command may load another script while this line is in use.
@@ -116,8 +115,7 @@ void TStoryPlayer::Step()
     }
     // A click kept while the story was paused ends the first wait for a click; any other
     // wait lets it go.
-    if (FKeptClick && FRunState != rsRunning) {
-        FKeptClick = false;
+    if (FRunState != rsRunning && FDebugger->TakeKeptClick()) {
         if (FRunState == rsWaitClick) {
             ClickAdvance();
         }
@@ -276,7 +274,7 @@ void TStoryPlayer::ClickAdvance()
 {
     if (FTextBox->IsTyping()) {
         FTextBox->FinishTyping();
-    } else if (!KeepClick()) {
+    } else if (!FDebugger->KeepClick(FRunState)) {
         SetRunState(rsRunning);
     }
 }
@@ -284,7 +282,7 @@ void TStoryPlayer::ClickAdvance()
 void TStoryPlayer::KeyPressed(int key)
 {
     if (key == 13 || key == 32) {
-        if (KeepClick()) {
+        if (FDebugger->KeepClick(FRunState)) {
             return;
         }
         if (FRunState == rsWaitClick) {
@@ -349,7 +347,7 @@ void TStoryPlayer::MouseUp(QPoint point)
 
 void TStoryPlayer::ViewportClicked(QPoint point)
 {
-    if (KeepClick()) {
+    if (FDebugger->KeepClick(FRunState)) {
         return;
     }
     if (FRunState == rsWaitClick) {

@@ -93,11 +93,12 @@ TForm_Main::TForm_Main(const TAppOptions &options, TClock *clock, QWidget *paren
     connect(mmScript, &TScriptView::JumpRequested, this,
         [this](int line) { FPlayer->Guarded([&] { FPlayer->JumpToLine(line); }); });
     connect(FPlayer.get(), &TStoryPlayer::BreakpointsChanged, mmScript,
-        [this] { mmScript->SetBreakpoints(FPlayer->Breakpoints()); });
+        [this] { mmScript->SetBreakpoints(FPlayer->Debugger().Breakpoints()); });
     connect(FPlayer.get(), &TStoryPlayer::PauseChanged, mmScript,
         [this](int line) { mmScript->SetPaused(line >= 0); });
-    connect(mmScript, &TScriptView::BreakpointToggled, this,
-        [this](int line) { FPlayer->Guarded([&] { FPlayer->ToggleBreakpoint(line); }); });
+    connect(mmScript, &TScriptView::BreakpointToggled, this, [this](int line) {
+        FPlayer->Guarded([&] { FPlayer->Debugger().ToggleBreakpoint(line); });
+    });
     ApplySettings(options);
     FPlayer->Start();
 }
@@ -306,8 +307,10 @@ void TForm_Main::Startup(const TAppOptions &options)
         }
         // One that names no line is reported on its own; the others and the label still count.
         for (const QString &where : options.Breaks) {
-            FPlayer->Guarded(
-                [&] { FPlayer->SetBreakpoint(FPlayer->FindBreakpointLine(where), true); });
+            FPlayer->Guarded([&] {
+                FPlayer->Debugger().SetBreakpoint(
+                    FPlayer->Debugger().FindBreakpointLine(where), true);
+            });
         }
         if (options.HasLabel) {
             FPlayer->GotoLabel(options.Label);

@@ -87,24 +87,24 @@ void TForm_Main::BuildDebugActions()
     actReload = MakeAction(this, "actReload", QStringLiteral("Reload script"));
     actReload->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F5));
     connect(actReload, &QAction::triggered, this,
-        [this] { FPlayer->Guarded([&] { FPlayer->ReloadScript(); }); });
+        [this] { FPlayer->Guarded([&] { FPlayer->Debugger().ReloadScript(); }); });
     actToggleBreakpoint
         = MakeAction(this, "actToggleBreakpoint", QStringLiteral("Toggle Breakpoint"), debug);
     actToggleBreakpoint->setShortcut(QKeySequence(Qt::Key_F9));
     connect(
         actToggleBreakpoint, &QAction::triggered, this, [this] { actToggleBreakpointExecute(); });
     auto step = [&](const char *name, const char *caption, const QKeySequence &key,
-                    void (TStoryPlayer::*go)()) {
+                    void (TStoryDebugger::*go)()) {
         QAction *action = MakeAction(this, name, QLatin1String(caption), debug);
         action->setShortcut(key);
-        connect(action, &QAction::triggered, this, [this, go] { (FPlayer.get()->*go)(); });
+        connect(action, &QAction::triggered, this, [this, go] { (FPlayer->Debugger().*go)(); });
         return action;
     };
-    actContinue = step("actContinue", "Continue", Qt::Key_F8, &TStoryPlayer::Continue);
-    actStepOver = step("actStepOver", "Step", Qt::Key_F10, &TStoryPlayer::StepOver);
-    actStepInto = step("actStepInto", "Step Into", Qt::Key_F11, &TStoryPlayer::StepInto);
+    actContinue = step("actContinue", "Continue", Qt::Key_F8, &TStoryDebugger::Continue);
+    actStepOver = step("actStepOver", "Step", Qt::Key_F10, &TStoryDebugger::StepOver);
+    actStepInto = step("actStepInto", "Step Into", Qt::Key_F11, &TStoryDebugger::StepInto);
     actStepOut = step(
-        "actStepOut", "Step Out", QKeySequence(Qt::SHIFT | Qt::Key_F11), &TStoryPlayer::StepOut);
+        "actStepOut", "Step Out", QKeySequence(Qt::SHIFT | Qt::Key_F11), &TStoryDebugger::StepOut);
 }
 
 // The line picked last in the script view, or the line the story runs next.
@@ -112,7 +112,7 @@ void TForm_Main::actToggleBreakpointExecute()
 {
     const int line
         = mmScript->CaretLine() >= 0 ? mmScript->CaretLine() : FPlayer->Document().CurrentLine();
-    FPlayer->Guarded([&] { FPlayer->ToggleBreakpoint(line); });
+    FPlayer->Guarded([&] { FPlayer->Debugger().ToggleBreakpoint(line); });
 }
 
 void TForm_Main::BuildMenus()

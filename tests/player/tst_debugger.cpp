@@ -63,14 +63,14 @@ int TstDebugger::Settle()
     for (int i = 0; i < 5; ++i) {
         FPlayer->RunPass();
     }
-    return FPlayer->Paused() ? FPlayer->Document().CurrentLine() : -1;
+    return FPlayer->Debugger().Paused() ? FPlayer->Document().CurrentLine() : -1;
 }
 
 void TstDebugger::breakpointPausesBeforeItsLine()
 {
     OpenStory(CallsScript);
     QSignalSpy pauses(FPlayer.get(), &TStoryPlayer::PauseChanged);
-    FPlayer->SetBreakpoint(8, true);
+    FPlayer->Debugger().SetBreakpoint(8, true);
     QCOMPARE(Settle(), 8);
     QCOMPARE(Vars(), QString("a=1"));
     QCOMPARE(FPlayer->RunState(), rsRunning);
@@ -82,8 +82,8 @@ void TstDebugger::breakpointPausesBeforeItsLine()
     QVERIFY(FPlayer->NextDueMs() > 0);
 
     // Going on runs the paused line itself and stops at the next hit only.
-    FPlayer->SetBreakpoint(5, true);
-    FPlayer->Continue();
+    FPlayer->Debugger().SetBreakpoint(5, true);
+    FPlayer->Debugger().Continue();
     QCOMPARE(pauses.size(), 2);
     QCOMPARE(pauses.at(1).at(0).toInt(), -1);
     QCOMPARE(Settle(), -1);
@@ -91,11 +91,11 @@ void TstDebugger::breakpointPausesBeforeItsLine()
     QCOMPARE(Vars(), QString("a=1 n=1 d=1 b=1"));
     FPlayer->ClickAdvance();
     QCOMPARE(Settle(), 5);
-    FPlayer->ToggleBreakpoint(5);
-    FPlayer->Continue();
+    FPlayer->Debugger().ToggleBreakpoint(5);
+    FPlayer->Debugger().Continue();
     QCOMPARE(Settle(), -1);
     QCOMPARE(Vars(), QString("a=1 n=1 d=1 b=1 c=1"));
-    QCOMPARE(FPlayer->Breakpoints(), QList<int> { 8 });
+    QCOMPARE(FPlayer->Debugger().Breakpoints(), QList<int> { 8 });
 }
 
 void TstDebugger::steps_data()
@@ -126,19 +126,19 @@ void TstDebugger::steps()
     QFETCH(QStringList, actions);
     QFETCH(QList<int>, paused);
     OpenStory(CallsScript);
-    FPlayer->SetBreakpoint(breakpoint, true);
+    FPlayer->Debugger().SetBreakpoint(breakpoint, true);
     QCOMPARE(Settle(), breakpoint);
-    FPlayer->SetBreakpoint(breakpoint, false);
+    FPlayer->Debugger().SetBreakpoint(breakpoint, false);
     QList<int> seen;
     for (const QString &action : actions) {
         if (action == "over") {
-            FPlayer->StepOver();
+            FPlayer->Debugger().StepOver();
         } else if (action == "into") {
-            FPlayer->StepInto();
+            FPlayer->Debugger().StepInto();
         } else if (action == "out") {
-            FPlayer->StepOut();
+            FPlayer->Debugger().StepOut();
         } else if (action == "continue") {
-            FPlayer->Continue();
+            FPlayer->Debugger().Continue();
         } else {
             FPlayer->ClickAdvance();
         }
@@ -150,7 +150,7 @@ void TstDebugger::steps()
 void TstDebugger::pausedStoryStaysLive()
 {
     OpenStory("@bgpos 0, 0, 1000\n@set a, 1\n#there\n@set b, 1\n@waitclk\n");
-    FPlayer->SetBreakpoint(1, true);
+    FPlayer->Debugger().SetBreakpoint(1, true);
     QCOMPARE(Settle(), 1);
     // The background glides on while the story waits at the breakpoint.
     const double start = FPlayer->Background().Position().X;
@@ -162,7 +162,7 @@ void TstDebugger::pausedStoryStaysLive()
     QCOMPARE(Vars(), QString("typed=7"));
     FPlayer->JumpTo("there");
     QCOMPARE(Settle(), 2);
-    FPlayer->Continue();
+    FPlayer->Debugger().Continue();
     QCOMPARE(Settle(), -1);
     QCOMPARE(Vars(), QString("typed=7 b=1"));
 }
@@ -170,14 +170,14 @@ void TstDebugger::pausedStoryStaysLive()
 void TstDebugger::clickWhilePausedIsKept()
 {
     OpenStory("@set a, 1\nAnna: Hello there\n@set b, 1\n@waitclk\n");
-    FPlayer->SetBreakpoint(1, true);
+    FPlayer->Debugger().SetBreakpoint(1, true);
     QCOMPARE(Settle(), 1);
     FPlayer->ViewportClicked(QPoint(10, 10));
     QCOMPARE(Settle(), 1);
     QCOMPARE(FPlayer->RunState(), rsRunning);
     // The kept click meets the text as soon as it is shown: it finishes the typing, and
     // the next click goes on.
-    FPlayer->Continue();
+    FPlayer->Debugger().Continue();
     QCOMPARE(Settle(), -1);
     QCOMPARE(FPlayer->RunState(), rsWaitClick);
     QVERIFY(!FPlayer->TextBox().IsTyping());
@@ -193,7 +193,7 @@ void TstDebugger::consoleWords()
     const QString story = FDir->filePath("story.qiv");
     Command(".break 3");
     Command(".break story.qiv:10");
-    QCOMPARE(FPlayer->Breakpoints(), (QList<int> { 2, 9 }));
+    QCOMPARE(FPlayer->Debugger().Breakpoints(), (QList<int> { 2, 9 }));
     Command(".breaks");
     QVERIFY(Logged(">> .breaks"));
     QVERIFY(Logged("Breakpoint at line 3 (" + story + ":3): @call sub"));
@@ -208,7 +208,7 @@ void TstDebugger::consoleWords()
     Command(".break " + story + ":10");
     Command(".continue");
     QCOMPARE(Settle(), -1);
-    QCOMPARE(FPlayer->Breakpoints(), QList<int> { 2 });
+    QCOMPARE(FPlayer->Debugger().Breakpoints(), QList<int> { 2 });
     QVERIFY(FErrors.isEmpty());
 
     // Anything else is a command or fails as before; the entry stays for mending.
@@ -254,19 +254,19 @@ void TstDebugger::consoleWords()
 void TstDebugger::breakpointsBelongToTheScript()
 {
     OpenStory(CallsScript);
-    FPlayer->SetBreakpoint(2, true);
+    FPlayer->Debugger().SetBreakpoint(2, true);
     QCOMPARE(Settle(), 2);
     QSignalSpy changed(FPlayer.get(), &TStoryPlayer::BreakpointsChanged);
     // Restart goes on from the first line without the pause, keeping the breakpoints.
     FPlayer->Restart();
-    QVERIFY(!FPlayer->Paused());
+    QVERIFY(!FPlayer->Debugger().Paused());
     QCOMPARE(Settle(), 2);
     // Another script has none.
     OpenStory("@set x, 1\n@waitclk\n");
-    QVERIFY(FPlayer->Breakpoints().isEmpty());
+    QVERIFY(FPlayer->Debugger().Breakpoints().isEmpty());
     QCOMPARE(changed.size(), 1);
     QCOMPARE(Settle(), -1);
-    QVERIFY_THROWS_EXCEPTION(EQivError, FPlayer->SetBreakpoint(2, true));
+    QVERIFY_THROWS_EXCEPTION(EQivError, FPlayer->Debugger().SetBreakpoint(2, true));
 }
 
 QTEST_MAIN(TstDebugger)

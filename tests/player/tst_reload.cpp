@@ -51,7 +51,7 @@ void TstReload::cleanup()
 void TstReload::Reload(const QString &script)
 {
     WriteFile(QStringLiteral("story.qiv"), script.toUtf8());
-    FPlayer->Guarded([&] { FPlayer->ReloadScript(); });
+    FPlayer->Guarded([&] { FPlayer->Debugger().ReloadScript(); });
     FPlayer->ShowQueuedErrors();
 }
 
@@ -119,7 +119,7 @@ void TstReload::returnsAndBreakpointsMove()
                            "@set late, 1\n" // 6
                            "@return\n"; // 7
     OpenStory(script);
-    FPlayer->SetBreakpoint(6, true);
+    FPlayer->Debugger().SetBreakpoint(6, true);
     FPlayer->RunPass();
     QCOMPARE(FPlayer->Document().StackFrames(), QList<int> { 2 });
     // Lines above the caller and inside the called section.
@@ -129,18 +129,18 @@ void TstReload::returnsAndBreakpointsMove()
     QVERIFY(Logged("Reloaded: line 7 is now line 9 (#sub + 2)."));
     QCOMPARE(FPlayer->Document().CurrentLine(), 8);
     QCOMPARE(FPlayer->Document().StackFrames(), QList<int> { 3 });
-    QCOMPARE(FPlayer->Breakpoints(), QList<int> { 8 });
+    QCOMPARE(FPlayer->Debugger().Breakpoints(), QList<int> { 8 });
     FPlayer->ClickAdvance();
     FPlayer->RunPass();
-    QVERIFY(FPlayer->Paused());
+    QVERIFY(FPlayer->Debugger().Paused());
     QCOMPARE(FPlayer->Document().CurrentLine(), 8);
-    FPlayer->Continue();
+    FPlayer->Debugger().Continue();
     FPlayer->RunPass();
     QCOMPARE(Vars(), QString("late=1 back=1"));
 
     // A breakpoint whose section is gone goes with it.
     Reload(QString(script).replace("#sub\n", "#other\n"));
-    QVERIFY(FPlayer->Breakpoints().isEmpty());
+    QVERIFY(FPlayer->Debugger().Breakpoints().isEmpty());
     QVERIFY(Logged("Reloaded: the breakpoint at #sub + 2 is gone with its line."));
 }
 
@@ -150,7 +150,7 @@ void TstReload::unreadableScriptChangesNothing()
     const QStringList lines = FPlayer->Document().Lines();
     Reload(QString(Original) + "@include gone.qiv\n");
     QVERIFY(QFile::remove(FDir->filePath("story.qiv")));
-    FPlayer->Guarded([&] { FPlayer->ReloadScript(); });
+    FPlayer->Guarded([&] { FPlayer->Debugger().ReloadScript(); });
     FPlayer->ShowQueuedErrors();
     QCOMPARE(FErrors,
         (QStringList {

@@ -155,7 +155,7 @@ void TstDebugWindow::gutterAndKeys()
     QVERIFY(view->HasBreakpoint(2));
     view->SetCaretLine(6);
     Key(Qt::Key_F9);
-    QCOMPARE(Player().Breakpoints(), (QList<int> { 2, 6 }));
+    QCOMPARE(Player().Debugger().Breakpoints(), (QList<int> { 2, 6 }));
     QVERIFY(view->HasBreakpoint(6));
     QVERIFY(view->Paused());
     QCOMPARE(view->CurrentLine(), 2);
@@ -229,12 +229,12 @@ void TstDebugWindow::breakOption()
     QCOMPARE(FErrors,
         (QStringList { "No such line in the script: story.qiv:9.",
             "No such file in the script: \"nosuch.qiv\"." }));
-    QVERIFY(Player().Paused());
+    QVERIFY(Player().Debugger().Paused());
     QCOMPARE(Player().Document().CurrentLine(), 2);
     QCOMPARE(Player().Variables().ValueOf(u"p"), 1);
     QVERIFY(!Player().Variables().IsDefined(u"q"));
     Key(Qt::Key_F8);
-    QVERIFY(!Player().Paused());
+    QVERIFY(!Player().Debugger().Paused());
     QCOMPARE(Player().Variables().ValueOf(u"q"), 1);
 }
 

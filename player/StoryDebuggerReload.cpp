@@ -6,7 +6,7 @@
 #include <QHash>
 
 #include "QivErrors.h"
-#include "StoryPlayer.h"
+#include "StoryDebugger.h"
 
 namespace {
 
@@ -83,21 +83,21 @@ private:
 
 } // namespace
 
-void TStoryPlayer::ReloadScript()
+void TStoryDebugger::ReloadScript()
 {
-    if (FParser->ScriptPath().isEmpty()) {
+    if (FDoc.ScriptPath().isEmpty()) {
         throw EQivError(QStringLiteral("No script is loaded."));
     }
     // Read whole first: a script that cannot be read leaves the story where it is.
     TQivParser fresh;
-    fresh.LoadScript(FParser->ScriptPath());
+    fresh.LoadScript(FDoc.ScriptPath());
 
-    const QStringList &oldLines = FParser->Lines();
+    const QStringList &oldLines = FDoc.Lines();
     const TLabelLines before(oldLines);
     const TLabelLines after(fresh.Lines());
-    const int cursor = FParser->CurrentLine();
+    const int cursor = FDoc.CurrentLine();
     const TAnchor place = before.AnchorOf(cursor, oldLines);
-    QList<int> returns = FParser->StackFrames();
+    QList<int> returns = FDoc.StackFrames();
     std::reverse(returns.begin(), returns.end());
     QList<TAnchor> returnPlaces;
     for (int line : std::as_const(returns)) {
@@ -108,47 +108,49 @@ void TStoryPlayer::ReloadScript()
         breakPlaces.append(before.AnchorOf(line, oldLines));
     }
 
-    FParser->TakeScript(std::move(fresh));
-    Q_EMIT ScriptLoaded(FParser->Lines());
+    FDoc.TakeScript(std::move(fresh));
+    FListener.ScriptLoaded(FDoc.Lines());
 
     for (qsizetype i = 0; i < returns.size(); ++i) {
         const int line = after.LineOf(returnPlaces.at(i));
         if (line < 0) {
-            Log(QStringLiteral("Reloaded: %1 is gone; a call that was to return to line %2 returns "
+            FListener.Log(
+                QStringLiteral("Reloaded: %1 is gone; a call that was to return to line %2 returns "
                                "to the start.")
                     .arg(QLatin1Char('#') + returnPlaces.at(i).Label,
                         QString::number(returns.at(i) + 1)));
         }
         returns[i] = std::max(line, 0);
     }
-    FParser->SetStackFrames(returns);
+    FDoc.SetStackFrames(returns);
 
     FBreakpoints.clear();
     for (const TAnchor &anchor : std::as_const(breakPlaces)) {
         const int line = after.LineOf(anchor);
-        if (line >= 0 && line < FParser->LineCount()) {
+        if (line >= 0 && line < FDoc.LineCount()) {
             FBreakpoints.insert(line);
         } else {
-            Log(QStringLiteral("Reloaded: the breakpoint at %1 is gone with its line.")
-                    .arg(anchor.Describe()));
+            FListener.Log(QStringLiteral("Reloaded: the breakpoint at %1 is gone with its line.")
+                              .arg(anchor.Describe()));
         }
     }
-    Q_EMIT BreakpointsChanged();
+    FListener.BreakpointsChanged();
 
     const int line = after.LineOf(place);
     if (line < 0) {
-        Log(QStringLiteral("Reloaded: #%1 is gone; the story goes on from the start.")
-                .arg(place.Label));
+        FListener.Log(QStringLiteral("Reloaded: #%1 is gone; the story goes on from the start.")
+                          .arg(place.Label));
     } else {
-        Log(QStringLiteral("Reloaded: line %1 is now line %2 (%3).")
+        FListener.Log(
+            QStringLiteral("Reloaded: line %1 is now line %2 (%3).")
                 .arg(QString::number(cursor + 1), QString::number(line + 1), place.Describe()));
     }
     const int newCursor = std::max(line, 0);
     if (FResumeLine >= 0) {
         FResumeLine = newCursor;
     }
-    FParser->SetCursor(newCursor);
+    FDoc.SetCursor(newCursor);
     if (FPaused) {
-        Q_EMIT PauseChanged(newCursor);
+        FListener.PauseChanged(newCursor);
     }
 }

@@ -1,15 +1,19 @@
-// The debugger's hold on the story: breakpoints, the pause before a line, stepping over,
-// into and out of calls, and the console words that do the same.
+#include "StoryDebugger.h"
+
 #include <algorithm>
 
 #include "QivErrors.h"
 #include "Reference.h"
 #include "StoryLines.h"
-#include "StoryPlayer.h"
 
-QString TStoryPlayer::DescribeLine(int line) const
+TStoryDebugger::TStoryDebugger(TQivParser &document, TListener listener)
+    : FDoc(document)
+    , FListener(std::move(listener))
+{ }
+
+QString TStoryDebugger::DescribeLine(int line) const
 {
-    const TLineOrigin where = FParser->Origin(line);
+    const TLineOrigin where = FDoc.Origin(line);
     if (where.File.isEmpty()) {
         return QStringLiteral("line %1").arg(line + 1);
     }
@@ -17,14 +21,14 @@ QString TStoryPlayer::DescribeLine(int line) const
         .arg(QString::number(line + 1), where.File, QString::number(where.Line + 1));
 }
 
-void TStoryPlayer::ToggleBreakpoint(int line)
+void TStoryDebugger::ToggleBreakpoint(int line)
 {
     SetBreakpoint(line, !HasBreakpoint(line));
 }
 
-void TStoryPlayer::SetBreakpoint(int line, bool on)
+void TStoryDebugger::SetBreakpoint(int line, bool on)
 {
-    if (line < 0 || line >= FParser->LineCount()) {
+    if (line < 0 || line >= FDoc.LineCount()) {
         throw EQivError(QStringLiteral("Line %1 is not a line of the script.").arg(line + 1));
     }
     if (HasBreakpoint(line) == on) {
@@ -32,22 +36,22 @@ void TStoryPlayer::SetBreakpoint(int line, bool on)
     }
     if (on) {
         FBreakpoints.insert(line);
-        Log(QStringLiteral("Breakpoint set at %1.").arg(DescribeLine(line)));
+        FListener.Log(QStringLiteral("Breakpoint set at %1.").arg(DescribeLine(line)));
     } else {
         FBreakpoints.remove(line);
-        Log(QStringLiteral("Breakpoint removed at %1.").arg(DescribeLine(line)));
+        FListener.Log(QStringLiteral("Breakpoint removed at %1.").arg(DescribeLine(line)));
     }
-    Q_EMIT BreakpointsChanged();
+    FListener.BreakpointsChanged();
 }
 
-QList<int> TStoryPlayer::Breakpoints() const
+QList<int> TStoryDebugger::Breakpoints() const
 {
     QList<int> lines(FBreakpoints.cbegin(), FBreakpoints.cend());
     std::sort(lines.begin(), lines.end());
     return lines;
 }
 
-int TStoryPlayer::FindBreakpointLine(const QString &where) const
+int TStoryDebugger::FindBreakpointLine(const QString &where) const
 {
     // A file name may hold a colon of its own: the number follows the last one.
     const qsizetype colon = where.lastIndexOf(QLatin1Char(':'));
@@ -55,16 +59,16 @@ int TStoryPlayer::FindBreakpointLine(const QString &where) const
     const int number = where.sliced(colon + 1).trimmed().toInt(&isNumber);
     if (colon >= 0) {
         const QString file = where.left(colon).trimmed();
-        if (!FParser->HasSourceFile(file)) {
+        if (!FDoc.HasSourceFile(file)) {
             throw EQivError(QStringLiteral("No such file in the script: \"%1\".").arg(file));
         }
     }
     int line = -1;
     if (isNumber && number > 0) {
         if (colon < 0) {
-            line = number <= FParser->LineCount() ? number - 1 : -1;
+            line = number <= FDoc.LineCount() ? number - 1 : -1;
         } else {
-            line = FParser->FindSourceLine(where.left(colon).trimmed(), number - 1);
+            line = FDoc.FindSourceLine(where.left(colon).trimmed(), number - 1);
         }
     }
     if (line < 0) {
@@ -73,7 +77,7 @@ int TStoryPlayer::FindBreakpointLine(const QString &where) const
     return line;
 }
 
-bool TStoryPlayer::PauseBefore(int line)
+bool TStoryDebugger::PauseBefore(int line, bool inTextBlock)
 {
     if (line == FResumeLine) {
         FResumeLine = -1;
@@ -83,8 +87,8 @@ bool TStoryPlayer::PauseBefore(int line)
     bool pause = FBreakpoints.contains(line);
     // Steps stop only where something happens, not on comments, labels or empty lines.
     if (!pause && FStepMode != TStepMode::None
-        && LineKind(FParser->Lines().at(line), FInTextBlock) != TLineKind::Skip) {
-        const int depth = FParser->StackDepth();
+        && LineKind(FDoc.Lines().at(line), inTextBlock) != TLineKind::Skip) {
+        const int depth = FDoc.StackDepth();
         pause = FStepMode == TStepMode::Into
             || (FStepMode == TStepMode::Over && depth <= FStepDepth)
             || (FStepMode == TStepMode::Out && depth < FStepDepth);
@@ -94,68 +98,84 @@ bool TStoryPlayer::PauseBefore(int line)
     }
     FStepMode = TStepMode::None;
     FPaused = true;
-    Log(QStringLiteral("Paused before %1.").arg(DescribeLine(line)));
-    Q_EMIT PauseChanged(line);
+    FListener.Log(QStringLiteral("Paused before %1.").arg(DescribeLine(line)));
+    FListener.PauseChanged(line);
     return true;
 }
 
-void TStoryPlayer::Resume(TStepMode mode)
+void TStoryDebugger::Resume(TStepMode mode)
 {
     FStepMode = mode;
-    FStepDepth = FParser->StackDepth();
+    FStepDepth = FDoc.StackDepth();
     // Out of the story's first level there is nothing to return from: it runs on.
     if (mode == TStepMode::Out && FStepDepth == 0) {
         FStepMode = TStepMode::None;
     }
     if (FPaused) {
         FPaused = false;
-        FResumeLine = FParser->CurrentLine();
-        Q_EMIT PauseChanged(-1);
+        FResumeLine = FDoc.CurrentLine();
+        FListener.PauseChanged(-1);
     }
 }
 
-void TStoryPlayer::EndPause()
+void TStoryDebugger::EndPause()
 {
     FStepMode = TStepMode::None;
     FResumeLine = -1;
     FKeptClick = false;
     if (FPaused) {
         FPaused = false;
-        Q_EMIT PauseChanged(-1);
+        FListener.PauseChanged(-1);
     }
 }
 
-void TStoryPlayer::Continue()
+void TStoryDebugger::Continue()
 {
     Resume(TStepMode::None);
 }
 
-void TStoryPlayer::StepOver()
+void TStoryDebugger::StepOver()
 {
     Resume(TStepMode::Over);
 }
 
-void TStoryPlayer::StepInto()
+void TStoryDebugger::StepInto()
 {
     Resume(TStepMode::Into);
 }
 
-void TStoryPlayer::StepOut()
+void TStoryDebugger::StepOut()
 {
     Resume(TStepMode::Out);
 }
 
-bool TStoryPlayer::KeepClick()
+bool TStoryDebugger::KeepClick(TRunState state)
 {
-    if (!FPaused || FRunState != rsRunning) {
+    if (!FPaused || state != rsRunning) {
         return false;
     }
     FKeptClick = true;
     return true;
 }
 
+bool TStoryDebugger::TakeKeptClick()
+{
+    const bool kept = FKeptClick;
+    FKeptClick = false;
+    return kept;
+}
+
+void TStoryDebugger::Forget()
+{
+    EndPause();
+    if (!FBreakpoints.isEmpty()) {
+        FBreakpoints.clear();
+        FListener.BreakpointsChanged();
+    }
+}
+
 // .help: the console's words and the commands; .help NAME: that command's reference entry.
-void TStoryPlayer::Help(const QString &name)
+void TStoryDebugger::Help(const QString &name)
 {
     if (!name.isEmpty()) {
         const TReferenceEntry *entry = FindReference(name);
@@ -163,25 +183,27 @@ void TStoryPlayer::Help(const QString &name)
             throw EQivError(QStringLiteral("No command \"%1\" in the reference.").arg(name));
         }
         for (const QString &line : entry->Lines) {
-            Log(line);
+            FListener.Log(line);
         }
         return;
     }
-    Log(QStringLiteral("Console words: .break LINE or .break FILE:LINE sets or removes a "
+    FListener.Log(
+        QStringLiteral("Console words: .break LINE or .break FILE:LINE sets or removes a "
                        "breakpoint, .breaks lists them, .continue, .step, .stepin and .stepout go "
                        "on from a pause, .help NAME shows a command's forms and parameters."));
-    Log(QStringLiteral("Anything else is a script command, run at once (@set gold, 5); an "
+    FListener.Log(
+        QStringLiteral("Anything else is a script command, run at once (@set gold, 5); an "
                        "empty line is a click."));
     QStringList names;
     for (const TReferenceEntry &entry : Reference()) {
         names.append(entry.Names.join(QLatin1Char('/')));
     }
-    Log(QStringLiteral("Commands: %1.").arg(names.join(QStringLiteral(", "))));
+    FListener.Log(QStringLiteral("Commands: %1.").arg(names.join(QStringLiteral(", "))));
 }
 
 // The words begin with "." so that no script command can be taken for one; an entry
 // beginning with "." is a word or a mistake.
-void TStoryPlayer::DebuggerWord(const QString &entry)
+void TStoryDebugger::Word(const QString &entry)
 {
     const qsizetype blank = entry.indexOf(QLatin1Char(' '));
     const QString word = blank < 0 ? entry : entry.left(blank);
@@ -197,7 +219,7 @@ void TStoryPlayer::DebuggerWord(const QString &entry)
     if (!isBreak && !isHelp && !argument.isEmpty()) {
         throw EQivError(QStringLiteral("%1 takes nothing after it.").arg(word));
     }
-    Log(QStringLiteral(">> ") + entry);
+    FListener.Log(QStringLiteral(">> ") + entry);
     if (isHelp) {
         Help(argument);
         return;
@@ -210,11 +232,11 @@ void TStoryPlayer::DebuggerWord(const QString &entry)
     } else if (word == QLatin1String(".breaks")) {
         const QList<int> lines = Breakpoints();
         if (lines.isEmpty()) {
-            Log(QStringLiteral("No breakpoints."));
+            FListener.Log(QStringLiteral("No breakpoints."));
         }
         for (int line : lines) {
-            Log(QStringLiteral("Breakpoint at %1: %2")
-                    .arg(DescribeLine(line), FParser->Lines().at(line)));
+            FListener.Log(QStringLiteral("Breakpoint at %1: %2")
+                              .arg(DescribeLine(line), FDoc.Lines().at(line)));
         }
     } else if (word == QLatin1String(".continue")) {
         Continue();
