@@ -68,15 +68,24 @@ logged() {
   fail "the log never showed: $1"
 }
 
-# A free display number: the first without a lock file.
+# An X server of its own on the first display number free of a lock file and a socket; one
+# that dies at once (the number was taken after all) gives way to the next number. A loaded
+# machine may take some seconds to bring it up.
 display=90
-while [[ -e "/tmp/.X${display}-lock" ]]; do
+for _ in $(seq 20); do
+  while [[ -e "/tmp/.X${display}-lock" || -e "/tmp/.X11-unix/X${display}" ]]; do
+    display=$((display + 1))
+  done
+  Xvfb ":$display" -screen 0 "${1}x24" -nolisten tcp </dev/null >/dev/null 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=":$display"
+  for _ in $(seq 300); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && break 2
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=""
   display=$((display + 1))
 done
-Xvfb ":$display" -screen 0 "${1}x24" -nolisten tcp </dev/null >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$display"
-for _ in $(seq 50); do
-  xdotool getdisplaygeometry >/dev/null 2>&1 && break
-  sleep 0.1
-done
+[[ -n "$xvfb_pid" ]] || fail "no X server could be started"
