@@ -1,5 +1,7 @@
 // The frame: the back buffer, the per-pass frame update, the composition of the layers and
 // the mapping of viewport pixels to the virtual screen.
+#include <optional>
+
 #include <QPainter>
 
 #include "StoryPlayer.h"
@@ -195,11 +197,12 @@ void TStoryPlayer::RenderFrame(QPainter &canvas, const QRegion &region)
     QRect clip = region.isEmpty() ? screen : region.boundingRect().intersected(screen);
     QRect counter;
     // The counter has a font of its own: the layers leave theirs on the canvas.
-    QFont counterFont(QStringLiteral("Arial"));
-    counterFont.setPixelSize(PointsToPixels(8));
+    std::optional<QFont> counterFont;
     if (FDebug) {
+        counterFont.emplace(QStringLiteral("Arial"));
+        counterFont->setPixelSize(PointsToPixels(8));
         // The counter is drawn with every frame, whatever part of it is composed.
-        canvas.setFont(counterFont);
+        canvas.setFont(*counterFont);
         counter
             = canvas.fontMetrics().boundingRect(QStringLiteral("RenderCnt: %1").arg(FRenderCount));
         counter.moveTopLeft(QPoint(0, 0));
@@ -220,7 +223,7 @@ void TStoryPlayer::RenderFrame(QPainter &canvas, const QRegion &region)
     FTextBox->Draw(canvas);
     FMenuBox->Draw(canvas);
     if (FDebug) {
-        canvas.setFont(counterFont);
+        canvas.setFont(*counterFont);
         canvas.setPen(Qt::white);
         canvas.drawText(QRect(0, 0, FScreenSize.width(), FScreenSize.height()),
             Qt::AlignLeft | Qt::AlignTop, QStringLiteral("RenderCnt: %1").arg(FRenderCount));

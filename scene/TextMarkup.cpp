@@ -363,8 +363,13 @@ QStringView WrittenRun(QStringView text, qsizetype index)
 
 QStringList MarkupWarnings(const QString &text)
 {
+    // The tokens are read by the renderer's own markup reading, on a canvas that draws nothing.
+    TNullCanvas canvas;
+    canvas.Font = DefaultFont();
     const qsizetype nul = text.indexOf(QChar(0));
-    const QStringView t = QStringView(text).left(nul < 0 ? text.size() : nul);
+    TMarkupState s { canvas, text, QStringView(text).left(nul < 0 ? text.size() : nul), canvas.Font,
+        canvas.Font.Size, false };
+    const QStringView t = s.Text;
     const qsizetype n = t.size();
     QStringList warnings;
     // Where each style was last switched on; -1 while it is off.
@@ -372,56 +377,44 @@ QStringList MarkupWarnings(const QString &text)
     qsizetype strike = -1;
     qsizetype bold = -1;
     qsizetype italic = -1;
-    auto toggle = [](qsizetype &on, qsizetype at) { on = on < 0 ? at : -1; };
+    auto follow = [](qsizetype &on, bool was, bool is, qsizetype at) {
+        if (was != is) {
+            on = is ? at : -1;
+        }
+    };
     qsizetype pos = 0;
     while (pos < n) {
         if (t[pos] == QLatin1Char(' ')) {
             ++pos;
             continue;
         }
-        const QChar c = t[pos];
-        const QChar next = pos + 1 < n ? t[pos + 1] : QChar();
-        if (c == QLatin1Char('_')) {
-            toggle(underline, pos);
-            pos += next == QLatin1Char('_') ? 2 : 1;
-        } else if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
-            toggle(strike, pos);
-            pos += 2;
-        } else if (c == QLatin1Char('*') && next == QLatin1Char('*')) {
-            toggle(bold, pos);
-            pos += 2;
-        } else if (c == QLatin1Char('~') && next == QLatin1Char('~')) {
-            toggle(italic, pos);
-            pos += 2;
-        } else if (c == QLatin1Char('/')) {
-            if (next == QLatin1Char('=')) {
-                pos += 2;
-            } else if (next == QLatin1Char('+') || next == QLatin1Char('-')) {
-                ++pos;
-                while (pos < n && (t[pos] == QLatin1Char('+') || t[pos] == QLatin1Char('-'))) {
-                    ++pos;
-                }
-            } else if (next == QLatin1Char('c') || next == QLatin1Char('s')) {
-                const qsizetype close = pos + 2 < n && t[pos + 2] == QLatin1Char(':')
-                    ? t.indexOf(QLatin1Char(':'), pos + 3)
-                    : -1;
-                if (close < 0) {
-                    break;
-                }
-                pos = close + 1;
-            } else {
-                const QStringView run = WrittenRun(t, pos);
-                QString shown = run.toString();
-                shown.remove(pos - (run.data() - t.data()), 1);
-                warnings.append(QStringLiteral("\"%1\" shows as \"%2\": a \"/\" that starts no "
-                                               "markup is dropped.")
-                                    .arg(run.toString(), shown));
-                ++pos;
-            }
-        } else {
+        const qsizetype start = pos;
+        const TFont before = canvas.Font;
+        bool markup = false;
+        try {
+            markup = ApplyMarkup(s, pos);
+        } catch (const EMarkupError &) {
+            // Faulty markup is the check's problem, not a warning.
+            break;
+        }
+        if (!markup) {
             while (pos < n && !IsWordEnd(t, pos)) {
                 ++pos;
             }
+            continue;
+        }
+        const TFont &after = canvas.Font;
+        follow(underline, before.Underline, after.Underline, start);
+        follow(strike, before.StrikeOut, after.StrikeOut, start);
+        follow(bold, before.Bold, after.Bold, start);
+        follow(italic, before.Italic, after.Italic, start);
+        if (t[start] == QLatin1Char('/') && pos == start + 1) {
+            const QStringView run = WrittenRun(t, start);
+            QString shown = run.toString();
+            shown.remove(start - (run.data() - t.data()), 1);
+            warnings.append(QStringLiteral("\"%1\" shows as \"%2\": a \"/\" that starts no "
+                                           "markup is dropped.")
+                                .arg(run.toString(), shown));
         }
     }
 
