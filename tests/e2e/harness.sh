@@ -30,7 +30,11 @@ stop_player() {
 
 cleanup() {
   stop_player
-  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+  # The server is gone before the next script looks for a free display number.
+  if [[ -n "$xvfb_pid" ]]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
   [[ -n "${KEEP_E2E:-}" ]] && cp "$work"/*.png "$KEEP_E2E"/ 2>/dev/null
   rm -rf "$work"
 }
@@ -80,11 +84,17 @@ for _ in $(seq 20); do
   xvfb_pid=$!
   export DISPLAY=":$display"
   for _ in $(seq 300); do
-    xdotool getdisplaygeometry >/dev/null 2>&1 && break 2
+    # The answer must come from this server: one on its way out may still answer.
+    if xdotool getdisplaygeometry >/dev/null 2>&1; then
+      sleep 0.3
+      kill -0 "$xvfb_pid" 2>/dev/null && break 2
+      break
+    fi
     kill -0 "$xvfb_pid" 2>/dev/null || break
     sleep 0.1
   done
   kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
   xvfb_pid=""
   display=$((display + 1))
 done
