@@ -14,6 +14,9 @@ mkdir -p "$work/story" "$work/data"
 export XDG_DATA_HOME="$work/data"
 export SDL_AUDIODRIVER=dummy
 export QT_QPA_PLATFORM=xcb
+# Under AddressSanitizer freed memory waits in a quarantine of 256 MB before it is reused,
+# which a flat program fills within seconds; a small one keeps the memory check meaningful.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=8"
 
 start() {
   start_player "$@"
