@@ -61,11 +61,19 @@ int TAudioRing::Read(float *out, int count)
     return n;
 }
 
-TMusicStream::TMusicStream(const QString &path, int outputRate)
+TMusicStream::TMusicStream(const QString &path, int outputRate, int64_t startMs)
     : FFile(path)
     , FRing(RingFrames)
     , FBlock(size_t(BlockFrames) * 2)
+    , FOutputRate(outputRate)
 {
+    if (startMs > 0 && FFile.Frames() > 0 && FFile.Rate() > 0) {
+        const int64_t frame = startMs * FFile.Rate() / 1000 % FFile.Frames();
+        if (frame > 0 && FFile.Seek(frame)) {
+            FFramesSinceWrap = frame;
+            FStartMs = frame * 1000 / FFile.Rate();
+        }
+    }
     FSourceBlockFrames = BlockFrames;
     if (FFile.Rate() != outputRate) {
         FResampler = std::make_unique<TResampler>(FFile.Rate(), outputRate);
@@ -83,7 +91,19 @@ TMusicStream::~TMusicStream() = default;
 
 int TMusicStream::Read(float *out, int frames)
 {
-    return FRing.Read(out, frames);
+    const int got = FRing.Read(out, frames);
+    FPlayed.fetch_add(got, std::memory_order_relaxed);
+    return got;
+}
+
+int64_t TMusicStream::PositionMs() const
+{
+    const int64_t played = FPlayed.load(std::memory_order_relaxed);
+    int64_t ms = FStartMs + (FOutputRate > 0 ? played * 1000 / FOutputRate : 0);
+    if (FFile.Frames() > 0 && FFile.Rate() > 0) {
+        ms %= std::max<int64_t>(FFile.Frames() * 1000 / FFile.Rate(), 1);
+    }
+    return ms;
 }
 
 bool TMusicStream::Ended() const

@@ -43,7 +43,8 @@ public:
 
     // Opens the file and decodes its first moments at once, so that a file which does not
     // decode fails here, on the caller's thread. Raises ESoundError.
-    TMusicStream(const QString &path, int outputRate);
+    // startMs: where in the file playing starts (taken within its length).
+    TMusicStream(const QString &path, int outputRate, int64_t startMs = 0);
     ~TMusicStream() override;
 
     int Read(float *out, int frames) override;
@@ -52,6 +53,9 @@ public:
 
     // Decodes until the ring is full; only the feeder calls it once the stream is shared.
     void Fill();
+
+    // Where in the file the listener is, in milliseconds (as far as the output has read).
+    int64_t PositionMs() const;
 
 private:
     // Source frames, starting over at the end of the file; 0 once there is nothing to give.
@@ -68,6 +72,10 @@ private:
     size_t FPendingAt = 0;
     int64_t FFramesSinceWrap = 0;
     std::atomic<bool> FEnded = false;
+    int FOutputRate = 0;
+    int64_t FStartMs = 0;
+    // Output frames read by the mixer.
+    std::atomic<int64_t> FPlayed = 0;
 };
 
 // The thread that keeps every playing stream decoded ahead.

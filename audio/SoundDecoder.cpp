@@ -112,6 +112,11 @@ bool TSoundFile::Rewind()
     return sf_seek(FFile, 0, SEEK_SET) == 0;
 }
 
+bool TSoundFile::Seek(int64_t frame)
+{
+    return sf_seek(FFile, frame, SEEK_SET) == frame;
+}
+
 namespace {
 
 std::vector<float> ReadWhole(TSoundFile &file, int64_t maxFrames)

@@ -71,6 +71,8 @@ public:
     int ReadStereo(float *out, int frames);
     // Back to the first frame, for music that loops; false when the file cannot seek.
     bool Rewind();
+    // To a frame from the start; false when the file cannot seek.
+    bool Seek(int64_t frame);
 
 private:
     sf_private_tag *FFile = nullptr;

@@ -112,12 +112,18 @@ void TSoundPlayer::Pump() const
 
 void TSoundPlayer::PlayMusic(const QString &fileName, bool fade, uint8_t volume)
 {
+    StartMusic(fileName, fade, volume, 0);
+}
+
+void TSoundPlayer::StartMusic(const QString &fileName, bool fade, uint8_t volume, int64_t startMs)
+{
     FOutput->SetIdle(false);
     std::shared_ptr<TMusicStream> stream;
     if (!fileName.isEmpty()) {
-        stream = Loaded(
-            fileName, [&] { return std::make_shared<TMusicStream>(fileName, FMixer->Rate()); });
+        stream = Loaded(fileName,
+            [&] { return std::make_shared<TMusicStream>(fileName, FMixer->Rate(), startMs); });
     }
+    FMusicFile = fileName;
     Pump();
     const bool wasFading = Fading();
     // A fade-out still running is cut off.
@@ -167,10 +173,14 @@ void TSoundPlayer::PlayBgSound(const QString &fileName, bool once, uint8_t volum
     if (fileName.isEmpty()) {
         // Stopped even when the last load failed, which leaves an older sound playing.
         FMixer->Stop(TAudioMixer::BgSoundChannel);
+        FBgSoundFile.clear();
         return;
     }
     const auto sample
         = Loaded(fileName, [&] { return DecodeSample(fileName, FMixer->Rate(), !once); });
+    FBgSoundFile = fileName;
+    FBgSoundOnce = once;
+    FBgSoundVolume = volume;
     Pump();
     FMixer->Play(
         TAudioMixer::BgSoundChannel, std::make_shared<TSampleSource>(sample, !once), volume);
@@ -179,6 +189,7 @@ void TSoundPlayer::PlayBgSound(const QString &fileName, bool once, uint8_t volum
 void TSoundPlayer::SetBgSoundVolume(uint8_t volume)
 {
     Pump();
+    FBgSoundVolume = volume;
     FMixer->SetVolume(TAudioMixer::BgSoundChannel, volume);
 }
 
@@ -252,4 +263,42 @@ void TSoundPlayer::StopStream(std::shared_ptr<TMusicStream> &stream, int channel
     FMixer->Stop(channel);
     FFeeder->Remove(stream.get());
     stream.reset();
+}
+
+TSoundState TSoundPlayer::State() const
+{
+    TSoundState state;
+    if (FMusicStream) {
+        state.Music = FMusicFile;
+        // A rise still running ends at its target; a lower target was only recorded.
+        state.MusicVolume = std::max(FMusicVolume, FMusicTargetVolume);
+        state.MusicMs = FMusicStream->PositionMs();
+    }
+    if (!FBgSoundFile.isEmpty() && FMixer->IsPlaying(TAudioMixer::BgSoundChannel)) {
+        state.BgSound = FBgSoundFile;
+        state.BgSoundOnce = FBgSoundOnce;
+        state.BgSoundVolume = FBgSoundVolume;
+    }
+    return state;
+}
+
+void TSoundPlayer::SetState(const TSoundState &state)
+{
+    StopEffect();
+    const bool sameMusic = FMusicStream && state.Music == FMusicFile;
+    if (sameMusic) {
+        SetMusicVolume(state.MusicVolume, false);
+    } else if (state.Music.isEmpty()) {
+        if (FMusicStream || FFadingStream) {
+            StartMusic(QString(), false, 0, 0);
+        }
+    } else {
+        StartMusic(state.Music, false, state.MusicVolume, state.MusicMs);
+    }
+    const bool bgPlays = !FBgSoundFile.isEmpty() && FMixer->IsPlaying(TAudioMixer::BgSoundChannel);
+    if (bgPlays && state.BgSound == FBgSoundFile && state.BgSoundOnce == FBgSoundOnce) {
+        SetBgSoundVolume(state.BgSoundVolume);
+    } else if (!state.BgSound.isEmpty() || bgPlays) {
+        PlayBgSound(state.BgSound, state.BgSoundOnce, state.BgSoundVolume);
+    }
 }

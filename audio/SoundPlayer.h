@@ -15,6 +15,18 @@ class TClock;
 class TMusicStream;
 class TStreamFeeder;
 
+// What plays in the background: the music (its full path, volume and place) and the
+// background sound. Effects are not part of it.
+struct TSoundState
+{
+    QString Music;
+    uint8_t MusicVolume = 0;
+    int64_t MusicMs = 0;
+    QString BgSound;
+    bool BgSoundOnce = false;
+    uint8_t BgSoundVolume = 0;
+};
+
 class TSoundPlayer
 {
 public:
@@ -54,6 +66,13 @@ public:
     // May be called at any rate. With nothing left to play, the device rests.
     void UpdateFades();
 
+    // A fade running is taken at its end.
+    TSoundState State() const;
+    // Starts what the state plays where it differs from what plays now (music at its
+    // place), stopping what it does not play, and the effect. Fails as PlayMusic and
+    // PlayBgSound do.
+    void SetState(const TSoundState &state);
+
     // Whether a fade runs, so UpdateFades is due again within one step.
     bool IsFading() const { return Fading(); }
 
@@ -82,7 +101,13 @@ private:
     std::unique_ptr<TAudioMixer> FMixer;
     std::unique_ptr<TStreamFeeder> FFeeder;
 
+    void StartMusic(const QString &fileName, bool fade, uint8_t volume, int64_t startMs);
+
     std::shared_ptr<TMusicStream> FMusicStream;
+    QString FMusicFile;
+    QString FBgSoundFile;
+    bool FBgSoundOnce = false;
+    uint8_t FBgSoundVolume = 0;
     std::shared_ptr<TMusicStream> FFadingStream;
     uint8_t FMusicTargetVolume = 0;
     uint8_t FMusicVolume = 0;

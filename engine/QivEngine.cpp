@@ -475,6 +475,15 @@ void TQivParser::Return()
     SetCursor(line);
 }
 
+void TQivParser::SetPlace(const TDocPlace &place)
+{
+    if (FStack != place.Stack) {
+        FStack = place.Stack;
+        Fire(FOnStackChanged);
+    }
+    SetCursor(place.Line);
+}
+
 void TQivParser::ClearStack()
 {
     FStack.clear();

@@ -73,6 +73,16 @@ extern const QStringList ImageExts;
 extern const QStringList MusicExts;
 extern const QStringList SoundExts;
 
+// Where the story stands in its document: the next line and the open calls' return lines
+// (the bottom of the stack first).
+struct TDocPlace
+{
+    int Line = 0;
+    QList<int> Stack;
+
+    friend bool operator==(const TDocPlace &, const TDocPlace &) = default;
+};
+
 class TQivParser
 {
 public:
@@ -176,6 +186,11 @@ public:
     QList<int> StackFrames() const;
 
     int StackDepth() const { return static_cast<int>(FStack.size()); }
+
+    TDocPlace Place() const { return TDocPlace { FCurrentLine, FStack }; }
+
+    // Moves the cursor and replaces the stack, each told as its own change.
+    void SetPlace(const TDocPlace &place);
 
     TEvent FOnLoaded;
     TEvent FOnStackChanged;

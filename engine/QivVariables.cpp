@@ -96,6 +96,23 @@ void TQivVariables::ClearLocals()
     NotifyChange();
 }
 
+void TQivVariables::SetItems(const QList<TQivVariable> &items)
+{
+    FItems = items;
+    NotifyChange();
+}
+
+void TQivVariables::SetLocals(const QList<TQivVariable> &locals)
+{
+    FItems.removeIf([](const TQivVariable &var) { return !IsGlobalName(var.Name); });
+    for (const TQivVariable &var : locals) {
+        if (!IsGlobalName(var.Name) && IndexOf(var.Name) < 0) {
+            FItems.append(var);
+        }
+    }
+    NotifyChange();
+}
+
 void TQivVariables::ClearAll()
 {
     FItems.clear();

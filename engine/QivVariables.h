@@ -13,6 +13,8 @@ struct TQivVariable
 {
     QString Name;
     int32_t Value = 0;
+
+    friend bool operator==(const TQivVariable &, const TQivVariable &) = default;
 };
 
 bool IsGlobalName(QStringView name);
@@ -41,6 +43,13 @@ public:
     // Writes the globals as UTF-16 LE lines "name=value" + CR LF, replacing the file whole.
     void SaveToFile(const QString &path) const;
     void NotifyChange();
+
+    const QList<TQivVariable> &Items() const { return FItems; }
+
+    // Replaces every variable, in order; told as one change.
+    void SetItems(const QList<TQivVariable> &items);
+    // Replaces the locals and keeps the globals; told as one change.
+    void SetLocals(const QList<TQivVariable> &locals);
 
     std::function<void(TQivVariables *)> FOnChange;
 

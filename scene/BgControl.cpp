@@ -58,12 +58,14 @@ void TBgControl::SetScreenSize(QSize size)
 void TBgControl::LoadPicture(const QString &fileName, bool *damaged)
 {
     FPicture = ::LoadPicture(fileName, damaged);
+    FFile = fileName;
     Changed();
 }
 
 void TBgControl::ClearPicture()
 {
     FPicture = QImage();
+    FFile.clear();
     FScaled.Reset();
     Changed();
 }

@@ -25,9 +25,28 @@ struct TGlide
     bool Running() const { return Remaining > 0; }
 };
 
+// What the background shows, glides taken at their ends.
+struct TBgState
+{
+    TColor Color = 0;
+    // The picture's file, as it was loaded; empty without a picture.
+    QString File;
+    QImage Picture;
+    bool Fit = false;
+    double X = 0;
+    double Y = 0;
+    double Zoom = 0;
+    TColor TintColor = 0;
+    double TintAlpha = 0;
+    bool Visible = true;
+};
+
 class TBgControl : public TScaledObject
 {
 public:
+    TBgState State() const;
+    void SetState(const TBgState &state);
+
     void SetColor(TColor color);
     void SetScreenSize(QSize size);
     // Decodes the file first: a picture that cannot be read leaves the shown one in place.
@@ -69,6 +88,7 @@ public:
 
 private:
     TColor FColor = 0;
+    QString FFile;
     int FScreenWidth = 0;
     int FScreenHeight = 0;
     QImage FPicture;

@@ -1,6 +1,8 @@
 // The character registry and the pose lookup.
 #include "CharManager.h"
 
+#include <algorithm>
+
 TCharRef TCharManager::Register(const QString &name)
 {
     if (TCharRef existing = Find(name)) {
@@ -57,4 +59,28 @@ void TCharManager::DoChange()
     if (FOnChange) {
         FOnChange();
     }
+}
+
+QList<TCharData> TCharManager::State() const
+{
+    QList<TCharData> chars;
+    chars.reserve(FChars.size());
+    for (const TCharRef &character : FChars) {
+        chars.append(*character);
+    }
+    return chars;
+}
+
+void TCharManager::SetState(const QList<TCharData> &chars)
+{
+    const bool same = std::equal(FChars.cbegin(), FChars.cend(), chars.cbegin(), chars.cend(),
+        [](const TCharRef &mine, const TCharData &theirs) { return *mine == theirs; });
+    if (same) {
+        return;
+    }
+    FChars.clear();
+    for (const TCharData &character : chars) {
+        FChars.append(std::make_shared<TCharData>(character));
+    }
+    DoChange();
 }

@@ -16,12 +16,16 @@ struct TCharPose
     QString Name;
     QString FileName;
     TColor TransparentColor = clNone;
+
+    friend bool operator==(const TCharPose &, const TCharPose &) = default;
 };
 
 struct TCharData
 {
     QString Name;
     QList<TCharPose> Poses;
+
+    friend bool operator==(const TCharData &, const TCharData &) = default;
 };
 
 using TCharRef = std::shared_ptr<TCharData>;
@@ -41,6 +45,11 @@ public:
     int Count() const { return static_cast<int>(FChars.size()); }
 
     const QList<TCharRef> &Chars() const { return FChars; }
+
+    // Copies of every character, in order.
+    QList<TCharData> State() const;
+    // Replaces the characters with copies of these; told as one change.
+    void SetState(const QList<TCharData> &chars);
 
     std::function<void()> FOnChange;
 

@@ -230,6 +230,7 @@ void TTransparentBox::LoadFromFile(const QString &path, bool *damaged)
 {
     FImage = LoadPicture(path, damaged);
     FPicture = true;
+    FFile = path;
     Changed();
 }
 
@@ -295,6 +296,7 @@ void TAniBitmap::SetClock(TClock *clock)
 void TAniBitmap::SetImage(const QImage &image)
 {
     FImage = image;
+    FFile.clear();
     FKeyed = QImage();
     Recount();
 }
@@ -302,6 +304,7 @@ void TAniBitmap::SetImage(const QImage &image)
 void TAniBitmap::LoadFromFile(const QString &path, bool *damaged)
 {
     SetImage(LoadPicture(path, damaged));
+    FFile = path;
 }
 
 void TAniBitmap::SetFrameSize(int width, int height)

@@ -146,6 +146,18 @@ void PaintFramedBox(QPainter &canvas, const QRect &r, TColor color, int inset);
 
 // A box drawn translucently over the scene: a painted panel with a thin outline, or a
 // picture loaded into it.
+// A box's look: its panel (colour, inset, pixel size) or the picture loaded into it.
+struct TBoxState
+{
+    int Alpha = 200;
+    TColor Color = 0xFFFFFF;
+    int Inset = 0;
+    QSize Size;
+    QString File;
+    // Null when the panel is painted.
+    QImage Picture;
+};
+
 class TTransparentBox
 {
 public:
@@ -169,6 +181,9 @@ public:
 
     TColor Color() const { return FColor; }
 
+    TBoxState State() const;
+    void SetState(const TBoxState &state);
+
     bool FDirty = true;
 
 private:
@@ -180,7 +195,19 @@ private:
     TColor FColor = 0xFFFFFF;
     int FBorderInset = 0;
     bool FPicture = false;
+    QString FFile;
     TScaledPicture FScaled;
+};
+
+// What an animated strip shows: its picture, frame size and pace, and the frame it is at.
+struct TAniState
+{
+    QString File;
+    QImage Image;
+    int FrameWidth = 0;
+    int FrameHeight = 0;
+    uint32_t Interval = 0;
+    int Frame = 0;
 };
 
 // A horizontal strip of equally sized frames that advances with the clock.
@@ -214,10 +241,15 @@ public:
 
     int FrameHeight() const { return FFrameHeight; }
 
+    TAniState State() const;
+    // The strip goes on from the state's frame as if it had just been shown.
+    void SetState(const TAniState &state);
+
 private:
     void Recount();
 
     QImage FImage;
+    QString FFile;
     TClock *FClock = nullptr;
     int FFrameCount = 0;
     int FFrameWidth = 0;

@@ -28,14 +28,17 @@ void TScreenImg::LoadPicture(const QString &fileName, bool *damaged)
 {
     const QImage picture = ::LoadPicture(fileName, damaged);
     SetPicture(picture, fileName.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive));
+    FFile = fileName;
 }
 
 void TScreenImg::SetPicture(const QImage &picture, bool bitmap)
 {
     FPicture = picture;
     FDrawn = picture;
+    FFile.clear();
     FBitmap = bitmap;
     FKeyColor = clNone;
+    FTransparent = false;
     FFrameWidth = picture.width();
     FFrame = 0;
     FFrameImageIndex = -1;
@@ -48,6 +51,7 @@ void TScreenImg::SetKeyColor(TColor key, bool transparent)
         return;
     }
     FKeyColor = key;
+    FTransparent = transparent;
     FDrawn = transparent ? KeyedCopy(FPicture, key) : FPicture;
     FFrameImageIndex = -1;
     Changed();

@@ -13,6 +13,25 @@
 
 #include "GraphicControls.h"
 
+// One screen image or button as it stands: its picture (and the copy drawn, with the key
+// colour made transparent), place and frame.
+struct TScreenObjectState
+{
+    bool Button = false;
+    QString Name;
+    QString File;
+    QImage Picture;
+    QImage Drawn;
+    bool Bitmap = false;
+    TColor Key = clNone;
+    bool Transparent = false;
+    QPoint Position;
+    int FrameWidth = 0;
+    int Frame = 0;
+    bool Visible = true;
+    QString Target;
+};
+
 class TScreenObject : public TScaledObject
 {
 public:
@@ -60,8 +79,13 @@ public:
 
     const QImage &Picture() const { return FPicture; }
 
+    void SaveState(TScreenObjectState &state) const;
+    void SetState(const TScreenObjectState &state);
+
 private:
     QImage FPicture;
+    QString FFile;
+    bool FTransparent = false;
     // What is drawn: the picture, or its copy with the key colour made transparent.
     QImage FDrawn;
     QImage FFrameImage;
@@ -116,6 +140,11 @@ public:
     TScreenObject *Item(int index) const { return FItems.at(index).get(); }
 
     TScreenObject *Captured() const { return FCaptured; }
+
+    QList<TScreenObjectState> State() const;
+    // Replaces every object with the state's; each button clicks through onClick.
+    void SetState(const QList<TScreenObjectState> &state,
+        const std::function<void(TScreenButton *)> &onClick);
 
 private:
     void ReleaseCapture();

@@ -12,6 +12,20 @@
 #include "FontUtils.h"
 #include "GraphicControls.h"
 
+// The menu box as it stands: captions, place, look and highlight.
+struct TMenuBoxState
+{
+    QStringList Items;
+    QPoint Centre;
+    TMargins Margins;
+    int MaxWidth = 100;
+    TColor HighlightColor = 0;
+    bool Visible = false;
+    TFont Font;
+    int Selected = -1;
+    TBoxState Box;
+};
+
 class TSelectionBox
 {
 public:
@@ -55,6 +69,9 @@ public:
     const TRect &OuterRect() const { return FOuterRect; }
 
     const TFont &Font() const { return FFont; }
+
+    TMenuBoxState State() const;
+    void SetState(const TMenuBoxState &state);
 
     int FSelected = -1;
     // Copied in when the back buffer is made, without a change notification.

@@ -94,6 +94,24 @@ private:
     int FTypedFrom = 0;
 };
 
+// The text window as it stands: box, margins, name, fonts, cursor and the page with how
+// much of it is typed.
+struct TTextBoxState
+{
+    bool Visible = true;
+    TRect BoxRect;
+    TMargins Margins;
+    TFont NameFont;
+    QString Name;
+    bool NameShown = false;
+    TBoxState Box;
+    TAniState Cursor;
+    QString Text;
+    int Shown = 0;
+    TFont Font;
+    int MsPerChar = 15;
+};
+
 class TTextBox : public TScaledObject
 {
 public:
@@ -138,6 +156,9 @@ public:
 
     // Where the cursor was drawn last, in virtual pixels.
     const TRect &CursorRect() const { return FCursorRect; }
+
+    TTextBoxState State() const;
+    void SetState(const TTextBoxState &state);
 
     TTransparentBox FBox { 500, 100, 3 };
     TTextScroller FScroller;
