@@ -64,23 +64,29 @@ void TstReload::goesOnAtTheSamePlace_data()
     QTest::addColumn<QString>("vars");
     QTest::addRow("lines inserted above")
         << QString(Original).replace("#harbour\n", "@set x, 1\n@set y, 1\n\n#harbour\n") << 12
-        << "Reloaded: line 10 is now line 13 (#harbour + 3)."
+        << "Reloaded: line 10 is now line 13."
         << "a=1 b=1 c=1";
     QTest::addRow("lines inserted below") << QString(Original) + "@set d, 1\n@set e, 1\n"
-                                          << 9 << "Reloaded: line 10 is now line 10 (#harbour + 3)."
+                                          << 9 << "Reloaded: line 10 is now line 10."
                                           << "a=1 b=1 c=1";
-    // The place is counted from its label: a line inserted between them is counted too.
+    // Lines between the label and the place do not move the story off its line.
     QTest::addRow("line inserted after the label")
-        << QString(Original).replace("#harbour\n", "#harbour\n@set h, 1\n") << 9
-        << "Reloaded: line 10 is now line 10 (#harbour + 3)."
-        << "a=1 b=1";
-    QTest::addRow("label written in capitals")
-        << QString(Original).replace("#harbour\n", "// moved\n#HARBOUR\n") << 10
-        << "Reloaded: line 10 is now line 11 (#harbour + 3)."
+        << QString(Original).replace("#harbour\n", "#harbour\n@set h, 1\n") << 10
+        << "Reloaded: line 10 is now line 11."
         << "a=1 b=1 c=1";
     QTest::addRow("label deleted")
-        << QString(Original).replace("#harbour\n", "") << 0
-        << "Reloaded: #harbour is gone; the story goes on from the start."
+        << QString(Original).replace("#harbour\n", "") << 8 << "Reloaded: line 10 is now line 9."
+        << "a=1 b=1 c=1";
+    // A line edited in place is still the story's line.
+    QTest::addRow("line edited") << QString(Original).replace("@set c, 1\n", "@set d, 1\n") << 9
+                                 << "Reloaded: line 10 is now line 10."
+                                 << "a=1 b=1 d=1";
+    QTest::addRow("line deleted") << QString(Original).replace("@set c, 1\n",
+        "") << 6 << "Reloaded: line 10 is gone; the story goes on from #harbour (line 7)."
+                                  << "a=1 b=1";
+    QTest::addRow("line and label deleted")
+        << QString(Original).replace("@set c, 1\n", "").replace("#harbour\n", "") << 0
+        << "Reloaded: line 10 is gone; the story goes on from #start (line 1)."
         << "a=1 b=1";
 }
 
@@ -126,7 +132,7 @@ void TstReload::returnsAndBreakpointsMove()
     Reload(QString(script)
                .replace("#start\n", "// the beginning\n#start\n")
                .replace("#sub\n", "@set early, 1\n#sub\n"));
-    QVERIFY(Logged("Reloaded: line 7 is now line 9 (#sub + 2)."));
+    QVERIFY(Logged("Reloaded: line 7 is now line 9."));
     QCOMPARE(FPlayer->Document().CurrentLine(), 8);
     QCOMPARE(FPlayer->Document().StackFrames(), QList<int> { 3 });
     QCOMPARE(FPlayer->Debugger().Breakpoints(), QList<int> { 8 });
@@ -138,10 +144,11 @@ void TstReload::returnsAndBreakpointsMove()
     FPlayer->RunPass();
     QCOMPARE(Vars(), QString("late=1 back=1"));
 
-    // A breakpoint whose section is gone goes with it.
-    Reload(QString(script).replace("#sub\n", "#other\n"));
+    // A breakpoint whose line is gone goes with it.
+    Reload(QString(script).replace("@set late, 1\n", ""));
     QVERIFY(FPlayer->Debugger().Breakpoints().isEmpty());
-    QVERIFY(Logged("Reloaded: the breakpoint at #sub + 2 is gone with its line."));
+    QVERIFY2(
+        Logged("Reloaded: the breakpoint at line 9 is gone with its line."), qPrintable(Log()));
 }
 
 void TstReload::unreadableScriptChangesNothing()

@@ -247,7 +247,7 @@ void TstDebugWindow::reloadKey()
     Passes();
     Write("story.qiv", "// edited\n#start\n@set a, 1\n@waitclk\n@set c, 1\n@waitclk\n");
     Key(Qt::Key_F5, Qt::ControlModifier);
-    QVERIFY(Logged("Reloaded: line 4 is now line 5 (#start + 3)."));
+    QVERIFY(Logged("Reloaded: line 4 is now line 5."));
     QCOMPARE(FWindow->mmScript->Lines().first(), QString("// edited"));
     QCOMPARE(FWindow->mmScript->CurrentLine(), 4);
     QTest::mouseClick(FWindow->pbViewport, Qt::LeftButton, {}, QPoint(100, 100));
