@@ -27,14 +27,8 @@
 #include "SelectionBox.h"
 #include "SoundPlayer.h"
 #include "StoryDebugger.h"
+#include "StoryState.h"
 #include "TextboxControl.h"
-
-// One item of a choice menu: what it shows and the label it jumps to.
-struct TItemPair
-{
-    QString Caption;
-    QString Target;
-};
 
 // Shows a failure: (caption, message).
 using TErrorBox = std::function<void(const QString &caption, const QString &message)>;

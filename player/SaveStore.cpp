@@ -1,0 +1,158 @@
+// The story's folder and its pages seen. The pages seen are a file of 64-bit keys, eight
+// bytes each, little-endian; a damaged file counts as nothing seen.
+#include "SaveStore.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+
+#include "FilenameUtils.h"
+#include "QivEngine.h"
+#include "QivErrors.h"
+
+namespace {
+
+const QString SeenFile = QStringLiteral("seen.dat");
+
+// The product the script sets on its first @product line, as "company/name"; empty when
+// there is none.
+QString ProductOf(const QStringList &lines)
+{
+    for (const QString &line : lines) {
+        if (!line.startsWith(QLatin1String("@product"), Qt::CaseInsensitive)) {
+            continue;
+        }
+        TCmdData cmd;
+        try {
+            ParseCommand(line, cmd);
+        } catch (const EQivError &) {
+            continue;
+        }
+        if (cmd.Name.compare(QLatin1String("product"), Qt::CaseInsensitive) != 0
+            || cmd.Params.isEmpty()) {
+            continue;
+        }
+        const bool withCompany = cmd.Params.size() > 1;
+        const QString company = withCompany ? cmd.Params.at(0) : QString();
+        const QString name = withCompany ? cmd.Params.at(1) : cmd.Params.at(0);
+        if (!name.isEmpty()) {
+            return company + QLatin1Char('/') + name;
+        }
+    }
+    return QString();
+}
+
+// Letters, digits and a few marks of a name, for a folder that a person can recognise.
+QString Readable(const QString &name)
+{
+    QString out;
+    for (const QChar c : name) {
+        if (c.unicode() < 0x80 && (c.isLetterOrNumber() || c == u'-' || c == u'_')) {
+            out += c;
+        } else if (!out.endsWith(u'_')) {
+            out += u'_';
+        }
+        if (out.size() >= 40) {
+            break;
+        }
+    }
+    return out.isEmpty() ? QStringLiteral("story") : out;
+}
+
+} // namespace
+
+void TSaveStore::SetStory(const QStringList &lines, const QString &path)
+{
+    const QString product = ProductOf(lines);
+    QString readable;
+    if (!product.isEmpty()) {
+        FKey = QStringLiteral("product:") + product.toCaseFolded();
+        readable = product.section(QLatin1Char('/'), -1).toCaseFolded();
+    } else {
+        FKey = QStringLiteral("script:") + QFileInfo(path).absoluteFilePath();
+        readable = QFileInfo(path).completeBaseName();
+    }
+    const QByteArray hash = QCryptographicHash::hash(FKey.toUtf8(), QCryptographicHash::Sha1);
+    FFolder = AppDataFolder() + QStringLiteral("/QivParser/saves/") + Readable(readable)
+        + QLatin1Char('-') + QString::fromLatin1(hash.toHex().left(10)) + QLatin1Char('/');
+    LoadSeen();
+}
+
+void TSaveStore::Clear()
+{
+    FKey.clear();
+    FFolder.clear();
+    FSeen.clear();
+    FSeenDirty = false;
+}
+
+QString TSaveStore::SlotPath(int slot) const
+{
+    return FFolder + QStringLiteral("slot-%1.qsave").arg(slot, 2, 10, QLatin1Char('0'));
+}
+
+QString TSaveStore::QuickPath() const
+{
+    return FFolder + QStringLiteral("quick.qsave");
+}
+
+QString TSaveStore::ContinuePath() const
+{
+    return FFolder + QStringLiteral("continue.qsave");
+}
+
+uint64_t TSaveStore::PageKey(const QString &text)
+{
+    // FNV-1a: the same in every run, unlike Qt's seeded hashes.
+    uint64_t hash = 14695981039346656037ull;
+    for (const QChar c : text) {
+        hash = (hash ^ c.unicode()) * 1099511628211ull;
+    }
+    return hash;
+}
+
+void TSaveStore::MarkSeen(uint64_t page)
+{
+    if (HasStory() && FSeen.insert(page).second) {
+        FSeenDirty = true;
+    }
+}
+
+void TSaveStore::LoadSeen()
+{
+    FSeen.clear();
+    FSeenDirty = false;
+    const QString path = FFolder + SeenFile;
+    if (!NotARegularFile(path).isEmpty()) {
+        return;
+    }
+    QFile file(path);
+    // Some hundred thousand pages at most; a larger file is not ours.
+    if (!file.open(QIODevice::ReadOnly) || file.size() > (64 << 20) || file.size() % 8 != 0) {
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    for (qsizetype at = 0; at + 8 <= bytes.size(); at += 8) {
+        FSeen.insert(qFromLittleEndian<quint64>(bytes.constData() + at));
+    }
+}
+
+void TSaveStore::SaveSeen()
+{
+    if (!FSeenDirty || !HasStory()) {
+        return;
+    }
+    std::vector<uint64_t> keys(FSeen.cbegin(), FSeen.cend());
+    std::sort(keys.begin(), keys.end());
+    QByteArray bytes(qsizetype(keys.size()) * 8, Qt::Uninitialized);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        qToLittleEndian<quint64>(keys[i], bytes.data() + i * 8);
+    }
+    MakeFolder(FFolder);
+    WriteFileAtomically(FFolder + SeenFile, bytes);
+    FSeenDirty = false;
+}
