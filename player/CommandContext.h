@@ -31,7 +31,8 @@ public:
     virtual void ButtonClicked(TScreenButton *button) = 0;
     // Runs a command written inside another's parameters.
     virtual TRunState RunCommand(const TCmdData &cmd) = 0;
-    // The reset command: the scene as at the start, the music and background sound silent.
+    // The reset command: the story runs, the scene is as at the start, the music and the
+    // background sound are silent.
     virtual void ResetScene() = 0;
 
     // The console log.
