@@ -110,19 +110,19 @@ void BM_UpdateFrameUnchanged(benchmark::State &state)
     TManualClock clock;
     TStoryPlayer player(&clock);
     player.Start();
-    player.SetScreenSize(QSize(1024, 768));
+    player.Composer().SetScreenSize(QSize(1024, 768));
     player.OpenScript(story);
     player.RunPass();
     clock.Advance(100);
-    player.UpdateFrame();
-    player.Frame();
-    const int composed = player.RenderCount();
+    player.Composer().UpdateFrame();
+    player.Composer().Frame();
+    const int composed = player.Composer().RenderCount();
     for (auto _ : state) {
         clock.Advance(2);
-        player.UpdateFrame();
+        player.Composer().UpdateFrame();
     }
-    player.Frame();
-    if (composed == 0 || player.RenderCount() != composed) {
+    player.Composer().Frame();
+    if (composed == 0 || player.Composer().RenderCount() != composed) {
         state.SkipWithError("an unchanged frame was composed again");
     }
 }
@@ -162,7 +162,7 @@ void BM_FullFrame(benchmark::State &state)
     QObject::connect(
         &player, &TStoryPlayer::LogLine, [&](const QString &line) { log.append(line); });
     player.Start();
-    player.SetScreenSize(QSize(1920, 1080));
+    player.Composer().SetScreenSize(QSize(1920, 1080));
     player.OpenScript(story);
     for (int i = 0; i < 10 && player.RunState() != rsWaitMenu; ++i) {
         player.RunPass();
@@ -171,8 +171,8 @@ void BM_FullFrame(benchmark::State &state)
         }
     }
     clock.Advance(10000);
-    player.UpdateFrame();
-    QImage buffer = player.Frame();
+    player.Composer().UpdateFrame();
+    QImage buffer = player.Composer().Frame();
     if (player.RunState() != rsWaitMenu || buffer.size() != QSize(1920, 1080)) {
         state.SkipWithError(
             qPrintable(QStringLiteral("the scene was not set up: state %1, buffer %2x%3, %4")
@@ -183,7 +183,7 @@ void BM_FullFrame(benchmark::State &state)
     }
     for (auto _ : state) {
         QPainter canvas(&buffer);
-        player.RenderFrame(canvas);
+        player.Composer().RenderFrame(canvas);
     }
 }
 
@@ -206,32 +206,32 @@ void BM_TypingFrame(benchmark::State &state)
     TManualClock clock;
     TStoryPlayer player(&clock);
     player.Start();
-    player.SetScreenSize(QSize(1920, 1080));
+    player.Composer().SetScreenSize(QSize(1920, 1080));
     player.OpenScript(story);
     player.RunPass();
-    player.Frame();
-    const int whole = player.RenderCount();
+    player.Composer().Frame();
+    const int whole = player.Composer().RenderCount();
     int pages = 0;
     int64_t frames = 0;
     for (auto _ : state) {
-        if (!player.TextBox().IsTyping()) {
+        if (!player.Scene().TextBox().IsTyping()) {
             // The next page is a new text: its first frame is a whole one, not timed.
             state.PauseTiming();
             player.ClickAdvance();
             player.RunPass();
             clock.Advance(TStoryPlayer::FrameIntervalMs);
-            player.UpdateFrame();
-            player.Frame();
+            player.Composer().UpdateFrame();
+            player.Composer().Frame();
             ++pages;
             state.ResumeTiming();
         }
         clock.Advance(TStoryPlayer::FrameIntervalMs);
-        player.UpdateFrame();
-        benchmark::DoNotOptimize(player.Frame().constBits());
+        player.Composer().UpdateFrame();
+        benchmark::DoNotOptimize(player.Composer().Frame().constBits());
         ++frames;
     }
     state.counters["pages"] = pages;
-    if (frames > 100 && player.RenderCount() - whole < frames / 2) {
+    if (frames > 100 && player.Composer().RenderCount() - whole < frames / 2) {
         state.SkipWithError("typing composed too few frames");
     }
 }
@@ -251,12 +251,12 @@ struct TTypedOutStory
         const QString story = WriteStory(dir, script);
         picture.save(dir.filePath(QStringLiteral("images/") + pictureName));
         Player.Start();
-        Player.SetScreenSize(QSize(1920, 1080));
+        Player.Composer().SetScreenSize(QSize(1920, 1080));
         Player.OpenScript(story);
         Player.RunPass();
         Clock.Advance(10000);
         Player.RunPass();
-        Player.Frame();
+        Player.Composer().Frame();
     }
 
     TManualClock Clock;
@@ -275,16 +275,16 @@ void TimePartialFrames(benchmark::State &state, TStoryPlayer &player, Change cha
         whole = whole || area.isEmpty();
         largest = std::max<int64_t>(largest, int64_t(area.width()) * area.height());
     });
-    const int before = player.RenderCount();
+    const int before = player.Composer().RenderCount();
     int64_t frames = 0;
     for (auto _ : state) {
         change(frames);
-        player.UpdateFrame();
-        benchmark::DoNotOptimize(player.Frame().constBits());
+        player.Composer().UpdateFrame();
+        benchmark::DoNotOptimize(player.Composer().Frame().constBits());
         ++frames;
     }
     state.counters["pixels"] = double(largest);
-    if (whole || player.RenderCount() - before != frames) {
+    if (whole || player.Composer().RenderCount() - before != frames) {
         state.SkipWithError("a change was composed whole, or not at all");
     }
 }

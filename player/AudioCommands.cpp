@@ -1,8 +1,9 @@
 // The audio: background music with its cross-fades and volume, the background sound that
 // loops or plays once, and effects whose end the story can wait for. Files are found in the
 // story's music and sound folders; the sound player does the playing.
+#include "CommandContext.h"
 #include "PlayerCommands.h"
-#include "StoryPlayer.h"
+#include "SoundPlayer.h"
 #include "TypeUtils.h"
 
 namespace {
@@ -217,66 +218,65 @@ QList<TCommandEntry> TAudioCommands::Entries()
     };
 }
 
-TRunState TAudioCommands::BgMusic(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TAudioCommands::BgMusic(TCommandContext &c, const TCmdData &cmd)
 {
     const TMusicParams r = ReadBgMusic(cmd);
     if (r.Silence) {
-        p.FSoundPlayer->PlayMusic(QString(), r.Fade, 0);
+        c.Sound.PlayMusic(QString(), r.Fade, 0);
         return rsRunning;
     }
-    const TResourceFile music = MusicFile(*p.FParser, r.Name);
+    const TResourceFile music = MusicFile(c.Document, r.Name);
     const QString path = FindResource(music);
     if (path.isEmpty()) {
-        p.MissingFile(music.Tag, r.Name);
+        c.Host.MissingFile(music.Tag, r.Name);
         return rsRunning;
     }
-    p.FSoundPlayer->PlayMusic(path, r.Fade, r.Volume);
+    c.Sound.PlayMusic(path, r.Fade, r.Volume);
     return rsRunning;
 }
 
-TRunState TAudioCommands::BgMusicVol(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TAudioCommands::BgMusicVol(TCommandContext &c, const TCmdData &cmd)
 {
     const TVolumeParams r = ReadBgMusicVol(cmd);
-    p.FSoundPlayer->SetMusicVolume(r.Volume, r.Fade);
+    c.Sound.SetMusicVolume(r.Volume, r.Fade);
     return rsRunning;
 }
 
-TRunState TAudioCommands::BgSound(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TAudioCommands::BgSound(TCommandContext &c, const TCmdData &cmd)
 {
     const TBgSoundParams r = ReadBgSound(cmd);
     if (r.Silence) {
-        p.FSoundPlayer->PlayBgSound(QString(), false, 0);
+        c.Sound.PlayBgSound(QString(), false, 0);
         return rsRunning;
     }
-    p.Log(PlayingLine("bgsound", r.Name, r.Volume));
-    const TResourceFile sound = SoundFile(*p.FParser, "BgSound", r.Name);
+    c.Host.Log(PlayingLine("bgsound", r.Name, r.Volume));
+    const TResourceFile sound = SoundFile(c.Document, "BgSound", r.Name);
     const QString path = FindResource(sound);
     if (path.isEmpty()) {
-        p.MissingFile(sound.Tag, r.Name);
+        c.Host.MissingFile(sound.Tag, r.Name);
         return rsRunning;
     }
-    p.FSoundPlayer->PlayBgSound(path, r.Once, r.Volume);
+    c.Sound.PlayBgSound(path, r.Once, r.Volume);
     return rsRunning;
 }
 
-TRunState TAudioCommands::BgSoundVol(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TAudioCommands::BgSoundVol(TCommandContext &c, const TCmdData &cmd)
 {
-    p.FSoundPlayer->SetBgSoundVolume(ReadBgSoundVol(cmd));
+    c.Sound.SetBgSoundVolume(ReadBgSoundVol(cmd));
     return rsRunning;
 }
 
-TRunState TAudioCommands::Sound(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TAudioCommands::Sound(TCommandContext &c, const TCmdData &cmd)
 {
     const TSoundParams r = ReadSound(cmd);
-    p.Log(PlayingLine("sound", r.Name, r.Volume));
-    const TResourceFile sound = SoundFile(*p.FParser, "Sound", r.Name);
+    c.Host.Log(PlayingLine("sound", r.Name, r.Volume));
+    const TResourceFile sound = SoundFile(c.Document, "Sound", r.Name);
     const QString path = FindResource(sound);
     if (path.isEmpty()) {
-        p.MissingFile(sound.Tag, r.Name);
+        c.Host.MissingFile(sound.Tag, r.Name);
         return rsRunning;
     }
-    p.FSoundPlayer->PlayEffect(path, r.Volume);
-    p.FWaitMs = r.WaitMs;
-    p.FCutSound = r.Cut;
+    c.Sound.PlayEffect(path, r.Volume);
+    c.Host.SetSoundWait(r.WaitMs, r.Cut);
     return rsWaitSound;
 }

@@ -1,10 +1,11 @@
 // The background: its colour or picture, fit or free placement, position, zoom and tint
 // with their glides, and the repaint switch.
+#include "CommandContext.h"
 #include "FilenameUtils.h"
 #include "PictureLoader.h"
 #include "PlayerCommands.h"
 #include "StoryLines.h"
-#include "StoryPlayer.h"
+#include "StoryScene.h"
 #include "TypeUtils.h"
 
 namespace {
@@ -153,14 +154,13 @@ QList<TCommandEntry> TBackgroundCommands::Entries()
     };
 }
 
-void TStoryPlayer::PrefetchPictures()
+void TBackgroundCommands::PrefetchPictures(const TQivParser &doc, bool inTextBlock)
 {
     // Only the commands before the first text, a jump or a wait: what shows at once.
     constexpr int MaxLines = 64;
-    const TQivParser &doc = *FParser;
     const int end = std::min(doc.LineCount(), doc.CurrentLine() + MaxLines);
     for (int line = doc.CurrentLine(); line < end; ++line) {
-        const TLineKind kind = LineKind(doc.Lines().at(line), FInTextBlock);
+        const TLineKind kind = LineKind(doc.Lines().at(line), inTextBlock);
         if (kind == TLineKind::Skip) {
             continue;
         }
@@ -184,119 +184,120 @@ void TStoryPlayer::PrefetchPictures()
     }
 }
 
-void TStoryPlayer::SetBackground(const QString &text)
+void TBackgroundCommands::SetBackground(TCommandContext &c, const QString &text)
 {
-    Log(QStringLiteral("Setting bg: ") + text);
+    c.Host.Log(QStringLiteral("Setting bg: ") + text);
+    TBgControl &background = c.Scene.Background();
     TColor color = 0;
     if (SameIdent(text, "none")) {
-        FBgControl->ClearPicture();
+        background.ClearPicture();
     } else if (TryStrToColor(text, color)) {
-        FBgControl->SetColor(color);
-        FBgControl->ClearPicture();
+        background.SetColor(color);
+        background.ClearPicture();
     } else {
-        const TResourceFile picture = PictureFile(*FParser, text);
+        const TResourceFile picture = PictureFile(c.Document, text);
         const QString file = FindResource(picture);
         if (!file.isEmpty()) {
-            Log(QStringLiteral("Loading file: ") + file);
+            c.Host.Log(QStringLiteral("Loading file: ") + file);
             bool damaged = false;
-            FBgControl->LoadPicture(file, &damaged);
-            PictureLoaded(file, damaged);
+            background.LoadPicture(file, &damaged);
+            c.Host.PictureLoaded(file, damaged);
         } else {
-            MissingFile(picture.Tag, text);
-            FBgControl->ClearPicture();
-            FBgControl->SetColor(0x0000FF);
+            c.Host.MissingFile(picture.Tag, text);
+            background.ClearPicture();
+            background.SetColor(0x0000FF);
         }
     }
-    Invalidate();
+    c.Host.Invalidate();
 }
 
-TRunState TBackgroundCommands::Bg(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TBackgroundCommands::Bg(TCommandContext &c, const TCmdData &cmd)
 {
     RequireParams(cmd, 1, BgName, "No file specified.");
-    p.SetBackground(cmd.Params.at(0));
-    const QImage &picture = p.FBgControl->Picture();
-    p.FBgControl->SetPosition(picture.width() / 2, picture.height() / 2);
-    p.FBgControl->SetZoom(100);
-    p.FScreenObjects->Clear();
-    p.HideCharacter();
-    p.RepaintNow();
+    SetBackground(c, cmd.Params.at(0));
+    const QImage &picture = c.Scene.Background().Picture();
+    c.Scene.Background().SetPosition(picture.width() / 2, picture.height() / 2);
+    c.Scene.Background().SetZoom(100);
+    c.Scene.ScreenObjects().Clear();
+    c.Scene.HideCharacter();
+    c.Host.RepaintNow();
     return rsRunning;
 }
 
-TRunState TBackgroundCommands::BgPic(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TBackgroundCommands::BgPic(TCommandContext &c, const TCmdData &cmd)
 {
     RequireParams(cmd, 1, BgPicName, "No file specified.");
-    p.SetBackground(cmd.Params.at(0));
+    SetBackground(c, cmd.Params.at(0));
     return rsRunning;
 }
 
-TRunState TBackgroundCommands::BgColor(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TBackgroundCommands::BgColor(TCommandContext &c, const TCmdData &cmd)
 {
-    p.FBgControl->SetColor(ReadBgColor(cmd));
+    c.Scene.Background().SetColor(ReadBgColor(cmd));
     return rsRunning;
 }
 
-TRunState TBackgroundCommands::BgFit(TStoryPlayer &p, const TCmdData & /*cmd*/)
+TRunState TBackgroundCommands::BgFit(TCommandContext &c, const TCmdData & /*cmd*/)
 {
-    p.FBgControl->SetFit(true);
+    c.Scene.Background().SetFit(true);
     return rsRunning;
 }
 
-TRunState TBackgroundCommands::BgFree(TStoryPlayer &p, const TCmdData & /*cmd*/)
+TRunState TBackgroundCommands::BgFree(TCommandContext &c, const TCmdData & /*cmd*/)
 {
-    p.FBgControl->SetFit(false);
+    c.Scene.Background().SetFit(false);
     return rsRunning;
 }
 
-TRunState TBackgroundCommands::BgPos(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TBackgroundCommands::BgPos(TCommandContext &c, const TCmdData &cmd)
 {
     const TBgPos r = ReadBgPos(cmd);
     if (r.Interval <= 0) {
-        p.FBgControl->SetPosition(r.X, r.Y);
+        c.Scene.Background().SetPosition(r.X, r.Y);
     } else {
-        p.FBgControl->MoveTo(r.X, r.Y, static_cast<uint32_t>(r.Interval));
+        c.Scene.Background().MoveTo(r.X, r.Y, static_cast<uint32_t>(r.Interval));
     }
     return rsRunning;
 }
 
-TRunState TBackgroundCommands::BgZoom(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TBackgroundCommands::BgZoom(TCommandContext &c, const TCmdData &cmd)
 {
     const TBgZoom r = ReadBgZoom(cmd);
     if (r.Interval <= 0) {
-        p.FBgControl->SetZoom(r.Zoom);
+        c.Scene.Background().SetZoom(r.Zoom);
     } else {
-        p.FBgControl->ZoomTo(r.Zoom, static_cast<uint32_t>(r.Interval));
+        c.Scene.Background().ZoomTo(r.Zoom, static_cast<uint32_t>(r.Interval));
     }
     return rsRunning;
 }
 
-TRunState TBackgroundCommands::BgTint(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TBackgroundCommands::BgTint(TCommandContext &c, const TCmdData &cmd)
 {
     const TBgTint r = ReadBgTint(cmd);
-    p.FBgControl->SetTintColor(r.Color);
+    c.Scene.Background().SetTintColor(r.Color);
     if (r.Interval <= 0) {
-        p.FBgControl->SetTintAlpha(r.Alpha);
+        c.Scene.Background().SetTintAlpha(r.Alpha);
     } else {
-        p.FBgControl->FadeTintTo(r.Alpha, static_cast<uint32_t>(r.Interval));
+        c.Scene.Background().FadeTintTo(r.Alpha, static_cast<uint32_t>(r.Interval));
     }
     return rsRunning;
 }
 
-TRunState TBackgroundCommands::Repaint(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TBackgroundCommands::Repaint(TCommandContext &c, const TCmdData &cmd)
 {
     switch (ReadRepaint(cmd)) {
     case TRepaint::Now:
-        if (p.FRepaintSuspended) {
-            p.ResumeRepaint();
+        if (c.Host.RepaintSuspended()) {
+            c.Host.ResumeRepaint();
         } else {
-            p.RepaintNow();
+            c.Host.RepaintNow();
         }
         break;
     case TRepaint::On:
-        p.ResumeRepaint();
+        c.Host.ResumeRepaint();
         break;
     case TRepaint::Off:
-        p.SuspendRepaint();
+        c.Host.SuspendRepaint();
         break;
     }
     return rsRunning;

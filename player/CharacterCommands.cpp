@@ -1,6 +1,7 @@
 // Characters: registering them and their poses, and hiding the one shown.
+#include "CommandContext.h"
 #include "PlayerCommands.h"
-#include "StoryPlayer.h"
+#include "StoryScene.h"
 #include "TypeUtils.h"
 
 namespace {
@@ -57,23 +58,23 @@ QList<TCommandEntry> TCharacterCommands::Entries()
     };
 }
 
-TRunState TCharacterCommands::ResetChars(TStoryPlayer &p, const TCmdData & /*cmd*/)
+TRunState TCharacterCommands::ResetChars(TCommandContext &c, const TCmdData & /*cmd*/)
 {
-    p.HideCharacter();
-    p.FCharManager->Clear();
+    c.Scene.HideCharacter();
+    c.Scene.Characters().Clear();
     return rsRunning;
 }
 
-TRunState TCharacterCommands::Char(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TCharacterCommands::Char(TCommandContext &c, const TCmdData &cmd)
 {
-    p.FCharManager->Register(ReadChar(cmd));
+    c.Scene.Characters().Register(ReadChar(cmd));
     return rsRunning;
 }
 
-TRunState TCharacterCommands::Pose(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TCharacterCommands::Pose(TCommandContext &c, const TCmdData &cmd)
 {
     const TPoseParams r = ReadPose(cmd);
-    const TCharRef character = p.FCharManager->Find(r.Character);
+    const TCharRef character = c.Scene.Characters().Find(r.Character);
     if (!character) {
         throw EQivError(QStringLiteral("Character not registered: ") + r.Character);
     }
@@ -84,8 +85,8 @@ TRunState TCharacterCommands::Pose(TStoryPlayer &p, const TCmdData &cmd)
     return rsRunning;
 }
 
-TRunState TCharacterCommands::HideChars(TStoryPlayer &p, const TCmdData & /*cmd*/)
+TRunState TCharacterCommands::HideChars(TCommandContext &c, const TCmdData & /*cmd*/)
 {
-    p.HideCharacter();
+    c.Scene.HideCharacter();
     return rsRunning;
 }

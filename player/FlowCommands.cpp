@@ -1,7 +1,8 @@
 // Flow and waits: the scene reset, the end of the story, the timed wait and the wait for a
 // click; jumps, calls and returns.
+#include "CommandContext.h"
 #include "PlayerCommands.h"
-#include "StoryPlayer.h"
+#include "QivVariables.h"
 #include "TypeUtils.h"
 
 namespace {
@@ -95,59 +96,59 @@ QList<TCommandEntry> TFlowCommands::JumpEntries()
     };
 }
 
-TRunState TFlowCommands::Reset(TStoryPlayer &p, const TCmdData & /*cmd*/)
+TRunState TFlowCommands::Reset(TCommandContext &c, const TCmdData & /*cmd*/)
 {
-    p.ResetScene();
+    c.Host.ResetScene();
     return rsRunning;
 }
 
-TRunState TFlowCommands::Exit(TStoryPlayer & /*p*/, const TCmdData & /*cmd*/)
+TRunState TFlowCommands::Exit(TCommandContext & /*c*/, const TCmdData & /*cmd*/)
 {
     return rsQuit;
 }
 
-TRunState TFlowCommands::Wait(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TFlowCommands::Wait(TCommandContext &c, const TCmdData &cmd)
 {
     const int32_t ms = ReadWait(cmd);
     // A negative interval does not wait.
-    p.FWaitMs = ms > 0 ? static_cast<uint32_t>(ms) : 0;
+    c.Host.SetDelay(ms > 0 ? static_cast<uint32_t>(ms) : 0);
     return rsWaitDelay;
 }
 
-TRunState TFlowCommands::WaitClk(TStoryPlayer & /*p*/, const TCmdData & /*cmd*/)
+TRunState TFlowCommands::WaitClk(TCommandContext & /*c*/, const TCmdData & /*cmd*/)
 {
     return rsWaitClick;
 }
 
-TRunState TFlowCommands::Goto(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TFlowCommands::Goto(TCommandContext &c, const TCmdData &cmd)
 {
-    p.GotoLabel(ReadGoto(cmd));
+    c.Host.GotoLabel(ReadGoto(cmd));
     return rsRunning;
 }
 
-TRunState TFlowCommands::GotoIf(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TFlowCommands::GotoIf(TCommandContext &c, const TCmdData &cmd)
 {
     const TGotoIf r = ReadGotoIf(cmd);
-    const int32_t value = p.FVars->ValueOf(r.Variable);
+    const int32_t value = c.Variables.ValueOf(r.Variable);
     if (r.HasThreshold ? value >= r.Threshold : value > 0) {
-        p.GotoLabel(r.Label);
+        c.Host.GotoLabel(r.Label);
     }
     return rsRunning;
 }
 
-TRunState TFlowCommands::Call(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TFlowCommands::Call(TCommandContext &c, const TCmdData &cmd)
 {
     const QString &label = ReadCall(cmd);
-    const int line = p.FParser->FindLabel(label);
+    const int line = c.Document.FindLabel(label);
     if (line < 0) {
         throw EQivError(CallLabelNotFoundText(label));
     }
-    p.FParser->Call(line);
+    c.Document.Call(line);
     return rsRunning;
 }
 
-TRunState TFlowCommands::Return(TStoryPlayer &p, const TCmdData & /*cmd*/)
+TRunState TFlowCommands::Return(TCommandContext &c, const TCmdData & /*cmd*/)
 {
-    p.FParser->Return();
+    c.Document.Return();
     return rsRunning;
 }

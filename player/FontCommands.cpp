@@ -3,8 +3,9 @@
 // passes them on to.
 #include <optional>
 
+#include "CommandContext.h"
 #include "PlayerCommands.h"
-#include "StoryPlayer.h"
+#include "StoryScene.h"
 #include "TypeUtils.h"
 
 namespace {
@@ -115,103 +116,99 @@ QList<TCommandEntry> TFontCommands::Entries()
     };
 }
 
-bool TFontCommands::SetFace(
-    TStoryPlayer &p, const TCmdData &cmd, const char *name, const char *tag, TFont &target)
+bool TFontCommands::SetFace(TCommandContext &c, const TCmdData &cmd, const char *name,
+    const char *tag, TFont font, const std::function<void(const TFont &)> &store)
 {
-    const TFaceParams r = ReadFace(cmd, name);
-    if (!TFontManager::FontExists(r.Face)) {
-        p.MissingFile(QLatin1String(tag), r.Face);
-        return false;
+    try {
+        const TFaceParams r = ReadFace(cmd, name);
+        if (!TFontManager::FontExists(r.Face)) {
+            c.Host.MissingFile(QLatin1String(tag), r.Face);
+            store(font);
+            return false;
+        }
+        font.Name = r.Face;
+        if (r.Size) {
+            font.Size = *r.Size;
+        }
+        if (r.Color) {
+            font.Color = *r.Color;
+        }
+        if (!r.Error.isEmpty()) {
+            throw EQivError(r.Error);
+        }
+    } catch (const EQivError &) {
+        store(font);
+        throw;
     }
-    target.Name = r.Face;
-    if (r.Size) {
-        target.Size = *r.Size;
-    }
-    if (r.Color) {
-        target.Color = *r.Color;
-    }
-    if (!r.Error.isEmpty()) {
-        throw EQivError(r.Error);
-    }
+    store(font);
     return true;
 }
 
-TRunState TFontCommands::Font(TStoryPlayer &p, const TCmdData &cmd)
+// The text shown and the menu take the font only when all its parameters are good.
+TRunState TFontCommands::Font(TCommandContext &c, const TCmdData &cmd)
 {
-    if (SetFace(p, cmd, FontName, FontTag, p.FTextFont)) {
-        p.FMenuBox->SetFont(p.FTextFont);
-        p.FTextBox->FScroller.SetFont(p.FTextFont);
+    TStoryScene &scene = c.Scene;
+    if (SetFace(c, cmd, FontName, FontTag, scene.TextFont(),
+            [&scene](const TFont &font) { scene.SetTextFont(font); })) {
+        scene.ShowTextFont();
     }
     return rsRunning;
 }
 
-TRunState TFontCommands::CharFont(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TFontCommands::CharFont(TCommandContext &c, const TCmdData &cmd)
 {
-    if (SetFace(p, cmd, CharFontName, CharFontTag, p.FCharFont)) {
-        p.FTextBox->SetNameFont(p.FCharFont);
-        p.FTextBox->FScroller.SetFont(p.FCharFont);
+    TStoryScene &scene = c.Scene;
+    if (SetFace(c, cmd, CharFontName, CharFontTag, scene.CharFont(),
+            [&scene](const TFont &font) { scene.SetCharFont(font); })) {
+        scene.ShowCharFont();
     }
     return rsRunning;
 }
 
-TRunState TFontCommands::NameFont(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TFontCommands::NameFont(TCommandContext &c, const TCmdData &cmd)
 {
-    TFont name = p.FTextBox->NameFont();
-    // The name is stored even when a later parameter fails.
-    try {
-        SetFace(p, cmd, NameFontName, FontTag, name);
-    } catch (const EQivError &) {
-        p.FTextBox->SetNameFont(name);
-        throw;
-    }
-    p.FTextBox->SetNameFont(name);
+    TTextBox &textBox = c.Scene.TextBox();
+    SetFace(c, cmd, NameFontName, FontTag, textBox.NameFont(),
+        [&textBox](const TFont &font) { textBox.SetNameFont(font); });
     return rsRunning;
 }
 
-TRunState TFontCommands::FontSize(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TFontCommands::FontSize(TCommandContext &c, const TCmdData &cmd)
 {
     const int32_t size = ReadSize<FontSizeName>(cmd);
-    p.FTextFont.Size = size;
-    p.FMenuBox->FontForChange().Size = size;
-    p.FTextBox->FScroller.FontForChange().Size = size;
+    c.Scene.ChangeTextFont([size](TFont &font) { font.Size = size; });
     return rsRunning;
 }
 
-TRunState TFontCommands::FontColor(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TFontCommands::FontColor(TCommandContext &c, const TCmdData &cmd)
 {
     const TColor color = ReadColor<FontColorName>(cmd);
-    p.FTextFont.Color = color;
-    p.FMenuBox->FontForChange().Color = color;
-    p.FTextBox->FScroller.FontForChange().Color = color;
+    c.Scene.ChangeTextFont([color](TFont &font) { font.Color = color; });
     return rsRunning;
 }
 
-TRunState TFontCommands::CharFontSize(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TFontCommands::CharFontSize(TCommandContext &c, const TCmdData &cmd)
 {
     const int32_t size = ReadSize<CharFontSizeName>(cmd);
-    p.FCharFont.Size = size;
-    p.FTextBox->NameFontForChange().Size = size;
-    p.FTextBox->FScroller.FontForChange().Size = size;
+    c.Scene.ChangeCharFont([size](TFont &font) { font.Size = size; });
     return rsRunning;
 }
 
-TRunState TFontCommands::CharFontColor(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TFontCommands::CharFontColor(TCommandContext &c, const TCmdData &cmd)
 {
     const TColor color = ReadColor<CharFontColorName>(cmd);
-    p.FCharFont.Color = color;
-    p.FTextBox->NameFontForChange().Color = color;
-    p.FTextBox->FScroller.FontForChange().Color = color;
+    c.Scene.ChangeCharFont([color](TFont &font) { font.Color = color; });
     return rsRunning;
 }
 
-TRunState TFontCommands::NameFontSize(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TFontCommands::NameFontSize(TCommandContext &c, const TCmdData &cmd)
 {
-    p.FTextBox->NameFontForChange().Size = ReadSize<FontSizeName>(cmd);
+    c.Scene.TextBox().NameFontForChange().Size = ReadSize<FontSizeName>(cmd);
     return rsRunning;
 }
 
-TRunState TFontCommands::NameFontColor(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TFontCommands::NameFontColor(TCommandContext &c, const TCmdData &cmd)
 {
-    p.FTextBox->NameFontForChange().Color = ReadColor<FontColorName>(cmd);
+    c.Scene.TextBox().NameFontForChange().Color = ReadColor<FontColorName>(cmd);
     return rsRunning;
 }

@@ -1,6 +1,7 @@
 // The choice menu: items are collected one by one and shown together by menu.
+#include "CommandContext.h"
 #include "PlayerCommands.h"
-#include "StoryPlayer.h"
+#include "StoryScene.h"
 
 namespace {
 
@@ -26,14 +27,14 @@ QList<TCommandEntry> TMenuCommands::Entries()
     };
 }
 
-TRunState TMenuCommands::Item(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TMenuCommands::Item(TCommandContext &c, const TCmdData &cmd)
 {
-    p.FMenuItems.append(ReadItem(cmd));
+    c.Scene.AddMenuItem(ReadItem(cmd));
     return rsRunning;
 }
 
-TRunState TMenuCommands::Menu(TStoryPlayer &p, const TCmdData & /*cmd*/)
+TRunState TMenuCommands::Menu(TCommandContext &c, const TCmdData & /*cmd*/)
 {
-    p.OpenMenu();
+    c.Scene.OpenMenu();
     return rsWaitMenu;
 }

@@ -4,6 +4,8 @@
 // a line and checking it without playing can never disagree.
 #pragma once
 
+#include <functional>
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -12,10 +14,9 @@
 #include "QivEngine.h"
 #include "QivErrors.h"
 
-class TStoryPlayer;
-class TCommandManager;
+struct TCommandContext;
 
-using TPlayerHandler = TRunState (*)(TStoryPlayer &player, const TCmdData &cmd);
+using TPlayerHandler = TRunState (*)(TCommandContext &c, const TCmdData &cmd);
 
 // A file that a command reads, named as the command finds it.
 struct TResourceFile
@@ -130,14 +131,14 @@ public:
     static QList<TCommandEntry> JumpEntries();
 
 private:
-    static TRunState Reset(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState Exit(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState Wait(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState WaitClk(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState Goto(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState GotoIf(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState Call(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState Return(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState Reset(TCommandContext &c, const TCmdData &cmd);
+    static TRunState Exit(TCommandContext &c, const TCmdData &cmd);
+    static TRunState Wait(TCommandContext &c, const TCmdData &cmd);
+    static TRunState WaitClk(TCommandContext &c, const TCmdData &cmd);
+    static TRunState Goto(TCommandContext &c, const TCmdData &cmd);
+    static TRunState GotoIf(TCommandContext &c, const TCmdData &cmd);
+    static TRunState Call(TCommandContext &c, const TCmdData &cmd);
+    static TRunState Return(TCommandContext &c, const TCmdData &cmd);
 };
 
 class TVariableCommands
@@ -147,19 +148,19 @@ public:
     static QList<TCommandEntry> Entries();
 
 private:
-    static TRunState Set(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState Clear(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState Inc(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState Dec(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState Set(TCommandContext &c, const TCmdData &cmd);
+    static TRunState Clear(TCommandContext &c, const TCmdData &cmd);
+    static TRunState Inc(TCommandContext &c, const TCmdData &cmd);
+    static TRunState Dec(TCommandContext &c, const TCmdData &cmd);
     static TRunState AddToVariable(
-        TStoryPlayer &p, const TCmdData &cmd, const char *name, int sign);
-    static TRunState Define(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState Undef(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState Ifdef(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState Ifndef(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState If(TStoryPlayer &p, const TCmdData &cmd);
+        TCommandContext &c, const TCmdData &cmd, const char *name, int sign);
+    static TRunState Define(TCommandContext &c, const TCmdData &cmd);
+    static TRunState Undef(TCommandContext &c, const TCmdData &cmd);
+    static TRunState Ifdef(TCommandContext &c, const TCmdData &cmd);
+    static TRunState Ifndef(TCommandContext &c, const TCmdData &cmd);
+    static TRunState If(TCommandContext &c, const TCmdData &cmd);
     // Executes the parameters from index on as a command of their own.
-    static TRunState RunTail(TStoryPlayer &p, const TCmdData &cmd, int index);
+    static TRunState RunTail(TCommandContext &c, const TCmdData &cmd, int index);
 };
 
 class TProductCommands
@@ -169,11 +170,11 @@ public:
     static QList<TCommandEntry> Entries();
 
 private:
-    static TRunState Product(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState ClearGlobals(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState ClearLocals(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState SaveGlobals(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState LoadGlobals(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState Product(TCommandContext &c, const TCmdData &cmd);
+    static TRunState ClearGlobals(TCommandContext &c, const TCmdData &cmd);
+    static TRunState ClearLocals(TCommandContext &c, const TCmdData &cmd);
+    static TRunState SaveGlobals(TCommandContext &c, const TCmdData &cmd);
+    static TRunState LoadGlobals(TCommandContext &c, const TCmdData &cmd);
 };
 
 class TBackgroundCommands
@@ -181,17 +182,22 @@ class TBackgroundCommands
 public:
     // repaint, bg, bgpic, bgcolor, bgfit, bgfree, bgpos, bgzoom, bgtint
     static QList<TCommandEntry> Entries();
+    // Shows text as bgpic does: a colour, "none" or a picture of the images folder.
+    static void SetBackground(TCommandContext &c, const QString &text);
+    // Starts decoding the pictures that bg and bgpic show from the current line on, up to
+    // the first text, jump or wait.
+    static void PrefetchPictures(const TQivParser &doc, bool inTextBlock);
 
 private:
-    static TRunState Repaint(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState Bg(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState BgPic(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState BgColor(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState BgFit(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState BgFree(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState BgPos(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState BgZoom(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState BgTint(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState Repaint(TCommandContext &c, const TCmdData &cmd);
+    static TRunState Bg(TCommandContext &c, const TCmdData &cmd);
+    static TRunState BgPic(TCommandContext &c, const TCmdData &cmd);
+    static TRunState BgColor(TCommandContext &c, const TCmdData &cmd);
+    static TRunState BgFit(TCommandContext &c, const TCmdData &cmd);
+    static TRunState BgFree(TCommandContext &c, const TCmdData &cmd);
+    static TRunState BgPos(TCommandContext &c, const TCmdData &cmd);
+    static TRunState BgZoom(TCommandContext &c, const TCmdData &cmd);
+    static TRunState BgTint(TCommandContext &c, const TCmdData &cmd);
 };
 
 class TAudioCommands
@@ -201,11 +207,11 @@ public:
     static QList<TCommandEntry> Entries();
 
 private:
-    static TRunState BgMusic(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState BgMusicVol(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState BgSound(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState BgSoundVol(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState Sound(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState BgMusic(TCommandContext &c, const TCmdData &cmd);
+    static TRunState BgMusicVol(TCommandContext &c, const TCmdData &cmd);
+    static TRunState BgSound(TCommandContext &c, const TCmdData &cmd);
+    static TRunState BgSoundVol(TCommandContext &c, const TCmdData &cmd);
+    static TRunState Sound(TCommandContext &c, const TCmdData &cmd);
 };
 
 class TScreenObjectCommands
@@ -215,11 +221,11 @@ public:
     static QList<TCommandEntry> Entries();
 
 private:
-    static TRunState Drop(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState Img(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState Button(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState Choose(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState AddScreenObject(TStoryPlayer &p, const TCmdData &cmd, bool button);
+    static TRunState Drop(TCommandContext &c, const TCmdData &cmd);
+    static TRunState Img(TCommandContext &c, const TCmdData &cmd);
+    static TRunState Button(TCommandContext &c, const TCmdData &cmd);
+    static TRunState Choose(TCommandContext &c, const TCmdData &cmd);
+    static TRunState AddScreenObject(TCommandContext &c, const TCmdData &cmd, bool button);
 };
 
 class TMenuCommands
@@ -229,8 +235,8 @@ public:
     static QList<TCommandEntry> Entries();
 
 private:
-    static TRunState Item(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState Menu(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState Item(TCommandContext &c, const TCmdData &cmd);
+    static TRunState Menu(TCommandContext &c, const TCmdData &cmd);
 };
 
 class TCharacterCommands
@@ -240,10 +246,10 @@ public:
     static QList<TCommandEntry> Entries();
 
 private:
-    static TRunState ResetChars(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState Char(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState Pose(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState HideChars(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState ResetChars(TCommandContext &c, const TCmdData &cmd);
+    static TRunState Char(TCommandContext &c, const TCmdData &cmd);
+    static TRunState Pose(TCommandContext &c, const TCmdData &cmd);
+    static TRunState HideChars(TCommandContext &c, const TCmdData &cmd);
 };
 
 class TTextWindowCommands
@@ -253,14 +259,14 @@ public:
     static QList<TCommandEntry> Entries();
 
 private:
-    static TRunState ShowTw(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState HideTw(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState TwColor(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState TwAlpha(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState TwPos(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState TwMargin(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState TwPic(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState Cursor(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState ShowTw(TCommandContext &c, const TCmdData &cmd);
+    static TRunState HideTw(TCommandContext &c, const TCmdData &cmd);
+    static TRunState TwColor(TCommandContext &c, const TCmdData &cmd);
+    static TRunState TwAlpha(TCommandContext &c, const TCmdData &cmd);
+    static TRunState TwPos(TCommandContext &c, const TCmdData &cmd);
+    static TRunState TwMargin(TCommandContext &c, const TCmdData &cmd);
+    static TRunState TwPic(TCommandContext &c, const TCmdData &cmd);
+    static TRunState Cursor(TCommandContext &c, const TCmdData &cmd);
 };
 
 class TFontCommands
@@ -271,19 +277,20 @@ public:
     static QList<TCommandEntry> Entries();
 
 private:
-    static TRunState Font(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState FontSize(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState FontColor(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState CharFont(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState CharFontSize(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState CharFontColor(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState NameFont(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState NameFontSize(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState NameFontColor(TStoryPlayer &p, const TCmdData &cmd);
-    // Stores the face, size and colour the command names in target; false when the face
-    // is missing and missing files are skipped.
-    static bool SetFace(
-        TStoryPlayer &p, const TCmdData &cmd, const char *name, const char *tag, TFont &target);
+    static TRunState Font(TCommandContext &c, const TCmdData &cmd);
+    static TRunState FontSize(TCommandContext &c, const TCmdData &cmd);
+    static TRunState FontColor(TCommandContext &c, const TCmdData &cmd);
+    static TRunState CharFont(TCommandContext &c, const TCmdData &cmd);
+    static TRunState CharFontSize(TCommandContext &c, const TCmdData &cmd);
+    static TRunState CharFontColor(TCommandContext &c, const TCmdData &cmd);
+    static TRunState NameFont(TCommandContext &c, const TCmdData &cmd);
+    static TRunState NameFontSize(TCommandContext &c, const TCmdData &cmd);
+    static TRunState NameFontColor(TCommandContext &c, const TCmdData &cmd);
+    // Changes font to the face, size and colour the command names and stores it, also when a
+    // later parameter fails after the face was set; false when the face is missing and
+    // missing files are skipped.
+    static bool SetFace(TCommandContext &c, const TCmdData &cmd, const char *name, const char *tag,
+        TFont font, const std::function<void(const TFont &)> &store);
 };
 
 class TStoryInfoCommands
@@ -293,7 +300,7 @@ public:
     static QList<TCommandEntry> Entries();
 
 private:
-    static TRunState Title(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState Chapter(TStoryPlayer &p, const TCmdData &cmd);
-    static TRunState Section(TStoryPlayer &p, const TCmdData &cmd);
+    static TRunState Title(TCommandContext &c, const TCmdData &cmd);
+    static TRunState Chapter(TCommandContext &c, const TCmdData &cmd);
+    static TRunState Section(TCommandContext &c, const TCmdData &cmd);
 };

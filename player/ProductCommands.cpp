@@ -1,7 +1,9 @@
 // The product and its globals: naming the product whose globals are kept, and clearing,
 // saving and loading them.
+#include "CommandContext.h"
+#include "GlobalsStore.h"
 #include "PlayerCommands.h"
-#include "StoryPlayer.h"
+#include "QivVariables.h"
 
 namespace {
 
@@ -56,36 +58,36 @@ QList<TCommandEntry> TProductCommands::Entries()
     };
 }
 
-TRunState TProductCommands::Product(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TProductCommands::Product(TCommandContext &c, const TCmdData &cmd)
 {
     const TProductName r = ReadProduct(cmd);
-    p.FGlobals->SetProduct(r.Company, r.Name);
+    c.Globals.SetProduct(r.Company, r.Name);
     return rsRunning;
 }
 
-TRunState TProductCommands::ClearGlobals(TStoryPlayer &p, const TCmdData & /*cmd*/)
+TRunState TProductCommands::ClearGlobals(TCommandContext &c, const TCmdData & /*cmd*/)
 {
-    p.FVars->ClearAll();
-    if (p.FGlobals->HasProduct()) {
-        p.FGlobals->Save();
+    c.Variables.ClearAll();
+    if (c.Globals.HasProduct()) {
+        c.Globals.Save();
     }
     return rsRunning;
 }
 
-TRunState TProductCommands::ClearLocals(TStoryPlayer &p, const TCmdData & /*cmd*/)
+TRunState TProductCommands::ClearLocals(TCommandContext &c, const TCmdData & /*cmd*/)
 {
-    p.FVars->ClearLocals();
+    c.Variables.ClearLocals();
     return rsRunning;
 }
 
-TRunState TProductCommands::SaveGlobals(TStoryPlayer &p, const TCmdData & /*cmd*/)
+TRunState TProductCommands::SaveGlobals(TCommandContext &c, const TCmdData & /*cmd*/)
 {
-    p.FGlobals->Save();
+    c.Globals.Save();
     return rsRunning;
 }
 
-TRunState TProductCommands::LoadGlobals(TStoryPlayer &p, const TCmdData & /*cmd*/)
+TRunState TProductCommands::LoadGlobals(TCommandContext &c, const TCmdData & /*cmd*/)
 {
-    p.FGlobals->Load();
+    c.Globals.Load();
     return rsRunning;
 }

@@ -1,8 +1,9 @@
 // Screen images and buttons: pictures placed over the background by name, buttons that jump
 // to a label when clicked, and the wait for a button.
+#include "CommandContext.h"
 #include "FilenameUtils.h"
 #include "PlayerCommands.h"
-#include "StoryPlayer.h"
+#include "StoryScene.h"
 #include "TypeUtils.h"
 
 namespace {
@@ -103,17 +104,18 @@ QList<TCommandEntry> TScreenObjectCommands::Entries()
 }
 
 // img and button: a picture placed at its own size with its top-left corner at (X, Y).
-TRunState TScreenObjectCommands::AddScreenObject(TStoryPlayer &p, const TCmdData &cmd, bool button)
+TRunState TScreenObjectCommands::AddScreenObject(
+    TCommandContext &c, const TCmdData &cmd, bool button)
 {
     const TObjectParams params = ReadObject(cmd, button);
-    const TResourceFile picture = ObjectFile(*p.FParser, params, button);
+    const TResourceFile picture = ObjectFile(c.Document, params, button);
     QString file;
     if (picture.Opened) {
         file = ResourcePathOf(picture);
     } else {
         file = FindResource(picture);
         if (file.isEmpty()) {
-            p.MissingFile(picture.Tag, params.Name);
+            c.Host.MissingFile(picture.Tag, params.Name);
             return rsRunning;
         }
     }
@@ -133,46 +135,47 @@ TRunState TScreenObjectCommands::AddScreenObject(TStoryPlayer &p, const TCmdData
     object->Name = params.Name;
     bool damaged = false;
     object->LoadPicture(file, &damaged);
-    p.PictureLoaded(file, damaged);
+    c.Host.PictureLoaded(file, damaged);
     // A bitmap's key colour is drawn transparent only when one was given; it is never hit.
     object->SetKeyColor(params.Key, params.HasKey);
     object->SetPosition(params.X, params.Y);
     if (asButton) {
         asButton->SetFrameCount(4);
         asButton->FTargetLabel = params.Label;
-        asButton->FOnClick = [&p](TScreenButton *clicked) { p.ButtonClick(clicked); };
+        asButton->FOnClick
+            = [&host = c.Host](TScreenButton *clicked) { host.ButtonClicked(clicked); };
     }
-    p.FScreenObjects->Add(std::move(object));
+    c.Scene.ScreenObjects().Add(std::move(object));
     return rsRunning;
 }
 
-TRunState TScreenObjectCommands::Img(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TScreenObjectCommands::Img(TCommandContext &c, const TCmdData &cmd)
 {
-    return AddScreenObject(p, cmd, false);
+    return AddScreenObject(c, cmd, false);
 }
 
-TRunState TScreenObjectCommands::Button(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TScreenObjectCommands::Button(TCommandContext &c, const TCmdData &cmd)
 {
-    return AddScreenObject(p, cmd, true);
+    return AddScreenObject(c, cmd, true);
 }
 
-TRunState TScreenObjectCommands::Drop(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TScreenObjectCommands::Drop(TCommandContext &c, const TCmdData &cmd)
 {
     if (cmd.Params.isEmpty()) {
-        p.FScreenObjects->Clear();
+        c.Scene.ScreenObjects().Clear();
         return rsRunning;
     }
     for (const QString &name : cmd.Params) {
-        if (p.FScreenObjects->Delete(name)) {
-            p.Log(QStringLiteral("Dropping \"%1\".").arg(name));
+        if (c.Scene.ScreenObjects().Delete(name)) {
+            c.Host.Log(QStringLiteral("Dropping \"%1\".").arg(name));
         } else {
-            p.Log(QStringLiteral("Object \"%1\" not found, cannot delete.").arg(name));
+            c.Host.Log(QStringLiteral("Object \"%1\" not found, cannot delete.").arg(name));
         }
     }
     return rsRunning;
 }
 
-TRunState TScreenObjectCommands::Choose(TStoryPlayer & /*p*/, const TCmdData & /*cmd*/)
+TRunState TScreenObjectCommands::Choose(TCommandContext & /*c*/, const TCmdData & /*cmd*/)
 {
     return rsWaitButton;
 }

@@ -1,7 +1,8 @@
 // Where the story is: its title in the window's caption, the chapter card that waits for
 // a click, and the section the debugger shows.
+#include "CommandContext.h"
 #include "PlayerCommands.h"
-#include "StoryPlayer.h"
+#include "StoryScene.h"
 
 namespace {
 
@@ -47,25 +48,26 @@ QList<TCommandEntry> TStoryInfoCommands::Entries()
     };
 }
 
-TRunState TStoryInfoCommands::Title(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TStoryInfoCommands::Title(TCommandContext &c, const TCmdData &cmd)
 {
-    p.SetTitle(ReadTitle(cmd));
+    c.Scene.SetTitle(ReadTitle(cmd));
     return rsRunning;
 }
 
 // The yellow lasts until the next text block or character line sets the typing font again.
-TRunState TStoryInfoCommands::Chapter(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TStoryInfoCommands::Chapter(TCommandContext &c, const TCmdData &cmd)
 {
     const QString text = ReadChapterText(cmd);
-    p.FTextBox->ClearName();
-    p.FTextBox->FScroller.FontForChange().Color = 0x00FFFF;
-    p.FTextBox->SetText(text);
-    p.SetChapterInfo(text);
+    TTextBox &textBox = c.Scene.TextBox();
+    textBox.ClearName();
+    textBox.FScroller.FontForChange().Color = 0x00FFFF;
+    textBox.SetText(text);
+    c.Scene.SetChapterInfo(text);
     return rsWaitClick;
 }
 
-TRunState TStoryInfoCommands::Section(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TStoryInfoCommands::Section(TCommandContext &c, const TCmdData &cmd)
 {
-    p.SetSectionInfo(ReadSection(cmd));
+    c.Scene.SetSectionInfo(ReadSection(cmd));
     return rsRunning;
 }

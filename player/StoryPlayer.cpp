@@ -1,5 +1,6 @@
 // The player's life: creation of the engine objects, the main loop's pass, closing, the
-// console log and queued failures, the console entry, loading and the three resets.
+// console log and queued failures, the console entry, loading and the three resets, and
+// what the command handlers ask of the interpreter.
 #include "StoryPlayer.h"
 
 #include <QCoreApplication>
@@ -34,46 +35,25 @@ TStoryPlayer::TStoryPlayer(TClock *clock, std::unique_ptr<TAudioOutput> audio, Q
     FCommands = std::make_unique<TCommandManager>();
     RegisterCommands();
     FSoundPlayer = std::make_unique<TSoundPlayer>(FClock, std::move(audio));
-    FFontManager = std::make_unique<TFontManager>();
-    FFontManager->FOnLog
-        = [this](const QString &text) { Log(QStringLiteral("Font manager: ") + text); };
-    FBgControl = std::make_unique<TBgControl>();
-    FBgControl->SetColor(0);
-    FTextBox = std::make_unique<TTextBox>(FClock);
-    FMenuBox = std::make_unique<TSelectionBox>();
-    FMenuBox->FBox.SetBorderInset(6);
-    FMenuBox->SetCentre(QPoint(VirtualWidth / 2, VirtualHeight / 2));
-    FMenuBox->SetMargins(TMargins { 40, 20, 40, 20 });
-    FMenuBox->SetMaxWidth(VirtualWidth);
-    FMenuBox->SetHighlightColor(0x00FFFF);
-    FMenuBox->SetVisible(false);
-    FScreenObjects = std::make_unique<TScreenObjectMgr>();
-    FCharManager = std::make_unique<TCharManager>();
-    FCharManager->FOnChange = [this] { Q_EMIT CharactersChanged(); };
+    FScene = std::make_unique<TStoryScene>(FClock,
+        TStoryScene::TListener { [this](const QString &line) { Log(line); },
+            [this] { FComposer->Invalidate(); },
+            [this](const QString &title) { Q_EMIT TitleChanged(title); },
+            [this](const QString &text) { Q_EMIT ChapterChanged(text); },
+            [this](const QString &text) { Q_EMIT SectionChanged(text); },
+            [this] { Q_EMIT CharactersChanged(); } });
+    FComposer = std::make_unique<TFrameComposer>(
+        FClock, *FScene, [this](bool now, const QRect &area) { Q_EMIT FrameChanged(now, area); });
+    FContext = std::make_unique<TCommandContext>(
+        TCommandContext { *this, *FParser, *FVars, *FScene, *FSoundPlayer, *FGlobals });
 }
 
-TStoryPlayer::~TStoryPlayer()
-{
-    FBackBuffer = QImage();
-    FCurrentChar.reset();
-    FCharManager.reset();
-    FDebugger.reset();
-    FScreenObjects.reset();
-    FMenuBox.reset();
-    FTextBox.reset();
-    FBgControl.reset();
-    FFontManager.reset();
-    FSoundPlayer.reset();
-    FCommands.reset();
-    FGlobals.reset();
-    FVars.reset();
-    FParser.reset();
-}
+TStoryPlayer::~TStoryPlayer() = default;
 
 void TStoryPlayer::Start()
 {
     // Typing measures from now: the first page is typed like every other.
-    FLastTick = FClock->Ticks();
+    FComposer->StartClock();
     const QString soundError = FSoundPlayer->InitError();
     if (!soundError.isEmpty()) {
         Log(soundError);
@@ -88,7 +68,7 @@ void TStoryPlayer::RegisterCommands()
     for (const TCommandEntry &entry : CommandTable()) {
         const TPlayerHandler handler = entry.Handler;
         FCommands->RegisterHandler(QLatin1String(entry.Name),
-            [this, handler](const TCmdData &cmd) { return handler(*this, cmd); });
+            [this, handler](const TCmdData &cmd) { return handler(*FContext, cmd); });
     }
 }
 
@@ -133,21 +113,6 @@ void TStoryPlayer::FlushVariablesChanged()
     }
 }
 
-void TStoryPlayer::SetVariable(const QString &name, int32_t value)
-{
-    FVars->SetVar(name, value);
-}
-
-void TStoryPlayer::SetVariableValue(int index, int32_t value)
-{
-    FVars->SetValue(index, value);
-}
-
-void TStoryPlayer::DeleteVariable(int index)
-{
-    FVars->Delete(index);
-}
-
 void TStoryPlayer::SetRunState(TRunState state)
 {
     if (state == FRunState) {
@@ -175,7 +140,7 @@ void TStoryPlayer::SleepUntilDue()
     // The frame's clock catches up with the time slept, as the passes the sleep stands for
     // would have: a page that the next pass shows starts typing from its first letter.
     if (due > 0 && !FClosing) {
-        Guarded([&] { UpdateFrame(); });
+        Guarded([&] { FComposer->UpdateFrame(); });
     }
 }
 
@@ -189,7 +154,7 @@ void TStoryPlayer::RunPass()
             Step();
         }
         if (!FClosing) {
-            UpdateFrame();
+            FComposer->UpdateFrame();
         }
     } catch (const EQivError &e) {
         ReportError(e.Message());
@@ -229,7 +194,7 @@ void TStoryPlayer::ReportError(const QString &message)
 
 void TStoryPlayer::ReportMarkupError()
 {
-    const QString error = FTextBox->FScroller.TakeMarkupError();
+    const QString error = FScene->TextBox().FScroller.TakeMarkupError();
     if (!error.isEmpty()) {
         ReportError(error);
     }
@@ -241,7 +206,7 @@ void TStoryPlayer::ShowQueuedErrors()
     while (!FPendingErrors.isEmpty()) {
         const QString message = FPendingErrors.takeFirst();
         if (message.size() <= MaxErrorChars) {
-            FErrorBox(FTitle, message);
+            FErrorBox(FScene->Title(), message);
             continue;
         }
         const qsizetype cut
@@ -249,7 +214,7 @@ void TStoryPlayer::ShowQueuedErrors()
         // A box lays its whole text out again and again: a text a script made huge would
         // keep the window from answering for minutes. The console keeps it whole, once.
         Log(QStringLiteral("Error, in full: ") + message);
-        FErrorBox(FTitle, message.left(cut) + QChar(0x2026));
+        FErrorBox(FScene->Title(), message.left(cut) + QChar(0x2026));
     }
 }
 
@@ -272,12 +237,6 @@ void TStoryPlayer::MissingFile(const QString &tag, const QString &name)
     if (!FSkipMissingFiles) {
         throw EQivError(text);
     }
-}
-
-void TStoryPlayer::SetDebug(bool debug)
-{
-    FDebug = debug;
-    Invalidate();
 }
 
 void TStoryPlayer::ExecuteConsoleEntry(const QString &entry)
@@ -305,8 +264,7 @@ void TStoryPlayer::OpenScript(const QString &path)
     ResetAll();
     // Loading starts outside any text block and without a collected or open menu.
     FInTextBlock = false;
-    FMenuItems.clear();
-    FMenuBox->SetVisible(false);
+    FScene->CloseMenu();
     FParser->LoadScript(path);
     LoadScriptFonts();
     FScriptEnded = false;
@@ -317,7 +275,7 @@ void TStoryPlayer::LoadScriptFonts()
     // Stories written on Windows may name the folder "Fonts".
     const QString folder = ResolveCase(FParser->FontsFolder());
     if (!folder.isEmpty()) {
-        FFontManager->LoadFolder(folder);
+        FScene->LoadFontFolder(folder);
     }
 }
 
@@ -335,9 +293,8 @@ void TStoryPlayer::Restart()
     FDebugger->EndPause();
     FParser->Restart();
     FInTextBlock = false;
-    FMenuItems.clear();
     ResetStory();
-    FMenuBox->SetVisible(false);
+    FScene->CloseMenu();
     FScriptEnded = false;
     SetRunState(rsRunning);
     // The reset unloaded the story's fonts; the story needs them again from its first line.
@@ -370,70 +327,25 @@ void TStoryPlayer::JumpToLine(int line)
     SetRunState(rsRunning);
 }
 
-void TStoryPlayer::SetTitle(const QString &title)
-{
-    FTitle = title;
-    Q_EMIT TitleChanged(title);
-}
-
-void TStoryPlayer::SetChapterInfo(const QString &text)
-{
-    FChapterText = text;
-    Q_EMIT ChapterChanged(text);
-}
-
-void TStoryPlayer::SetSectionInfo(const QString &text)
-{
-    FSectionText = text;
-    Q_EMIT SectionChanged(text);
-}
-
 void TStoryPlayer::ResetScene()
 {
     SetRunState(rsRunning);
-    SetBackground(QStringLiteral("none"));
+    TBackgroundCommands::SetBackground(*FContext, QStringLiteral("none"));
     // Music and the background sound belong to the scene; a playing effect and the volumes
     // do not.
     FSoundPlayer->PlayMusic(QString(), false, 0);
     FSoundPlayer->PlayBgSound(QString(), false, 0);
-    // The tint is not part of the reset: it stays as it was.
-    FBgControl->SetColor(0);
-    FBgControl->SetFit(true);
-    FBgControl->SetPosition(VirtualWidth / 2, VirtualHeight / 2);
-    FBgControl->SetZoom(100);
-    FTextFont = DefaultFont();
-    FCharFont = DefaultFont();
-    FCharFont.Color = 0xFFFF00;
-    FTextBox->SetNameFont(DefaultFont());
-    FTextBox->SetBoxRect(TRect { 10, 585, 1014, 763 });
-    FTextBox->SetMargins(TMargins { 20, 20, 20, 20 });
-    FTextBox->FBox.SetColor(0x808080);
-    FTextBox->FBox.SetAlpha(200);
-    FTextBox->FScroller.SetFont(DefaultFont());
-    FTextBox->FScroller.FMsPerChar = 8;
-    FTextBox->FCursor.SetInterval(50);
-    FTextBox->SetText(QString());
-    FTextBox->SetVisible(true);
-    FMenuBox->SetFont(DefaultFont());
-    FMenuBox->FBox.SetColor(0x808080);
-    FMenuBox->FBox.SetAlpha(200);
-    Invalidate();
+    FScene->Reset();
 }
 
 void TStoryPlayer::ResetStory()
 {
     ResetScene();
-    // A story started again looks as it did at its first start: what the scene reset keeps
-    // for the story's sake goes with the story.
-    FBgControl->SetTintColor(0);
-    FBgControl->SetTintAlpha(0);
-    FScreenObjects->Clear();
-    HideCharacter();
-    FFontManager->UnloadAll();
+    // The listeners hear of the layers, the local variables and the characters in this
+    // order.
+    FScene->ResetStoryLayers();
     FVars->ClearLocals();
-    FCharManager->Clear();
-    SetChapterInfo(QString());
-    SetSectionInfo(QString());
+    FScene->ResetStoryInfo();
 }
 
 void TStoryPlayer::ResetAll()
@@ -441,4 +353,50 @@ void TStoryPlayer::ResetAll()
     ResetStory();
     FGlobals->CloseProduct();
     FVars->ClearAll();
+}
+
+void TStoryPlayer::PrefetchPictures()
+{
+    TBackgroundCommands::PrefetchPictures(*FParser, FInTextBlock);
+}
+
+void TStoryPlayer::SetDelay(uint32_t ms)
+{
+    FWaitMs = ms;
+}
+
+void TStoryPlayer::SetSoundWait(uint32_t ms, bool cut)
+{
+    FWaitMs = ms;
+    FCutSound = cut;
+}
+
+TRunState TStoryPlayer::RunCommand(const TCmdData &cmd)
+{
+    return FCommands->Execute(cmd);
+}
+
+void TStoryPlayer::Invalidate()
+{
+    FComposer->Invalidate();
+}
+
+void TStoryPlayer::RepaintNow()
+{
+    FComposer->RepaintNow();
+}
+
+void TStoryPlayer::SuspendRepaint()
+{
+    FComposer->SuspendRepaint();
+}
+
+void TStoryPlayer::ResumeRepaint()
+{
+    FComposer->ResumeRepaint();
+}
+
+bool TStoryPlayer::RepaintSuspended() const
+{
+    return FComposer->RepaintSuspended();
 }

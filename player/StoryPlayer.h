@@ -7,33 +7,28 @@
 #include <functional>
 #include <memory>
 
-#include <QImage>
 #include <QObject>
-#include <QRegion>
-#include <QSet>
-#include <QSize>
+#include <QPoint>
 #include <QStringList>
 
 #include "AudioOutput.h"
-#include "BgControl.h"
-#include "CharManager.h"
 #include "Clock.h"
+#include "CommandContext.h"
 #include "CommandHandlers.h"
-#include "FontUtils.h"
+#include "FrameComposer.h"
 #include "GlobalsStore.h"
 #include "QivEngine.h"
 #include "QivVariables.h"
-#include "ScreenControls.h"
-#include "SelectionBox.h"
 #include "SoundPlayer.h"
 #include "StoryDebugger.h"
+#include "StoryScene.h"
 #include "StoryState.h"
-#include "TextboxControl.h"
 
 // Shows a failure: (caption, message).
 using TErrorBox = std::function<void(const QString &caption, const QString &message)>;
 
-class TStoryPlayer : public QObject
+// The command handlers reach the interpreter through TCommandHost only.
+class TStoryPlayer : public QObject, private TCommandHost
 {
     Q_OBJECT
 
@@ -47,8 +42,7 @@ public:
     static constexpr uint32_t MaxPassMs = 50;
     // A failure's text is shown up to this many characters, then cut with "…".
     static constexpr int MaxErrorChars = 1000;
-    // The shortest time between two composed frames, about 60 frames a second.
-    static constexpr uint32_t FrameIntervalMs = 16;
+    static constexpr uint32_t FrameIntervalMs = TFrameComposer::FrameIntervalMs;
 
     // audio: where sound goes; none opens the sound device (or plays silently without one).
     // A new player is not started yet: its owner connects the notifications first, so that
@@ -83,10 +77,9 @@ public:
     // Starts decoding the pictures the story shows before its first text, from the current
     // line on, so that they are ready when the first pass reaches them.
     void PrefetchPictures();
-    void GotoLabel(const QString &name);
-    void ResetScene();
+    // Goes on from the label; fails when the script has none of that name.
+    void GotoLabel(const QString &name) override;
     void ResetStory();
-    void ResetAll();
     // The story from its first line again, at once, a wait ending: the product and the
     // globals stay, the script is not read again, but its fonts are.
     void Restart();
@@ -96,17 +89,10 @@ public:
     // The Labels page's jump: goes on from the label; the run state stays, so a wait for a
     // click, a menu or a button goes on from there at its next advance.
     void GoOnFromLabel(const QString &label);
-    void SetChapterInfo(const QString &text);
-    void SetSectionInfo(const QString &text);
     // Goes on from a line of the script (counted from 0), as from a label.
     void JumpToLine(int line);
 
-    // The debugger's edits of the variables.
-    void SetVariable(const QString &name, int32_t value);
-    void SetVariableValue(int index, int32_t value);
-    void DeleteVariable(int index);
-
-    // Input. Points are in virtual-screen coordinates (ViewportToVirtual).
+    // Input. Points are in virtual-screen coordinates (TFrameComposer::ViewportToVirtual).
     void ClickAdvance();
     void KeyPressed(int key);
     void MouseDown(QPoint point);
@@ -124,53 +110,20 @@ public:
     // after the story goes on.
     TStoryDebugger &Debugger() { return *FDebugger; }
 
-    const TStoryDebugger &Debugger() const { return *FDebugger; }
-
-    // Whether the step would execute lines now.
-    bool StepCanRun() const
-    {
-        return !FScriptEnded && FRunState == rsRunning && !FDebugger->Paused();
-    }
-
     // Failures are queued where they happen and shown by the main loop.
     void Guarded(const std::function<void()> &fn);
-    void ReportError(const QString &message);
     void ShowQueuedErrors();
 
     void SetErrorBox(TErrorBox box) { FErrorBox = std::move(box); }
 
     // The console log.
-    void Log(const QString &text);
-
-    template <typename... Args> void LogFmt(const QString &format, const Args &...args)
-    {
-        Log(format.arg(args...));
-    }
-
-    // Tells the console of a picture that was loaded from a file cut short.
-    void PictureLoaded(const QString &path, bool damaged);
-
+    void Log(const QString &text) override;
     // Logs "TAG file not found: ..." and fails with it unless missing files are skipped.
-    void MissingFile(const QString &tag, const QString &name);
+    void MissingFile(const QString &tag, const QString &name) override;
 
     void SetSkipMissingFiles(bool skip) { FSkipMissingFiles = skip; }
 
     bool SkipMissingFiles() const { return FSkipMissingFiles; }
-
-    // The debug setting: frames show a render counter.
-    void SetDebug(bool debug);
-
-    // The frame. The screen is the viewport's size in device pixels; an empty size (the
-    // window hidden) frees the back buffer and nothing is composed.
-    void SetScreenSize(QSize size);
-    // The frame as it should be shown, composed first where something changed. The window
-    // paints with RenderFrame instead; this image serves those without one (tests, tools).
-    const QImage &Frame();
-    // Composes the layers onto canvas, at the screen's size, inside region (device pixels;
-    // empty: the whole screen). The result inside region equals a whole composition's.
-    void RenderFrame(QPainter &canvas, const QRegion &region = QRegion());
-    void UpdateFrame();
-    QPoint ViewportToVirtual(QPoint p) const;
 
     // What the window, the tool pages and the tests read.
     TRunState RunState() const { return FRunState; }
@@ -183,39 +136,22 @@ public:
 
     const TQivVariables &Variables() const { return *FVars; }
 
+    // The debugger's edits of the variables.
+    TQivVariables &VariablesForChange() { return *FVars; }
+
     const TCommandManager &Commands() const { return *FCommands; }
-
-    const TTextBox &TextBox() const { return *FTextBox; }
-
-    const TBgControl &Background() const { return *FBgControl; }
 
     const TSoundPlayer &Sound() const { return *FSoundPlayer; }
 
-    const TSelectionBox &MenuBox() const { return *FMenuBox; }
-
-    const QList<TItemPair> &MenuItems() const { return FMenuItems; }
-
-    const TScreenObjectMgr &ScreenObjects() const { return *FScreenObjects; }
-
-    const TCharManager &Characters() const { return *FCharManager; }
-
-    const TCharRef &CurrentChar() const { return FCurrentChar; }
-
-    const QImage &PosePicture() const { return FPosePicture; }
-
     const TGlobalsStore &Globals() const { return *FGlobals; }
 
-    const QString &Title() const { return FTitle; }
+    // What the story shows: background, character, screen objects, text window, menu,
+    // title, chapter and section.
+    const TStoryScene &Scene() const { return *FScene; }
 
-    const QString &ChapterText() const { return FChapterText; }
-
-    const QString &SectionText() const { return FSectionText; }
-
-    // The paths of the story's own font files now loaded.
-    QStringList LoadedFonts() const { return FFontManager->Files(); }
-
-    // Frames composed since creation.
-    int RenderCount() const { return FRenderCount; }
+    // The frame: the screen's size, the frame composed into an image or onto the window's
+    // painter, and the mapping of the window's points to the virtual screen.
+    TFrameComposer &Composer() { return *FComposer; }
 
 Q_SIGNALS:
     void LogLine(const QString &text);
@@ -242,25 +178,21 @@ protected:
     void disconnectNotify(const QMetaMethod &signal) override;
 
 private:
-    friend class TFlowCommands;
-    friend class TVariableCommands;
-    friend class TProductCommands;
-    friend class TBackgroundCommands;
-    friend class TAudioCommands;
-    friend class TScreenObjectCommands;
-    friend class TMenuCommands;
-    friend class TCharacterCommands;
-    friend class TTextWindowCommands;
-    friend class TFontCommands;
-    friend class TStoryInfoCommands;
-
     void RegisterCommands();
+    void ReportError(const QString &message);
     TRunState UnknownCommand(const TCmdData &cmd);
     void SetRunState(TRunState state);
+
+    // Whether the step would execute lines now.
+    bool StepCanRun() const
+    {
+        return !FScriptEnded && FRunState == rsRunning && !FDebugger->Paused();
+    }
+
     // Executes the character line at the cursor; false when the step must stop.
     bool CharacterLine(const QString &line);
     void ShowPose(const TCharRef &character, const TCharPose &pose);
-    void HideCharacter();
+    void ResetAll();
     void WaitDelay();
     void WaitForSound();
     // Ends a timed wait or a sound wait at once, as the debugger's jumps and restarts do; a
@@ -268,9 +200,7 @@ private:
     void EndWait();
     // Waits while goOn holds, looking again at least every pollMs.
     void WaitWhile(const std::function<bool()> &goOn, uint32_t pollMs);
-    void ButtonClick(TScreenButton *button);
     void ConfirmMenuSelection();
-    void OpenMenu();
     void CloseMenu();
     // Queues a markup failure met while the text window was drawn.
     void ReportMarkupError();
@@ -279,30 +209,32 @@ private:
     // Inside a pass the variables' changes are told once, at its end (or before a wait).
     void VariablesTouched();
     void FlushVariablesChanged();
-    void SetTitle(const QString &title);
     // Adds the font files of the script's fonts folder.
     void LoadScriptFonts();
 
-    // Frame composition.
-    void Invalidate();
-    void RepaintNow();
-    void ShowFrame(bool now, const QRect &area);
-    void SuspendRepaint();
-    void ResumeRepaint();
-    void SetBackground(const QString &text);
+    // What the command handlers ask of the interpreter.
+    void SetDelay(uint32_t ms) override;
+    void SetSoundWait(uint32_t ms, bool cut) override;
+    void ButtonClicked(TScreenButton *button) override;
+    TRunState RunCommand(const TCmdData &cmd) override;
+    void ResetScene() override;
+    void PictureLoaded(const QString &path, bool damaged) override;
+    void Invalidate() override;
+    void RepaintNow() override;
+    void SuspendRepaint() override;
+    void ResumeRepaint() override;
+    bool RepaintSuspended() const override;
 
-    // Engine objects, created in this order and freed in reverse.
+    // Created in this order and freed in reverse.
     std::unique_ptr<TQivParser> FParser;
+    std::unique_ptr<TStoryDebugger> FDebugger;
     std::unique_ptr<TQivVariables> FVars;
     std::unique_ptr<TGlobalsStore> FGlobals;
     std::unique_ptr<TCommandManager> FCommands;
     std::unique_ptr<TSoundPlayer> FSoundPlayer;
-    std::unique_ptr<TFontManager> FFontManager;
-    std::unique_ptr<TBgControl> FBgControl;
-    std::unique_ptr<TTextBox> FTextBox;
-    std::unique_ptr<TSelectionBox> FMenuBox;
-    std::unique_ptr<TScreenObjectMgr> FScreenObjects;
-    std::unique_ptr<TCharManager> FCharManager;
+    std::unique_ptr<TStoryScene> FScene;
+    std::unique_ptr<TFrameComposer> FComposer;
+    std::unique_ptr<TCommandContext> FContext;
 
     // Story state.
     TRunState FRunState = rsRunning;
@@ -313,41 +245,12 @@ private:
     bool FCutSound = false;
     // The running wait was ended by the debugger rather than by its time or its sound.
     bool FWaitInterrupted = false;
-    TFont FTextFont;
-    TFont FCharFont;
-    TCharRef FCurrentChar;
-    QImage FPosePicture;
-    TColor FPoseTransparentColor = clNone;
-    QList<TItemPair> FMenuItems;
-    QString FTitle = QStringLiteral("QivParser");
-    QString FChapterText;
-    QString FSectionText;
-
-    // Frame state.
-    QSize FScreenSize;
-    bool FRepaintSuspended = false;
-    int FRenderCount = 0;
-    uint32_t FLastTick = 0;
-    uint32_t FLastInvalidate = 0;
-    // When the frame was last shown at once (RepaintNow), if ever.
-    bool FRepaintedNow = false;
-    uint32_t FLastRepaintNow = 0;
-    // Changes seen but not yet shown: everything, or an area of the virtual screen.
-    bool FPendingAll = false;
-    TRect FPendingArea;
-    // Made by the first call of Frame; what it must compose again.
-    QImage FBackBuffer;
-    bool FBufferAll = true;
-    QRegion FBufferArea;
 
     TClock *FClock = nullptr;
     TErrorBox FErrorBox;
     QStringList FPendingErrors;
-    bool FDebug = false;
     bool FSkipMissingFiles = true;
     bool FClosing = false;
     bool FVarsBatch = false;
     bool FVarsDirty = false;
-
-    std::unique_ptr<TStoryDebugger> FDebugger;
 };

@@ -86,8 +86,8 @@ void TStoryPlayer::Step()
         }
         case TLineKind::BlockOpen:
             FInTextBlock = true;
-            FTextBox->ClearName();
-            FTextBox->FScroller.SetFont(FTextFont);
+            FScene->TextBox().ClearName();
+            FScene->TextBox().FScroller.SetFont(FScene->TextFont());
             doc.NextLine();
             break;
         case TLineKind::BlockClose:
@@ -100,7 +100,7 @@ void TStoryPlayer::Step()
             FInTextBlock = false;
             break;
         case TLineKind::Narration:
-            FTextBox->SetText(line);
+            FScene->TextBox().SetText(line);
             doc.NextLine();
             SetRunState(rsWaitClick);
             waits = true;
@@ -126,7 +126,8 @@ void TStoryPlayer::Step()
 bool TStoryPlayer::CharacterLine(const QString &line)
 {
     TQivParser &doc = *FParser;
-    FTextBox->FScroller.SetFont(FCharFont);
+    TTextBox &textBox = FScene->TextBox();
+    textBox.FScroller.SetFont(FScene->CharFont());
     TCharacterLine parts;
     try {
         parts = SplitCharacterLine(line);
@@ -139,13 +140,13 @@ bool TStoryPlayer::CharacterLine(const QString &line)
         return true;
     }
 
-    FTextBox->SetName(parts.Name);
-    const TCharRef character = FCharManager->Find(parts.Name);
+    textBox.SetName(parts.Name);
+    const TCharRef character = FScene->Characters().Find(parts.Name);
     const TCharPose *found = character ? TCharManager::FindPose(*character, parts.Pose) : nullptr;
     if (!character) {
-        HideCharacter();
+        FScene->HideCharacter();
     } else if (!found) {
-        HideCharacter();
+        FScene->HideCharacter();
         Log(QStringLiteral("Character pose not found - ") + parts.Name + QLatin1Char(':')
             + parts.Pose + QLatin1Char('.'));
     } else {
@@ -168,7 +169,7 @@ bool TStoryPlayer::CharacterLine(const QString &line)
     case TCharacterLine::Speech:
         break;
     }
-    FTextBox->SetText(line.mid(parts.TextStart));
+    textBox.SetText(line.mid(parts.TextStart));
     doc.NextLine();
     SetRunState(rsWaitClick);
     return false;
@@ -181,25 +182,9 @@ void TStoryPlayer::ShowPose(const TCharRef &character, const TCharPose &pose)
     bool damaged = false;
     QImage picture = LoadPicture(path, &damaged);
     PictureLoaded(path, damaged);
-    FCurrentChar = character;
     const bool bitmap
         = QFileInfo(path).suffix().compare(QLatin1String("bmp"), Qt::CaseInsensitive) == 0;
-    FPoseTransparentColor = bitmap ? pose.TransparentColor : clNone;
-    // A bitmap's key colour is made transparent once here, not on every frame.
-    FPosePicture = FPoseTransparentColor == clNone ? std::move(picture)
-                                                   : KeyedCopy(picture, FPoseTransparentColor);
-    Invalidate();
-}
-
-void TStoryPlayer::HideCharacter()
-{
-    if (!FCurrentChar && FPosePicture.isNull()) {
-        return;
-    }
-    FCurrentChar.reset();
-    FPosePicture = QImage();
-    FPoseTransparentColor = clNone;
-    Invalidate();
+    FScene->ShowPose(character, std::move(picture), bitmap ? pose.TransparentColor : clNone);
 }
 
 void TStoryPlayer::WaitDelay()
@@ -241,7 +226,7 @@ void TStoryPlayer::WaitWhile(const std::function<bool()> &goOn, uint32_t pollMs)
         // A cross-fade begun just before the wait would otherwise hold the new music at
         // volume 1 until the wait ends.
         FSoundPlayer->UpdateFades();
-        UpdateFrame();
+        FComposer->UpdateFrame();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         ReportMarkupError();
         if (FWaitMs == 0) {
@@ -272,8 +257,9 @@ void TStoryPlayer::GotoLabel(const QString &name)
 
 void TStoryPlayer::ClickAdvance()
 {
-    if (FTextBox->IsTyping()) {
-        FTextBox->FinishTyping();
+    TTextBox &textBox = FScene->TextBox();
+    if (textBox.IsTyping()) {
+        textBox.FinishTyping();
     } else if (!FDebugger->KeepClick(FRunState)) {
         SetRunState(rsRunning);
     }
@@ -291,19 +277,20 @@ void TStoryPlayer::KeyPressed(int key)
             ConfirmMenuSelection();
         }
     } else if (key == 38 && FRunState == rsWaitMenu) {
-        FMenuBox->SelectPrevious();
+        FScene->MenuBox().SelectPrevious();
     } else if (key == 40 && FRunState == rsWaitMenu) {
-        FMenuBox->SelectNext();
+        FScene->MenuBox().SelectNext();
     }
 }
 
 void TStoryPlayer::ConfirmMenuSelection()
 {
-    const int index = FMenuBox->FSelected;
-    if (index < 0 || index >= FMenuItems.size()) {
+    const int index = FScene->MenuBox().FSelected;
+    const QList<TItemPair> &items = FScene->MenuItems();
+    if (index < 0 || index >= items.size()) {
         return;
     }
-    const QString target = FMenuItems.at(index).Target;
+    const QString target = items.at(index).Target;
     // The label is looked up first: when it is missing, the menu stays open for another
     // choice instead of leaving the story stuck without one.
     if (FParser->FindLabel(target) < 0) {
@@ -318,8 +305,9 @@ void TStoryPlayer::MouseDown(QPoint point)
 {
     if (FRunState == rsWaitClick || FRunState == rsWaitButton) {
         // A press inside the visible text window is a plain click, never a button's.
-        const bool inTextWindow = FTextBox->Visible() && FTextBox->HitTest(point);
-        if (!inTextWindow && FScreenObjects->MouseDown(point)) {
+        const TTextBox &textBox = FScene->TextBox();
+        const bool inTextWindow = textBox.Visible() && textBox.HitTest(point);
+        if (!inTextWindow && FScene->ScreenObjects().MouseDown(point)) {
             return;
         }
     }
@@ -329,19 +317,20 @@ void TStoryPlayer::MouseDown(QPoint point)
 void TStoryPlayer::MouseMove(QPoint point)
 {
     if (FRunState == rsWaitMenu) {
-        const int index = FMenuBox->HitTest(point);
+        TSelectionBox &menu = FScene->MenuBox();
+        const int index = menu.HitTest(point);
         if (index >= 0) {
-            FMenuBox->SetSelected(index);
+            menu.SetSelected(index);
         }
     } else if (FRunState == rsWaitClick || FRunState == rsWaitButton) {
-        FScreenObjects->MouseMove(point);
+        FScene->ScreenObjects().MouseMove(point);
     }
 }
 
 void TStoryPlayer::MouseUp(QPoint point)
 {
     if (FRunState == rsWaitClick || FRunState == rsWaitButton) {
-        FScreenObjects->MouseUp(point);
+        FScene->ScreenObjects().MouseUp(point);
     }
 }
 
@@ -353,14 +342,15 @@ void TStoryPlayer::ViewportClicked(QPoint point)
     if (FRunState == rsWaitClick) {
         ClickAdvance();
     } else if (FRunState == rsWaitMenu) {
-        const int index = FMenuBox->HitTest(point);
-        if (index >= 0 && index == FMenuBox->FSelected) {
+        const TSelectionBox &menu = FScene->MenuBox();
+        const int index = menu.HitTest(point);
+        if (index >= 0 && index == menu.FSelected) {
             ConfirmMenuSelection();
         }
     }
 }
 
-void TStoryPlayer::ButtonClick(TScreenButton *button)
+void TStoryPlayer::ButtonClicked(TScreenButton *button)
 {
     if ((FRunState != rsWaitClick && FRunState != rsWaitButton) || button->FTargetLabel.isEmpty()) {
         return;
@@ -369,18 +359,27 @@ void TStoryPlayer::ButtonClick(TScreenButton *button)
     GotoLabel(button->FTargetLabel);
 }
 
-void TStoryPlayer::OpenMenu()
-{
-    FMenuBox->Clear();
-    for (const TItemPair &item : FMenuItems) {
-        FMenuBox->AddItem(item.Caption);
-    }
-    FMenuBox->SetVisible(true);
-}
-
 void TStoryPlayer::CloseMenu()
 {
-    FMenuBox->SetVisible(false);
-    FMenuItems.clear();
+    FScene->CloseMenu();
     RepaintNow();
+}
+
+uint32_t TStoryPlayer::NextDueMs() const
+{
+    if (FClosing) {
+        return 0;
+    }
+    // Paused before a line, the story sleeps like any other wait.
+    const bool linesToRun = StepCanRun() && FParser->CurrentLine() < FParser->LineCount();
+    return linesToRun ? 0 : NextFrameDueMs();
+}
+
+uint32_t TStoryPlayer::NextFrameDueMs() const
+{
+    uint32_t due = std::min(MaxIdleMs, FComposer->NextFrameDueMs());
+    if (FSoundPlayer->IsFading()) {
+        due = std::min(due, TSoundPlayer::FadeStepMs);
+    }
+    return due;
 }

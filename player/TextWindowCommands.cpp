@@ -1,7 +1,8 @@
 // The text window: showing and hiding it, its colour, alpha, place and margins, a picture
 // in place of its box, and the animated cursor after the text.
+#include "CommandContext.h"
 #include "PlayerCommands.h"
-#include "StoryPlayer.h"
+#include "StoryScene.h"
 #include "TypeUtils.h"
 
 namespace {
@@ -156,83 +157,83 @@ QList<TCommandEntry> TTextWindowCommands::Entries()
     };
 }
 
-TRunState TTextWindowCommands::ShowTw(TStoryPlayer &p, const TCmdData & /*cmd*/)
+TRunState TTextWindowCommands::ShowTw(TCommandContext &c, const TCmdData & /*cmd*/)
 {
-    p.FTextBox->SetText(QString());
-    p.FTextBox->SetVisible(true);
-    p.RepaintNow();
+    c.Scene.TextBox().SetText(QString());
+    c.Scene.TextBox().SetVisible(true);
+    c.Host.RepaintNow();
     return rsRunning;
 }
 
-TRunState TTextWindowCommands::HideTw(TStoryPlayer &p, const TCmdData & /*cmd*/)
+TRunState TTextWindowCommands::HideTw(TCommandContext &c, const TCmdData & /*cmd*/)
 {
-    p.FTextBox->SetVisible(false);
-    p.RepaintNow();
+    c.Scene.TextBox().SetVisible(false);
+    c.Host.RepaintNow();
     return rsRunning;
 }
 
-TRunState TTextWindowCommands::TwColor(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TTextWindowCommands::TwColor(TCommandContext &c, const TCmdData &cmd)
 {
-    p.FTextBox->FBox.SetColor(ReadTwColor(cmd));
-    p.RepaintNow();
+    c.Scene.TextBox().FBox.SetColor(ReadTwColor(cmd));
+    c.Host.RepaintNow();
     return rsRunning;
 }
 
-TRunState TTextWindowCommands::TwAlpha(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TTextWindowCommands::TwAlpha(TCommandContext &c, const TCmdData &cmd)
 {
-    p.FTextBox->FBox.SetAlpha(ReadTwAlpha(cmd));
-    p.RepaintNow();
+    c.Scene.TextBox().FBox.SetAlpha(ReadTwAlpha(cmd));
+    c.Host.RepaintNow();
     return rsRunning;
 }
 
-TRunState TTextWindowCommands::TwPos(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TTextWindowCommands::TwPos(TCommandContext &c, const TCmdData &cmd)
 {
-    p.FTextBox->SetBoxRect(ReadTwPos(cmd));
-    p.RepaintNow();
+    c.Scene.TextBox().SetBoxRect(ReadTwPos(cmd));
+    c.Host.RepaintNow();
     return rsRunning;
 }
 
-TRunState TTextWindowCommands::TwMargin(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TTextWindowCommands::TwMargin(TCommandContext &c, const TCmdData &cmd)
 {
-    p.FTextBox->SetMargins(ReadTwMargin(cmd));
-    p.RepaintNow();
+    c.Scene.TextBox().SetMargins(ReadTwMargin(cmd));
+    c.Host.RepaintNow();
     return rsRunning;
 }
 
-TRunState TTextWindowCommands::TwPic(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TTextWindowCommands::TwPic(TCommandContext &c, const TCmdData &cmd)
 {
-    const TResourceFile picture = WindowPicture(*p.FParser, "TwPic", ReadTwPic(cmd));
+    const TResourceFile picture = WindowPicture(c.Document, "TwPic", ReadTwPic(cmd));
     const QString path = FindResource(picture);
     if (path.isEmpty()) {
-        p.MissingFile(picture.Tag, ResourcePathOf(picture));
+        c.Host.MissingFile(picture.Tag, ResourcePathOf(picture));
         return rsRunning;
     }
     bool damaged = false;
-    p.FTextBox->FBox.LoadFromFile(path, &damaged);
-    p.PictureLoaded(path, damaged);
-    p.RepaintNow();
+    c.Scene.TextBox().FBox.LoadFromFile(path, &damaged);
+    c.Host.PictureLoaded(path, damaged);
+    c.Host.RepaintNow();
     return rsRunning;
 }
 
-TRunState TTextWindowCommands::Cursor(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TTextWindowCommands::Cursor(TCommandContext &c, const TCmdData &cmd)
 {
     const TCursorParams r = ReadCursor(cmd);
-    TAniBitmap &cursor = p.FTextBox->FCursor;
+    TAniBitmap &cursor = c.Scene.TextBox().FCursor;
     if (r.None) {
         cursor.SetImage(QImage());
         cursor.SetFrameSize(0, 0);
-        p.RepaintNow();
+        c.Host.RepaintNow();
         return rsRunning;
     }
-    const TResourceFile picture = WindowPicture(*p.FParser, "Cursor", r.File);
+    const TResourceFile picture = WindowPicture(c.Document, "Cursor", r.File);
     const QString path = FindResource(picture);
     if (path.isEmpty()) {
-        p.MissingFile(picture.Tag, ResourcePathOf(picture));
+        c.Host.MissingFile(picture.Tag, ResourcePathOf(picture));
         return rsRunning;
     }
     bool damaged = false;
     cursor.LoadFromFile(path, &damaged);
-    p.PictureLoaded(path, damaged);
+    c.Host.PictureLoaded(path, damaged);
     if (!r.FrameError.isEmpty()) {
         throw EQivError(r.FrameError);
     }
@@ -243,6 +244,6 @@ TRunState TTextWindowCommands::Cursor(TStoryPlayer &p, const TCmdData &cmd)
     if (r.HasInterval) {
         cursor.SetInterval(static_cast<uint32_t>(r.Interval));
     }
-    p.RepaintNow();
+    c.Host.RepaintNow();
     return rsRunning;
 }

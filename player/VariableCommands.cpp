@@ -1,7 +1,8 @@
 // Variables and conditions: setting, counting and defining variables, and the commands
 // that run the rest of their line as a command of its own when a condition holds.
+#include "CommandContext.h"
 #include "PlayerCommands.h"
-#include "StoryPlayer.h"
+#include "QivVariables.h"
 #include "TypeUtils.h"
 
 namespace {
@@ -105,73 +106,73 @@ QList<TCommandEntry> TVariableCommands::Entries()
     };
 }
 
-TRunState TVariableCommands::Set(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TVariableCommands::Set(TCommandContext &c, const TCmdData &cmd)
 {
     const int32_t value = ReadSetValue(cmd);
-    p.FVars->SetVar(cmd.Params.at(0), value);
+    c.Variables.SetVar(cmd.Params.at(0), value);
     return rsRunning;
 }
 
-TRunState TVariableCommands::Clear(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TVariableCommands::Clear(TCommandContext &c, const TCmdData &cmd)
 {
-    p.FVars->SetVar(ReadVariable(cmd, ClearName, 1), 0);
+    c.Variables.SetVar(ReadVariable(cmd, ClearName, 1), 0);
     return rsRunning;
 }
 
 TRunState TVariableCommands::AddToVariable(
-    TStoryPlayer &p, const TCmdData &cmd, const char *name, int sign)
+    TCommandContext &c, const TCmdData &cmd, const char *name, int sign)
 {
     const int32_t amount = ReadAmount(cmd, name);
     const QString &var = cmd.Params.at(0);
-    const int32_t value = p.FVars->ValueOf(var);
+    const int32_t value = c.Variables.ValueOf(var);
     // Wraps around in 32 bits.
     const uint32_t delta
         = sign > 0 ? static_cast<uint32_t>(amount) : 0u - static_cast<uint32_t>(amount);
-    p.FVars->SetVar(var, static_cast<int32_t>(static_cast<uint32_t>(value) + delta));
+    c.Variables.SetVar(var, static_cast<int32_t>(static_cast<uint32_t>(value) + delta));
     return rsRunning;
 }
 
-TRunState TVariableCommands::Inc(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TVariableCommands::Inc(TCommandContext &c, const TCmdData &cmd)
 {
-    return AddToVariable(p, cmd, IncName, 1);
+    return AddToVariable(c, cmd, IncName, 1);
 }
 
-TRunState TVariableCommands::Dec(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TVariableCommands::Dec(TCommandContext &c, const TCmdData &cmd)
 {
-    return AddToVariable(p, cmd, DecName, -1);
+    return AddToVariable(c, cmd, DecName, -1);
 }
 
-TRunState TVariableCommands::Define(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TVariableCommands::Define(TCommandContext &c, const TCmdData &cmd)
 {
-    p.FVars->Define(ReadVariable(cmd, DefineName, 1));
+    c.Variables.Define(ReadVariable(cmd, DefineName, 1));
     return rsRunning;
 }
 
-TRunState TVariableCommands::Undef(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TVariableCommands::Undef(TCommandContext &c, const TCmdData &cmd)
 {
-    p.FVars->Undefine(ReadVariable(cmd, UndefName, 1));
+    c.Variables.Undefine(ReadVariable(cmd, UndefName, 1));
     return rsRunning;
 }
 
-TRunState TVariableCommands::RunTail(TStoryPlayer &p, const TCmdData &cmd, int index)
+TRunState TVariableCommands::RunTail(TCommandContext &c, const TCmdData &cmd, int index)
 {
-    return p.FCommands->Execute(TailCommand(cmd, index));
+    return c.Host.RunCommand(TailCommand(cmd, index));
 }
 
-TRunState TVariableCommands::Ifdef(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TVariableCommands::Ifdef(TCommandContext &c, const TCmdData &cmd)
 {
     RequireParams(cmd, 2, IfdefName, "Not enough parameters.");
-    return p.FVars->IsDefined(cmd.Params.at(0)) ? RunTail(p, cmd, 1) : rsRunning;
+    return c.Variables.IsDefined(cmd.Params.at(0)) ? RunTail(c, cmd, 1) : rsRunning;
 }
 
-TRunState TVariableCommands::Ifndef(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TVariableCommands::Ifndef(TCommandContext &c, const TCmdData &cmd)
 {
     RequireParams(cmd, 2, IfndefName, "Not enough parameters.");
-    return p.FVars->IsDefined(cmd.Params.at(0)) ? rsRunning : RunTail(p, cmd, 1);
+    return c.Variables.IsDefined(cmd.Params.at(0)) ? rsRunning : RunTail(c, cmd, 1);
 }
 
-TRunState TVariableCommands::If(TStoryPlayer &p, const TCmdData &cmd)
+TRunState TVariableCommands::If(TCommandContext &c, const TCmdData &cmd)
 {
     RequireParams(cmd, 2, "if", "Not enough parameters.");
-    return EvalCondition(cmd.Params.at(0), *p.FVars) ? RunTail(p, cmd, 1) : rsRunning;
+    return EvalCondition(cmd.Params.at(0), c.Variables) ? RunTail(c, cmd, 1) : rsRunning;
 }

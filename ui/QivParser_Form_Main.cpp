@@ -107,7 +107,7 @@ TForm_Main::~TForm_Main() = default;
 
 void TForm_Main::BuildWindow()
 {
-    setWindowTitle(FPlayer->Title());
+    setWindowTitle(FPlayer->Scene().Title());
     QFont windowFont(QStringLiteral("Tahoma"));
     windowFont.setPixelSize(PointsToPixels(8));
     setFont(windowFont);
@@ -213,7 +213,7 @@ void TForm_Main::ApplySettings(const TAppOptions &options)
     FSettings.Load(
         options.SettingsPath.isEmpty() ? SettingsFileBesideProgram() : options.SettingsPath);
     FDebug = options.Debug || FSettings.ReadBoolOption(QStringLiteral("Debug"), false);
-    FPlayer->SetDebug(FDebug);
+    FPlayer->Composer().SetDebug(FDebug);
     for (QAction *action : { actShowScript, actShowConsole, actShowTools, actSkipMissingFiles,
              actFlowJumpTo, actLoad, actDependencies, actReload, actToggleBreakpoint, actContinue,
              actStepOver, actStepInto, actStepOut }) {

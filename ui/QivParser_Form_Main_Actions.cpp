@@ -156,12 +156,12 @@ void TForm_Main::actLoadExecute()
     if (path.isEmpty()) {
         return;
     }
-    FPlayer->LogFmt(QStringLiteral("Loading %1..."), path);
+    FPlayer->Log(QStringLiteral("Loading %1...").arg(path));
     try {
         FPlayer->OpenScript(path);
         FPlayer->Log(QStringLiteral("Script loaded."));
     } catch (const EQivError &e) {
-        FPlayer->LogFmt(QStringLiteral("Failed, %1: %2."), e.KindName(), e.Message());
+        FPlayer->Log(QStringLiteral("Failed, %1: %2.").arg(e.KindName(), e.Message()));
     }
 }
 

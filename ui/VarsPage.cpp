@@ -116,7 +116,7 @@ void TVarsPage::sbVarAddClick()
     QString name;
     int32_t value = 0;
     if (TForm_VarEdit::NewVariable(window(), name, value) == QDialog::Accepted) {
-        FPlayer->Guarded([&] { FPlayer->SetVariable(name, value); });
+        FPlayer->Guarded([&] { FPlayer->VariablesForChange().SetVar(name, value); });
         RefreshVarsList();
     }
 }
@@ -136,7 +136,7 @@ void TVarsPage::sbVarEditClick()
     int32_t value = FPlayer->Variables().GetValue(row);
     if (TForm_VarEdit::EditVariable(window(), name, value) == QDialog::Accepted
         && row < FPlayer->Variables().Count() && FPlayer->Variables().GetName(row) == name) {
-        FPlayer->Guarded([&] { FPlayer->SetVariableValue(row, value); });
+        FPlayer->Guarded([&] { FPlayer->VariablesForChange().SetValue(row, value); });
         RefreshVarsList();
     }
 }
@@ -151,7 +151,7 @@ void TVarsPage::sbVarDelClick()
         RefreshVarsList();
         return;
     }
-    FPlayer->Guarded([&] { FPlayer->DeleteVariable(row); });
+    FPlayer->Guarded([&] { FPlayer->VariablesForChange().Delete(row); });
     RefreshVarsList();
 }
 

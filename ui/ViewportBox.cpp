@@ -67,10 +67,10 @@ void TViewportBox::paintEvent(QPaintEvent *event)
     const QRegion inside = event->region().intersected(FPicture).translated(-FPicture.topLeft());
     if (!inside.isEmpty()) {
         painter.translate(FPicture.topLeft());
-        FPlayer->Guarded([&] { FPlayer->RenderFrame(painter, inside); });
+        FPlayer->Guarded([&] { FPlayer->Composer().RenderFrame(painter, inside); });
     }
     if (Tracing()) {
-        const TTextScroller &text = FPlayer->TextBox().FScroller;
+        const TTextScroller &text = FPlayer->Scene().TextBox().FScroller;
         Trace(QStringLiteral("frame %1/%2").arg(text.Shown()).arg(text.Text().size()));
     }
 }
@@ -104,7 +104,7 @@ void TViewportBox::mouseReleaseEvent(QMouseEvent *event)
 
 QPoint TViewportBox::ToVirtual(const QMouseEvent *event) const
 {
-    return FPlayer->ViewportToVirtual(event->position().toPoint() - FPicture.topLeft());
+    return FPlayer->Composer().ViewportToVirtual(event->position().toPoint() - FPicture.topLeft());
 }
 
 // The story keeps its shape whatever room the panes leave it: the box's other shape shows
@@ -130,7 +130,7 @@ void TViewportBox::resizeEvent(QResizeEvent *event)
     PlacePicture();
     update();
     if (FPlayer && isVisible()) {
-        FPlayer->SetScreenSize(FPicture.size());
+        FPlayer->Composer().SetScreenSize(FPicture.size());
     }
 }
 
@@ -139,7 +139,7 @@ void TViewportBox::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     PlacePicture();
     if (FPlayer) {
-        FPlayer->SetScreenSize(FPicture.size());
+        FPlayer->Composer().SetScreenSize(FPicture.size());
     }
 }
 
@@ -147,7 +147,7 @@ void TViewportBox::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     if (FPlayer) {
-        FPlayer->SetScreenSize(QSize());
+        FPlayer->Composer().SetScreenSize(QSize());
     }
 }
 

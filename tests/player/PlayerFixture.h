@@ -61,14 +61,14 @@ struct TPlayerFixture
             QObject::connect(
                 FPlayer.get(), &TStoryPlayer::FrameChanged, FPlayer.get(), [this](bool now) {
                     if (now) {
-                        FPlayer->Frame();
+                        FPlayer->Composer().Frame();
                     } else if (!FPaintQueued) {
                         FPaintQueued = true;
                         QMetaObject::invokeMethod(
                             FPlayer.get(),
                             [this] {
                                 FPaintQueued = false;
-                                FPlayer->Frame();
+                                FPlayer->Composer().Frame();
                             },
                             Qt::QueuedConnection);
                     }
@@ -76,10 +76,10 @@ struct TPlayerFixture
         }
         FPlayer->Start();
         if (screen) {
-            FPlayer->SetScreenSize(QSize(VirtualWidth, VirtualHeight));
+            FPlayer->Composer().SetScreenSize(QSize(VirtualWidth, VirtualHeight));
         }
         // Frame updates measure from now, so nothing types itself out at once.
-        FPlayer->UpdateFrame();
+        FPlayer->Composer().UpdateFrame();
     }
 
     QString ImagePath(const QString &name) const
@@ -136,11 +136,11 @@ struct TPlayerFixture
     const QImage &Shown()
     {
         FClock->Advance(TStoryPlayer::FrameIntervalMs);
-        FPlayer->UpdateFrame();
-        return FPlayer->Frame();
+        FPlayer->Composer().UpdateFrame();
+        return FPlayer->Composer().Frame();
     }
 
-    QColor Pixel(int x, int y) const { return QColor(FPlayer->Frame().pixel(x, y)); }
+    QColor Pixel(int x, int y) const { return QColor(FPlayer->Composer().Frame().pixel(x, y)); }
 
     bool Logged(const QString &line) const { return FLog.contains(line); }
 

@@ -153,10 +153,10 @@ void TstDebugger::pausedStoryStaysLive()
     FPlayer->Debugger().SetBreakpoint(1, true);
     QCOMPARE(Settle(), 1);
     // The background glides on while the story waits at the breakpoint.
-    const double start = FPlayer->Background().Position().X;
+    const double start = FPlayer->Scene().Background().Position().X;
     FClock->Advance(500);
     FPlayer->RunPass();
-    QVERIFY(FPlayer->Background().Position().X != start);
+    QVERIFY(FPlayer->Scene().Background().Position().X != start);
     // Typed commands run; a jump moves the pause, and the story goes on from there.
     Command("@set typed, 7");
     QCOMPARE(Vars(), QString("typed=7"));
@@ -180,7 +180,7 @@ void TstDebugger::clickWhilePausedIsKept()
     FPlayer->Debugger().Continue();
     QCOMPARE(Settle(), -1);
     QCOMPARE(FPlayer->RunState(), rsWaitClick);
-    QVERIFY(!FPlayer->TextBox().IsTyping());
+    QVERIFY(!FPlayer->Scene().TextBox().IsTyping());
     QCOMPARE(Vars(), QString("a=1"));
     FPlayer->KeyPressed(13);
     Settle();

@@ -100,10 +100,10 @@ void TstPartialFrames::Both(const std::function<void(TStoryPlayer &)> &act)
 
 void TstPartialFrames::Check(const char *when)
 {
-    const QImage &partial = FPlayer->Frame();
+    const QImage &partial = FPlayer->Composer().Frame();
     QImage whole(partial.size(), QImage::Format_RGB32);
     QPainter painter(&whole);
-    FWhole->RenderFrame(painter);
+    FWhole->Composer().RenderFrame(painter);
     painter.end();
     ++FComposed;
     const QString difference = FirstDifference(partial, whole);
@@ -133,9 +133,9 @@ void TstPartialFrames::equalToWholeFrames()
         "@item First choice, away\n@item Second choice, away\n@item Third, away\n@menu\n"
         "#away\n@waitclk\n");
     Both([&](TStoryPlayer &p) {
-        p.SetScreenSize(screen);
+        p.Composer().SetScreenSize(screen);
         p.OpenScript(FDir->filePath("story.qiv"));
-        p.UpdateFrame();
+        p.Composer().UpdateFrame();
         p.RunPass();
     });
     QVERIFY2(FErrors.isEmpty(), qPrintable(FErrors.join('\n')));
@@ -168,7 +168,7 @@ void TstPartialFrames::equalToWholeFrames()
                 qPrintable(QString("hover, step %1: a whole frame").arg(step)));
         }
     }
-    QVERIFY(!FPlayer->TextBox().IsTyping());
+    QVERIFY(!FPlayer->Scene().TextBox().IsTyping());
     QVERIFY2(smallFrames >= 40, qPrintable(QString::number(smallFrames)));
     // The menu: its highlight moves with the keys and the pointer.
     Both([](TStoryPlayer &p) {

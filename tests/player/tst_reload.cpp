@@ -108,8 +108,8 @@ void TstReload::goesOnAtTheSamePlace()
     QCOMPARE(FPlayer->RunState(), rsWaitClick);
     QCOMPARE(Vars(), QString("a=1 b=1"));
     QCOMPARE(FPlayer->Globals().ProductName(), QString("Tests"));
-    QCOMPARE(FPlayer->Characters().Count(), 1);
-    QCOMPARE(FPlayer->Background().Color(), 0x0000FF);
+    QCOMPARE(FPlayer->Scene().Characters().Count(), 1);
+    QCOMPARE(FPlayer->Scene().Background().Color(), 0x0000FF);
     Continue();
     QCOMPARE(Vars(), vars);
 }

@@ -50,8 +50,8 @@ void TstResets::resetScene()
          "@title Kept\nAnna.\n@reset\n@waitclk\n");
     QVERIFY2(FErrors.isEmpty(), qPrintable(FErrors.join('\n')));
     const TStoryPlayer &p = *FPlayer;
-    const TBgControl &bg = p.Background();
-    const TTextBox &box = p.TextBox();
+    const TBgControl &bg = p.Scene().Background();
+    const TTextBox &box = p.Scene().TextBox();
     // Put back: the background (but its tint), the fonts, the text window and the menu box.
     QVERIFY(bg.Picture().isNull());
     QCOMPARE(bg.Color(), 0);
@@ -69,18 +69,18 @@ void TstResets::resetScene()
     QCOMPARE(box.FScroller.FMsPerChar, 8);
     QCOMPARE(box.FScroller.Text(), QString());
     QCOMPARE(box.NameFont(), DefaultFont());
-    QCOMPARE(p.MenuBox().Font(), DefaultFont());
+    QCOMPARE(p.Scene().MenuBox().Font(), DefaultFont());
     // Left alone: variables, characters, the shown pose, images, menu items, the call
     // stack, the speaker's name and the title.
     QCOMPARE(Vars(), "kept=1");
-    QCOMPARE(p.Characters().Count(), 1);
-    QVERIFY(p.CurrentChar());
-    QCOMPARE(p.PosePicture().size(), QSize(100, 40));
-    QCOMPARE(p.ScreenObjects().Count(), 0); // bg dropped it
-    QCOMPARE(p.MenuItems().size(), 1);
+    QCOMPARE(p.Scene().Characters().Count(), 1);
+    QVERIFY(p.Scene().CurrentChar());
+    QCOMPARE(p.Scene().PosePicture().size(), QSize(100, 40));
+    QCOMPARE(p.Scene().ScreenObjects().Count(), 0); // bg dropped it
+    QCOMPARE(p.Scene().MenuItems().size(), 1);
     QCOMPARE(p.Document().StackDepth(), 1);
     QCOMPARE(box.Name(), "Anna");
-    QCOMPARE(p.Title(), "Kept");
+    QCOMPARE(p.Scene().Title(), "Kept");
     QCOMPARE(p.RunState(), rsWaitClick);
 }
 
@@ -105,8 +105,8 @@ void TstResets::restart()
         + script);
     Continue();
     QCOMPARE(FPlayer->RunState(), state);
-    QCOMPARE(FPlayer->Background().TintAlpha(), 50.0);
-    QCOMPARE(FPlayer->ChapterText(), "1.");
+    QCOMPARE(FPlayer->Scene().Background().TintAlpha(), 50.0);
+    QCOMPARE(FPlayer->Scene().ChapterText(), "1.");
     QCOMPARE(FPlayer->Document().StackDepth(), 1);
 
     FPlayer->Restart();
@@ -114,23 +114,23 @@ void TstResets::restart()
     QCOMPARE(FPlayer->Document().CurrentLine(), 0);
     QCOMPARE(FPlayer->Document().StackDepth(), 0);
     QVERIFY(!FPlayer->InTextBlock());
-    QVERIFY(!FPlayer->MenuBox().Visible());
-    QVERIFY(FPlayer->MenuItems().isEmpty());
-    QCOMPARE(FPlayer->ChapterText(), QString());
-    QCOMPARE(FPlayer->SectionText(), QString());
+    QVERIFY(!FPlayer->Scene().MenuBox().Visible());
+    QVERIFY(FPlayer->Scene().MenuItems().isEmpty());
+    QCOMPARE(FPlayer->Scene().ChapterText(), QString());
+    QCOMPARE(FPlayer->Scene().SectionText(), QString());
     // The story looks as at its first start: no tint, no screen images, nobody shown.
-    QCOMPARE(FPlayer->Background().TintAlpha(), 0.0);
-    QCOMPARE(FPlayer->Background().TintColor(), 0);
-    QCOMPARE(FPlayer->ScreenObjects().Count(), 0);
-    QVERIFY(!FPlayer->CurrentChar());
-    QVERIFY(FPlayer->PosePicture().isNull());
+    QCOMPARE(FPlayer->Scene().Background().TintAlpha(), 0.0);
+    QCOMPARE(FPlayer->Scene().Background().TintColor(), 0);
+    QCOMPARE(FPlayer->Scene().ScreenObjects().Count(), 0);
+    QVERIFY(!FPlayer->Scene().CurrentChar());
+    QVERIFY(FPlayer->Scene().PosePicture().isNull());
     // Globals and the product stay; locals go.
     QCOMPARE(Vars(), "gRuns=1");
     QVERIFY(FPlayer->Globals().HasProduct());
     // The story runs from its first line: the count starts again.
     FPlayer->RunPass();
-    QCOMPARE(FPlayer->ChapterText(), "1.");
-    QCOMPARE(FPlayer->SectionText(), "Start");
+    QCOMPARE(FPlayer->Scene().ChapterText(), "1.");
+    QCOMPARE(FPlayer->Scene().SectionText(), "Start");
     QCOMPARE(FPlayer->Variables().ValueOf(u"count"), 1);
     QVERIFY(FErrors.isEmpty());
 }
@@ -138,10 +138,10 @@ void TstResets::restart()
 void TstResets::loadStartsClean()
 {
     Play("@bgtint red, 50\n@img logo, pic.png, 5, 5\n@waitclk\n");
-    QCOMPARE(FPlayer->ScreenObjects().Count(), 1);
+    QCOMPARE(FPlayer->Scene().ScreenObjects().Count(), 1);
     OpenStory("@waitclk\n");
-    QCOMPARE(FPlayer->Background().TintAlpha(), 0.0);
-    QCOMPARE(FPlayer->ScreenObjects().Count(), 0);
+    QCOMPARE(FPlayer->Scene().Background().TintAlpha(), 0.0);
+    QCOMPARE(FPlayer->Scene().ScreenObjects().Count(), 0);
 }
 
 void TstResets::debuggerEndsWaits_data()
@@ -208,8 +208,8 @@ void TstResets::jumpTo()
     // A label ends the wait; the open menu stays with its items.
     FPlayer->JumpTo("TWO");
     QCOMPARE(FPlayer->RunState(), rsRunning);
-    QVERIFY(FPlayer->MenuBox().Visible());
-    QCOMPARE(FPlayer->MenuItems().size(), 2);
+    QVERIFY(FPlayer->Scene().MenuBox().Visible());
+    QCOMPARE(FPlayer->Scene().MenuItems().size(), 2);
     FPlayer->RunPass();
     QCOMPARE(Vars(), "two=1");
 }
@@ -237,12 +237,12 @@ void TstResets::chapter()
         [&](const QString &shown) { chapters = shown; });
     Play("Anna: before\n" + line + "\nAnna: after\n");
     Continue();
-    const TTextBox &box = FPlayer->TextBox();
+    const TTextBox &box = FPlayer->Scene().TextBox();
     QCOMPARE(FPlayer->RunState(), rsWaitClick);
     QCOMPARE(box.FScroller.Text(), text);
     QVERIFY(!box.NameShown());
     QCOMPARE(box.FScroller.Font().Color, 0x00FFFF);
-    QCOMPARE(FPlayer->ChapterText(), text);
+    QCOMPARE(FPlayer->Scene().ChapterText(), text);
     QCOMPARE(chapters, text);
     // The next line of speech types in the character font again.
     Continue();
@@ -257,7 +257,7 @@ void TstResets::section()
         (QStringList { "Illegal \"section\". No name specified.",
             "Illegal \"section\". No name specified.", "Illegal \"chapter\". No name specified.",
             "Illegal \"title\". No text specified." }));
-    QCOMPARE(FPlayer->SectionText(), "Lamp room");
+    QCOMPARE(FPlayer->Scene().SectionText(), "Lamp room");
 }
 
 void TstResets::title()

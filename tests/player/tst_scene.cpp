@@ -88,7 +88,7 @@ void TstScene::backgroundTexts()
     QCOMPARE(Pixel(512, 384), QColor(Qt::red));
     Run("@bg hall\n@bg blue");
     QCOMPARE(Pixel(512, 384), QColor(Qt::blue));
-    QVERIFY(FPlayer->Background().Picture().isNull());
+    QVERIFY(FPlayer->Scene().Background().Picture().isNull());
     // A colour written as on the web is red first.
     Run("@bg #ff8800");
     QCOMPARE(Pixel(512, 384), QColor(255, 136, 0));
@@ -115,7 +115,7 @@ void TstScene::missingPicture()
     // The failing command stops there: the picture stays, the next pass goes on.
     QCOMPARE(Pixel(512, 384), QColor(Qt::yellow));
     FPlayer->RunPass();
-    QCOMPARE(FPlayer->Background().Color(), 0x00FF00);
+    QCOMPARE(FPlayer->Scene().Background().Color(), 0x00FF00);
 }
 
 void TstScene::badPictures_data()
@@ -200,13 +200,13 @@ void TstScene::damagedPictures()
 void TstScene::positionsAndZooms()
 {
     Run("@bgfree\n@bg hall");
-    FPlayer->UpdateFrame();
+    FPlayer->Composer().UpdateFrame();
     Command("@bgpos 0, 0, 1000");
     // Ten frame updates of 100 ms move the centre point in ten equal steps.
     for (int i = 1; i <= 10; ++i) {
         FClock->Advance(100);
-        FPlayer->UpdateFrame();
-        QVERIFY(qAbs(FPlayer->Background().Position().X - (200 - 20 * i)) < 1e-9);
+        FPlayer->Composer().UpdateFrame();
+        QVERIFY(qAbs(FPlayer->Scene().Background().Position().X - (200 - 20 * i)) < 1e-9);
     }
     // The picture's top-left corner now sits on the centre.
     QCOMPARE(Pixel(512, 384), QColor(Qt::yellow));
@@ -214,18 +214,18 @@ void TstScene::positionsAndZooms()
 
     for (const QString &interval : { QString("now"), QString("0"), QString("-3") }) {
         Run("@bgfree\n@bg hall\n@bgpos 0, 0, " + interval);
-        QCOMPARE(FPlayer->Background().Position().X, 0.0);
+        QCOMPARE(FPlayer->Scene().Background().Position().X, 0.0);
     }
     Run("@bgzoom 0");
-    QCOMPARE(FPlayer->Background().Zoom(), 100.0);
+    QCOMPARE(FPlayer->Scene().Background().Zoom(), 100.0);
     Run("@bgzoom 50\n@bgzoom -20");
-    QCOMPARE(FPlayer->Background().Zoom(), 100.0);
+    QCOMPARE(FPlayer->Scene().Background().Zoom(), 100.0);
     Run("@bgfree\n@bg hall");
-    FPlayer->UpdateFrame();
+    FPlayer->Composer().UpdateFrame();
     Command("@bgzoom 200, 500");
     FClock->Advance(500);
-    FPlayer->UpdateFrame();
-    QCOMPARE(FPlayer->Background().Zoom(), 200.0);
+    FPlayer->Composer().UpdateFrame();
+    QCOMPARE(FPlayer->Scene().Background().Zoom(), 200.0);
     QCOMPARE(Pixel(512 - 400, 384 - 300), QColor(Qt::yellow));
     QCOMPARE(Pixel(512 - 401, 384), QColor(Qt::black));
     QVERIFY(FErrors.isEmpty());
@@ -236,11 +236,11 @@ void TstScene::tintSurvivesReset()
     Run("@bgcolor white\n@bgtint black, 128\n@reset\n@bgcolor white");
     QVERIFY2(qAbs(Pixel(10, 10).red() - 127) <= 2, qPrintable(Pixel(10, 10).name()));
     // The colour switches at once, the alpha fades.
-    FPlayer->UpdateFrame();
+    FPlayer->Composer().UpdateFrame();
     Command("@bgtint red, 0, 2000");
-    QCOMPARE(FPlayer->Background().TintColor(), 0x0000FF);
+    QCOMPARE(FPlayer->Scene().Background().TintColor(), 0x0000FF);
     FClock->Advance(1000);
-    FPlayer->UpdateFrame();
+    FPlayer->Composer().UpdateFrame();
     // From the alpha 128 kept over the reset, half way to 0: red at 64 over white.
     QVERIFY2(qAbs(Pixel(10, 10).green() - 191) <= 2, qPrintable(Pixel(10, 10).name()));
 }
@@ -249,20 +249,20 @@ void TstScene::changeProtocol()
 {
     Run("@bg hall\n@waitclk");
     FPlayer->RunPass();
-    const int rendered = FPlayer->RenderCount();
+    const int rendered = FPlayer->Composer().RenderCount();
     // Nothing changes: no frame is composed however many passes run.
     for (int i = 0; i < 10; ++i) {
         FClock->Advance(16);
         FPlayer->RunPass();
     }
-    QCOMPARE(FPlayer->RenderCount(), rendered);
+    QCOMPARE(FPlayer->Composer().RenderCount(), rendered);
     // Hiding the text window composes exactly one more frame.
     Command("@hidetw");
     for (int i = 0; i < 10; ++i) {
         FClock->Advance(16);
         FPlayer->RunPass();
     }
-    QCOMPARE(FPlayer->RenderCount(), rendered + 1);
+    QCOMPARE(FPlayer->Composer().RenderCount(), rendered + 1);
     // A running glide composes on every pass.
     Command("@bgpos 0, 0, 1000");
     for (int i = 0; i < 5; ++i) {
@@ -270,51 +270,51 @@ void TstScene::changeProtocol()
         FPlayer->RunPass();
     }
     QCoreApplication::processEvents();
-    QCOMPARE(FPlayer->RenderCount(), rendered + 6);
+    QCOMPARE(FPlayer->Composer().RenderCount(), rendered + 6);
 }
 
 void TstScene::repaintSwitch()
 {
     Run("@bg hall\n@repaint off\n@bg blue\n@bgcolor lime");
-    const int rendered = FPlayer->RenderCount();
+    const int rendered = FPlayer->Composer().RenderCount();
     FPlayer->RunPass();
     // Suspended: the last composed frame stays on screen.
     QCOMPARE(Pixel(512, 384), QColor(Qt::yellow));
-    QCOMPARE(FPlayer->RenderCount(), rendered);
+    QCOMPARE(FPlayer->Composer().RenderCount(), rendered);
     Command("@repaint on");
     QCOMPARE(Pixel(512, 384), QColor(Qt::green));
-    QCOMPARE(FPlayer->RenderCount(), rendered + 1);
+    QCOMPARE(FPlayer->Composer().RenderCount(), rendered + 1);
     // Without a setting it repaints at once, once the last frame is a frame interval old.
     FClock->Advance(TStoryPlayer::FrameIntervalMs);
     Command("@repaint");
-    QCOMPARE(FPlayer->RenderCount(), rendered + 2);
+    QCOMPARE(FPlayer->Composer().RenderCount(), rendered + 2);
     QVERIFY(FErrors.isEmpty());
 
     // A loop that repaints on every line gets one frame at once per interval; the rest of
     // its changes are shown with the next frame.
-    const int before = FPlayer->RenderCount();
+    const int before = FPlayer->Composer().RenderCount();
     Run(QStringLiteral("@bg hall\n@repaint\n").repeated(1000) + "@bg lime");
-    QVERIFY2(FPlayer->RenderCount() - before <= 3,
-        qPrintable(QString::number(FPlayer->RenderCount() - before)));
+    QVERIFY2(FPlayer->Composer().RenderCount() - before <= 3,
+        qPrintable(QString::number(FPlayer->Composer().RenderCount() - before)));
     QCOMPARE(Pixel(512, 384), QColor(Qt::green));
 }
 
 void TstScene::resizedScreen()
 {
     Run("@bg hall");
-    FPlayer->SetScreenSize(QSize(788, 617));
-    QCOMPARE(FPlayer->Frame().size(), QSize(788, 617));
+    FPlayer->Composer().SetScreenSize(QSize(788, 617));
+    QCOMPARE(FPlayer->Composer().Frame().size(), QSize(788, 617));
     QCOMPARE(Pixel(787, 615), QColor(Qt::yellow));
-    QCOMPARE(FPlayer->ViewportToVirtual(QPoint(787, 616)), QPoint(1022, 766));
+    QCOMPARE(FPlayer->Composer().ViewportToVirtual(QPoint(787, 616)), QPoint(1022, 766));
     // A hidden screen composes nothing.
-    FPlayer->SetScreenSize(QSize());
-    QVERIFY(FPlayer->Frame().isNull());
+    FPlayer->Composer().SetScreenSize(QSize());
+    QVERIFY(FPlayer->Composer().Frame().isNull());
 }
 
 // The debug counter is drawn in its own small font, whatever font the text window used last.
 void TstScene::renderCounterFont()
 {
-    FPlayer->SetDebug(true);
+    FPlayer->Composer().SetDebug(true);
     Run("@bg black\n@font Serif, 40\n:-\n**Big bold words**\n-:\n");
     FPlayer->ClickAdvance();
     const QImage &frame = Shown();
@@ -346,7 +346,7 @@ void TstScene::backgroundLoopKeepsOnePicture()
         FPlayer->RunPass();
     }
     QCOMPARE(FPlayer->Variables().ValueOf(u"n"), 200);
-    QCOMPARE(PicturesInUseBytes(), FPlayer->Background().Picture().sizeInBytes());
+    QCOMPARE(PicturesInUseBytes(), FPlayer->Scene().Background().Picture().sizeInBytes());
 }
 
 QTEST_MAIN(TstScene)

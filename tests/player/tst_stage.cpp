@@ -61,7 +61,7 @@ private:
 
     const TScreenButton *Button(int index) const
     {
-        return dynamic_cast<const TScreenButton *>(FPlayer->ScreenObjects().Item(index));
+        return dynamic_cast<const TScreenButton *>(FPlayer->Scene().ScreenObjects().Item(index));
     }
 
     int Value(const char16_t *name) const { return FPlayer->Variables().ValueOf(name); }
@@ -124,7 +124,7 @@ void TstStage::registry()
     QObject::connect(FPlayer.get(), &TStoryPlayer::CharactersChanged, [&] { ++changes; });
     Run("@char Anna\n@char ANNA\n@char Bob\n@pose anna, happy, anna1.png\n"
         "@pose Anna, HAPPY, anna2.png, Red\n@pose anna, , plain.png");
-    const TCharManager &chars = FPlayer->Characters();
+    const TCharManager &chars = FPlayer->Scene().Characters();
     QCOMPARE(chars.Count(), 2);
     QCOMPARE(chars.Chars().first()->Name, "Anna");
     const TCharRef anna = chars.Find("aNNa");
@@ -157,22 +157,22 @@ void TstStage::posePicture()
     Command("@hidechars");
     Frame();
     QCOMPARE(Pixel(500, 767), QColor(Qt::blue));
-    QCOMPARE(FPlayer->Characters().Count(), 1);
+    QCOMPARE(FPlayer->Scene().Characters().Count(), 1);
     Run("@char Anna\n@pose Anna, happy, anna_happy.png\nAnna(happy): Hi\n@waitclk\nAnna(sad): no\n"
         "@waitclk\nAnna(happy): again\n@waitclk\nStranger: who");
-    QVERIFY(FPlayer->CurrentChar());
+    QVERIFY(FPlayer->Scene().CurrentChar());
     Continue();
     Continue();
-    QCOMPARE(FPlayer->TextBox().FScroller.Text(), " no");
-    QVERIFY(!FPlayer->CurrentChar());
+    QCOMPARE(FPlayer->Scene().TextBox().FScroller.Text(), " no");
+    QVERIFY(!FPlayer->Scene().CurrentChar());
     QVERIFY(Logged("Character pose not found - Anna:sad."));
     Continue();
     Continue();
-    QVERIFY(FPlayer->CurrentChar());
+    QVERIFY(FPlayer->Scene().CurrentChar());
     Continue();
     Continue();
-    QVERIFY(!FPlayer->CurrentChar());
-    QCOMPARE(FPlayer->TextBox().Name(), "Stranger");
+    QVERIFY(!FPlayer->Scene().CurrentChar());
+    QCOMPARE(FPlayer->Scene().TextBox().Name(), "Stranger");
     QVERIFY(FErrors.isEmpty());
 }
 
@@ -183,7 +183,7 @@ void TstStage::dropAndOrder()
     Frame();
     QVERIFY(Logged("Dropping \"logo\"."));
     QVERIFY(Logged("Object \"nothing\" not found, cannot delete."));
-    const TScreenObjectMgr &objects = FPlayer->ScreenObjects();
+    const TScreenObjectMgr &objects = FPlayer->Scene().ScreenObjects();
     QCOMPARE(objects.Count(), 2);
     // The first "logo" went; the second is at (120, 60), under "top" (red frame 0).
     QCOMPARE(objects.Item(0)->Name, "logo");
@@ -199,7 +199,7 @@ void TstStage::dropAndOrder()
     QCOMPARE(Pixel(115, 56), QColor(Qt::black));
     // bg removes everything too.
     Run("@img logo, 100, 50\n@bg black");
-    QCOMPARE(FPlayer->ScreenObjects().Count(), 0);
+    QCOMPARE(FPlayer->Scene().ScreenObjects().Count(), 0);
 }
 
 void TstStage::buttonPointer_data()
@@ -290,7 +290,7 @@ void TstStage::clicksOnlyWhileWaiting()
     // While typing (waiting for a click) a button click jumps at once.
     Run("@button go, go.png, 100, 50, there\nAnna: a long line still typing\n@set missed\n#there\n"
         "@set arrived\n@item A, there\n@menu");
-    QVERIFY(FPlayer->TextBox().IsTyping());
+    QVERIFY(FPlayer->Scene().TextBox().IsTyping());
     Press(QPoint(150, 70));
     Release(QPoint(150, 70));
     FPlayer->RunPass();
@@ -308,7 +308,7 @@ void TstStage::menuKeysAndPointer()
     Run("@item One, one, ignored\n@item Two, two\n@item Three, three\n@menu\n#one\n@set "
         "one\n@waitclk\n#two\n@set two\n@waitclk\n#three\n@set three\n@waitclk");
     Frame();
-    const TSelectionBox &box = FPlayer->MenuBox();
+    const TSelectionBox &box = FPlayer->Scene().MenuBox();
     QCOMPARE(box.ItemRects().size(), 3);
     const QPoint second = box.ItemRects().at(1).ToQRect().center();
     FPlayer->KeyPressed(13);
@@ -330,7 +330,7 @@ void TstStage::menuKeysAndPointer()
     Press(second);
     QCOMPARE(FPlayer->RunState(), rsRunning);
     QVERIFY(!box.Visible());
-    QVERIFY(FPlayer->MenuItems().isEmpty());
+    QVERIFY(FPlayer->Scene().MenuItems().isEmpty());
     FPlayer->RunPass();
     QCOMPARE(Value(u"two"), 1);
     QVERIFY(FErrors.isEmpty());
@@ -348,8 +348,8 @@ void TstStage::menuMissingLabel()
     }
     // The menu stays open with its items, and the other item can still be chosen.
     QCOMPARE(FPlayer->RunState(), rsWaitMenu);
-    QVERIFY(FPlayer->MenuBox().Visible());
-    QCOMPARE(FPlayer->MenuItems().size(), 2);
+    QVERIFY(FPlayer->Scene().MenuBox().Visible());
+    QCOMPARE(FPlayer->Scene().MenuItems().size(), 2);
     FPlayer->KeyPressed(40);
     FPlayer->KeyPressed(32);
     FPlayer->RunPass();
@@ -385,7 +385,7 @@ void TstStage::badInput()
     }
     Run(items + "@menu\n#end");
     Frame();
-    QCOMPARE(FPlayer->MenuBox().ItemRects().size(), 1000);
+    QCOMPARE(FPlayer->Scene().MenuBox().ItemRects().size(), 1000);
     const QStringList states { "@set x", "@waitclk", "@item a, end\n@menu", "@choose", "@wait 50",
         "@button go, go.png, 500, 380, end\n@choose" };
     for (const QString &state : states) {
@@ -420,7 +420,7 @@ void TstStage::onePictureManyImages()
     }
     Run(script + "@waitclk\n");
     Frame();
-    QCOMPARE(FPlayer->ScreenObjects().Count(), 20);
+    QCOMPARE(FPlayer->Scene().ScreenObjects().Count(), 20);
     const qint64 grown = StatusKb("VmRSS:") - before;
     QVERIFY2(grown < 4 * pictureKb, qPrintable(QString("%1 kB").arg(grown)));
 }

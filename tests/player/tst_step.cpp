@@ -133,7 +133,7 @@ void TstStep::variablesShownDuringAWait()
 void TstStep::textBlocks()
 {
     Open("Anna: before\n:-\nFirst page\n@waitclk\n#inside\nSecond page\n-:\nafter.\n");
-    const TTextBox &box = FPlayer->TextBox();
+    const TTextBox &box = FPlayer->Scene().TextBox();
     QCOMPARE(box.FScroller.Text(), " before");
     QVERIFY(box.NameShown());
 
@@ -220,7 +220,7 @@ void TstStep::characterLines()
     Continue();
 
     QVERIFY2(FErrors.isEmpty(), qPrintable(FErrors.join('\n')));
-    const TTextBox &box = FPlayer->TextBox();
+    const TTextBox &box = FPlayer->Scene().TextBox();
     QCOMPARE(box.Name(), name);
     QCOMPARE(box.FScroller.Text(), text);
     QCOMPARE(FPlayer->RunState(), state);
@@ -238,9 +238,9 @@ void TstStep::posePicture()
     QVERIFY(picture.save(ImagePath("Anna_Happy.png")));
     Open("@char Anna\n@pose Anna, happy, anna_happy.png\n@pose Anna, broken, nothing.png\n"
          "Anna(HAPPY): Hi\nAnna(broken): Hi\nAnna(other): Hi\n");
-    QCOMPARE(FPlayer->PosePicture().size(), QSize(30, 40));
-    const TCharRef anna = FPlayer->Characters().Find("anna");
-    QCOMPARE(FPlayer->CurrentChar(), anna);
+    QCOMPARE(FPlayer->Scene().PosePicture().size(), QSize(30, 40));
+    const TCharRef anna = FPlayer->Scene().Characters().Find("anna");
+    QCOMPARE(FPlayer->Scene().CurrentChar(), anna);
 
     // A picture that fails to load is reported once, the line is left and the shown
     // picture stays.
@@ -248,17 +248,17 @@ void TstStep::posePicture()
     QCOMPARE(FErrors.size(), 1);
     QVERIFY2(FErrors.first().contains("nothing.png"), qPrintable(FErrors.first()));
     QCOMPARE(FPlayer->Document().CurrentLine(), 5);
-    QCOMPARE(FPlayer->PosePicture().size(), QSize(30, 40));
+    QCOMPARE(FPlayer->Scene().PosePicture().size(), QSize(30, 40));
 
     // The story reset clears the registry while the character is shown: the character goes
     // with it, nothing dangles, and the next line of an unregistered speaker shows nobody.
     FPlayer->ResetStory();
-    QCOMPARE(FPlayer->Characters().Count(), 0);
-    QVERIFY(!FPlayer->CurrentChar());
-    QVERIFY(FPlayer->PosePicture().isNull());
+    QCOMPARE(FPlayer->Scene().Characters().Count(), 0);
+    QVERIFY(!FPlayer->Scene().CurrentChar());
+    QVERIFY(FPlayer->Scene().PosePicture().isNull());
     FPlayer->RunPass();
-    QVERIFY(!FPlayer->CurrentChar());
-    QVERIFY(FPlayer->PosePicture().isNull());
+    QVERIFY(!FPlayer->Scene().CurrentChar());
+    QVERIFY(FPlayer->Scene().PosePicture().isNull());
 }
 
 void TstStep::failingLinesAreLeftBehind_data()
@@ -290,7 +290,7 @@ void TstStep::failingLinesAreLeftBehind()
     // The next pass goes on with the following line and reports nothing again.
     FPlayer->RunPass();
     QCOMPARE(FErrors.size(), 1);
-    QCOMPARE(FPlayer->TextBox().FScroller.Text(), " next");
+    QCOMPARE(FPlayer->Scene().TextBox().FScroller.Text(), " next");
 }
 
 void TstStep::wait_data()
@@ -315,7 +315,7 @@ void TstStep::wait()
     const uint32_t waited = FClock->Ticks() - before;
     QVERIFY2(waited >= minWaited && waited <= maxWaited, qPrintable(QString::number(waited)));
     // The same pass goes on after the wait, and the state returns to running first.
-    QCOMPARE(FPlayer->TextBox().FScroller.Text(), " after");
+    QCOMPARE(FPlayer->Scene().TextBox().FScroller.Text(), " after");
     QCOMPARE(FPlayer->RunState(), rsWaitClick);
     QVERIFY(FErrors.isEmpty());
 }
@@ -325,7 +325,7 @@ void TstStep::waitKeepsTheFrameAlive()
     // A glide of one second, half of which passes inside the wait.
     OpenStory("@bgpos 0, 384, 1000\n@wait 500\n@waitclk\n");
     FPlayer->RunPass();
-    const double x = FPlayer->Background().Position().X;
+    const double x = FPlayer->Scene().Background().Position().X;
     QVERIFY2(x > 200 && x < 312, qPrintable(QString::number(x)));
 }
 
@@ -337,16 +337,16 @@ void TstStep::waitClick()
     FPlayer->RunPass();
     QCOMPARE(FPlayer->RunState(), rsWaitClick);
     // The text window is left alone.
-    QCOMPARE(FPlayer->TextBox().FScroller.Text(), " shown");
+    QCOMPARE(FPlayer->Scene().TextBox().FScroller.Text(), " shown");
     FPlayer->ClickAdvance();
     FPlayer->RunPass();
-    QCOMPARE(FPlayer->TextBox().FScroller.Text(), " next");
+    QCOMPARE(FPlayer->Scene().TextBox().FScroller.Text(), " next");
 }
 
 void TstStep::clickWhileTyping()
 {
     Open("Anna: a long line that takes a while to type\nAnna: next\n");
-    const TTextBox &box = FPlayer->TextBox();
+    const TTextBox &box = FPlayer->Scene().TextBox();
     QVERIFY(box.IsTyping());
     FPlayer->KeyPressed(32);
     QVERIFY(!box.IsTyping());
@@ -358,7 +358,7 @@ void TstStep::clickWhileTyping()
 
     // Left alone, the typing clock finishes the line: 8 ms a character.
     FClock->Advance(5 * 8 + 1);
-    FPlayer->UpdateFrame();
+    FPlayer->Composer().UpdateFrame();
     QCOMPARE(box.FScroller.Shown(), 5);
     QVERIFY(!box.IsTyping());
 }
@@ -382,7 +382,7 @@ void TstStep::passCap()
     QCOMPARE(FPlayer->Document().CurrentLine(), TStoryPlayer::MaxLinesPerPass);
     QCOMPARE(FPlayer->RunState(), rsRunning);
     FPlayer->RunPass();
-    QCOMPARE(FPlayer->TextBox().FScroller.Text(), " end");
+    QCOMPARE(FPlayer->Scene().TextBox().FScroller.Text(), " end");
 }
 
 namespace {
@@ -455,16 +455,16 @@ void TstStep::menuKeys()
     FPlayer->KeyPressed(13);
     QCOMPARE(FPlayer->RunState(), rsWaitMenu);
     FPlayer->KeyPressed(38);
-    QCOMPARE(FPlayer->MenuBox().FSelected, 1);
+    QCOMPARE(FPlayer->Scene().MenuBox().FSelected, 1);
     FPlayer->KeyPressed(40);
-    QCOMPARE(FPlayer->MenuBox().FSelected, 0);
+    QCOMPARE(FPlayer->Scene().MenuBox().FSelected, 0);
     FPlayer->KeyPressed(38);
     FPlayer->KeyPressed(32);
     QCOMPARE(FPlayer->RunState(), rsRunning);
-    QVERIFY(!FPlayer->MenuBox().Visible());
-    QVERIFY(FPlayer->MenuItems().isEmpty());
+    QVERIFY(!FPlayer->Scene().MenuBox().Visible());
+    QVERIFY(FPlayer->Scene().MenuItems().isEmpty());
     FPlayer->RunPass();
-    QCOMPARE(FPlayer->TextBox().FScroller.Text(), " chosen");
+    QCOMPARE(FPlayer->Scene().TextBox().FScroller.Text(), " chosen");
     QCOMPARE(Vars(), "");
 }
 
@@ -474,10 +474,10 @@ void TstStep::pointerClicks()
     FPlayer->MouseDown(QPoint(20, 20));
     QCOMPARE(FPlayer->RunState(), rsRunning);
     FPlayer->RunPass();
-    QVERIFY(FPlayer->TextBox().IsTyping());
+    QVERIFY(FPlayer->Scene().TextBox().IsTyping());
     // Inside the text window too: the first click finishes the typing.
     FPlayer->MouseDown(QPoint(512, 700));
-    QVERIFY(!FPlayer->TextBox().IsTyping());
+    QVERIFY(!FPlayer->Scene().TextBox().IsTyping());
     QCOMPARE(FPlayer->RunState(), rsWaitClick);
 }
 
@@ -496,7 +496,7 @@ void TstStep::unknownCommand()
 void TstStep::consoleEntry()
 {
     Open("Anna: typing\n@waitclk\n");
-    QVERIFY(FPlayer->TextBox().IsTyping());
+    QVERIFY(FPlayer->Scene().TextBox().IsTyping());
 
     // A typed wait does not wait and a typed command never changes the run state.
     const uint32_t before = FClock->Ticks();
@@ -516,7 +516,7 @@ void TstStep::consoleEntry()
 
     // An empty entry is a click: first it finishes the typing, then it releases any wait.
     Command("");
-    QVERIFY(!FPlayer->TextBox().IsTyping());
+    QVERIFY(!FPlayer->Scene().TextBox().IsTyping());
     Open("@item One, one\n@menu\n@set after\n");
     QCOMPARE(FPlayer->RunState(), rsWaitMenu);
     Command("");
@@ -529,13 +529,13 @@ void TstStep::openScriptStartsClean()
 {
     Open(":-\n@item One, one\n@menu\n");
     QVERIFY(FPlayer->InTextBlock());
-    QVERIFY(FPlayer->MenuBox().Visible());
+    QVERIFY(FPlayer->Scene().MenuBox().Visible());
     QCOMPARE(FPlayer->RunState(), rsWaitMenu);
     Open("not narration: spoken\n");
     QVERIFY(!FPlayer->InTextBlock());
-    QVERIFY(FPlayer->MenuItems().isEmpty());
-    QVERIFY(!FPlayer->MenuBox().Visible());
-    QCOMPARE(FPlayer->TextBox().Name(), "not narration");
+    QVERIFY(FPlayer->Scene().MenuItems().isEmpty());
+    QVERIFY(!FPlayer->Scene().MenuBox().Visible());
+    QCOMPARE(FPlayer->Scene().TextBox().Name(), "not narration");
 }
 
 void TstStep::fullStop_data()
@@ -562,7 +562,7 @@ void TstStep::fullStop()
 {
     QFETCH(QString, message);
     QFETCH(QString, shown);
-    FPlayer->ReportError(message);
+    FPlayer->Guarded([&] { throw EQivError(message); });
     FPlayer->ShowQueuedErrors();
     QCOMPARE(FErrors, QStringList { shown });
 }
@@ -619,14 +619,14 @@ void TstStep::idleStoryComposesNothing()
         FClock->Advance(16);
         FPlayer->RunPass();
     }
-    QVERIFY(!FPlayer->TextBox().IsTyping());
-    const int rendered = FPlayer->RenderCount();
+    QVERIFY(!FPlayer->Scene().TextBox().IsTyping());
+    const int rendered = FPlayer->Composer().RenderCount();
     QVERIFY(rendered > 0);
     for (int i = 0; i < 20; ++i) {
         FClock->Advance(16);
         FPlayer->RunPass();
     }
-    QCOMPARE(FPlayer->RenderCount(), rendered);
+    QCOMPARE(FPlayer->Composer().RenderCount(), rendered);
 }
 
 void TstStep::sleepsUntilDue_data()
@@ -670,7 +670,7 @@ void TstStep::firstLetterAfterAClick()
 {
     MakePlayer(true);
     Open(":-\nFirst page.\nSecond page.\n-:\n@waitclk\n");
-    for (int i = 0; i < 50 && FPlayer->TextBox().IsTyping(); ++i) {
+    for (int i = 0; i < 50 && FPlayer->Scene().TextBox().IsTyping(); ++i) {
         FClock->Advance(TStoryPlayer::FrameIntervalMs);
         FPlayer->RunPass();
     }
@@ -680,7 +680,7 @@ void TstStep::firstLetterAfterAClick()
     QObject::connect(FPlayer.get(), &TStoryPlayer::FrameChanged, [&] { ++frames; });
     FPlayer->ClickAdvance();
     FPlayer->RunPass();
-    const TTextScroller &page = FPlayer->TextBox().FScroller;
+    const TTextScroller &page = FPlayer->Scene().TextBox().FScroller;
     QCOMPARE(page.Text(), QStringLiteral("Second page."));
     QCOMPARE(page.Shown(), 0);
     QVERIFY(frames > 0);

@@ -54,7 +54,7 @@ void TstText::cleanup()
 void TstText::Run(const QString &script)
 {
     OpenStory(script);
-    FPlayer->UpdateFrame();
+    FPlayer->Composer().UpdateFrame();
     FPlayer->RunPass();
 }
 
@@ -72,7 +72,7 @@ void TstText::Settle()
 void TstText::resetValues()
 {
     Run("@twpos 0, 0, 100, 100\n@twmargin 1\n@twalpha 9\n@hidetw\n@reset\n@waitclk\nAnna: x");
-    const TTextBox &box = FPlayer->TextBox();
+    const TTextBox &box = FPlayer->Scene().TextBox();
     QCOMPARE(box.TextRect(), (TRect { 30, 605, 994, 743 }));
     QCOMPARE(box.FBox.Alpha(), 200);
     QCOMPARE(box.FBox.Color(), 0x808080);
@@ -89,8 +89,8 @@ void TstText::boxCommands()
 {
     Run("@bgcolor black\n@twalpha 255\n@twcolor red\n@twmargin 5, 8\nAnna: hi");
     Settle();
-    QCOMPARE(FPlayer->TextBox().Margins().Left, 5);
-    QCOMPARE(FPlayer->TextBox().Margins().Bottom, 8);
+    QCOMPARE(FPlayer->Scene().TextBox().Margins().Left, 5);
+    QCOMPARE(FPlayer->Scene().TextBox().Margins().Bottom, 8);
     // An opaque red box; its outline, 3 pixels inside the 500-pixel-wide box, lies 6
     // pixels inside the 1004-pixel-wide window.
     QCOMPARE(Pixel(500, 755), QColor(Qt::red));
@@ -98,8 +98,8 @@ void TstText::boxCommands()
     QCOMPARE(Pixel(14, 700), QColor(Qt::red));
     // Five margins act like two.
     Run("@twmargin 1, 2, 3, 4, 5");
-    QCOMPARE(FPlayer->TextBox().Margins().Right, 1);
-    QCOMPARE(FPlayer->TextBox().Margins().Bottom, 2);
+    QCOMPARE(FPlayer->Scene().TextBox().Margins().Right, 1);
+    QCOMPARE(FPlayer->Scene().TextBox().Margins().Bottom, 2);
     // A picture replaces the fill until the colour is set again.
     Run("@bgcolor black\n@twalpha 255\n@twpic panel.png\nAnna: hi");
     Settle();
@@ -116,7 +116,7 @@ void TstText::boxCommands()
 void TstText::clicksAndShowtw()
 {
     Run("Anna: a line long enough to be typed for a while\n@showtw\n@waitclk\nAnna: next");
-    const TTextBox &box = FPlayer->TextBox();
+    const TTextBox &box = FPlayer->Scene().TextBox();
     QVERIFY(box.IsTyping());
     FPlayer->ClickAdvance();
     QVERIFY(!box.IsTyping());
@@ -136,7 +136,7 @@ void TstText::cursorPlace()
 {
     Run("@cursor cursor.bmp, 16, 16, 50\nNarrator: Hi");
     Settle();
-    const TTextBox &box = FPlayer->TextBox();
+    const TTextBox &box = FPlayer->Scene().TextBox();
     QFont font("DejaVu Sans");
     font.setPixelSize(21);
     const QFontMetrics fm(font);
@@ -165,7 +165,7 @@ void TstText::faultyMarkupReportedOnce()
     Settle();
     QCOMPARE(FErrors, QStringList { "\"nothing\" is not a valid color value." });
     // Typing counts as finished: one click continues.
-    QVERIFY(!FPlayer->TextBox().IsTyping());
+    QVERIFY(!FPlayer->Scene().TextBox().IsTyping());
     FPlayer->ClickAdvance();
     FPlayer->RunPass();
     QCOMPARE(FPlayer->RunState(), rsWaitClick);
@@ -180,11 +180,11 @@ void TstText::oddTexts()
     Settle();
     FPlayer->ClickAdvance();
     Settle();
-    QVERIFY(!FPlayer->TextBox().IsTyping());
+    QVERIFY(!FPlayer->Scene().TextBox().IsTyping());
     FPlayer->ClickAdvance();
     FPlayer->RunPass();
     Settle();
-    QCOMPARE(FPlayer->TextBox().Name(), "R&&D");
+    QCOMPARE(FPlayer->Scene().TextBox().Name(), "R&&D");
     QVERIFY(FErrors.isEmpty());
 }
 
@@ -202,11 +202,11 @@ void TstText::badPictures()
     for (const QString &size : { QString("0, 0"), QString("100, 16") }) {
         Run("@cursor cursor.bmp, " + size + "\nAnna: hi");
         Settle();
-        QCOMPARE(FPlayer->TextBox().FCursor.FrameCount(), 0);
+        QCOMPARE(FPlayer->Scene().TextBox().FCursor.FrameCount(), 0);
     }
     Run("@cursor NONE, 0, 0\nAnna: hi");
     Settle();
-    QVERIFY(FPlayer->TextBox().FCursor.Image().isNull());
+    QVERIFY(FPlayer->Scene().TextBox().FCursor.Image().isNull());
     QVERIFY(FErrors.isEmpty());
 }
 

@@ -402,7 +402,7 @@ void TstWindow::viewportClicks()
     QVERIFY(strip.save(FDir->filePath("images/go.png")));
     Open("@button go, go.png, 600, 100, there\n@choose\n#there\n@set arrived\n@waitclk\n");
     TStoryPlayer &player = FWindow->Player();
-    QCOMPARE(player.ViewportToVirtual(QPoint(511, 383)), QPoint(1022, 766));
+    QCOMPARE(player.Composer().ViewportToVirtual(QPoint(511, 383)), QPoint(1022, 766));
     // Outside the button nothing happens; on it (virtual 610, 110) the click jumps.
     QTest::mouseClick(FWindow->pbViewport, Qt::LeftButton, {}, QPoint(100, 100));
     QCOMPARE(player.RunState(), rsWaitButton);
@@ -410,7 +410,7 @@ void TstWindow::viewportClicks()
     player.RunPass();
     QCOMPARE(player.Variables().ValueOf(u"arrived"), 1);
     // The viewport shows the player's frame at its own size.
-    QCOMPARE(player.Frame().size(), QSize(512, 384));
+    QCOMPARE(player.Composer().Frame().size(), QSize(512, 384));
     QVERIFY(FErrors.isEmpty());
 }
 
@@ -448,14 +448,14 @@ void TstWindow::startup()
     options.Label = "later";
     FWindow->Startup(options);
     FWindow->Player().RunPass();
-    QCOMPARE(FWindow->Player().TextBox().FScroller.Text(), " later");
+    QCOMPARE(FWindow->Player().Scene().TextBox().FScroller.Text(), " later");
 
     // A missing label is reported and the story runs from its first line.
     options.Label = "nowhere";
     FWindow->Startup(options);
     FWindow->Player().RunPass();
     QCOMPARE(FErrors, QStringList { "Label not found: nowhere." });
-    QCOMPARE(FWindow->Player().TextBox().FScroller.Text(), " first");
+    QCOMPARE(FWindow->Player().Scene().TextBox().FScroller.Text(), " first");
 
     // A failed load is never followed by the jump.
     FErrors.clear();
@@ -617,7 +617,7 @@ void TstWindow::consoleHistory()
     MakeWindow(QByteArray(), true);
     Open(":-\n@item One, one\n@item Two, two\n@menu\n#one\n#two\n");
     QCOMPARE(FWindow->Player().RunState(), rsWaitMenu);
-    const int selected = FWindow->Player().MenuBox().FSelected;
+    const int selected = FWindow->Player().Scene().MenuBox().FSelected;
     TCommandEdit *entry = FWindow->edtCommand;
     for (const char *line : { "@set a, 1", "@set b, 2", "@set b, 2" }) {
         entry->setText(line);
@@ -634,7 +634,7 @@ void TstWindow::consoleHistory()
     }
     QTest::keyClick(entry, Qt::Key_Space);
     QCOMPARE(entry->text(), "@set c ");
-    QCOMPARE(FWindow->Player().MenuBox().FSelected, selected);
+    QCOMPARE(FWindow->Player().Scene().MenuBox().FSelected, selected);
     QCOMPARE(FWindow->Player().RunState(), rsWaitMenu);
 }
 
@@ -661,7 +661,7 @@ void TstWindow::panesKeepWindowSize()
             QVERIFY(qAbs(picture.width() * 3 - picture.height() * 4) <= 4);
             QVERIFY(picture.width() == viewport->width() || picture.height() == viewport->height());
             QCOMPARE(picture.center(), viewport->rect().center());
-            QCOMPARE(FWindow->Player().Frame().size(), picture.size());
+            QCOMPARE(FWindow->Player().Composer().Frame().size(), picture.size());
         }
         // Tools and the whole editor area are hidden now.
         QVERIFY(!FWindow->pnlTools->isVisible());

@@ -1,34 +1,50 @@
 // The frame: the back buffer, the per-pass frame update, the composition of the layers and
 // the mapping of viewport pixels to the virtual screen.
+#include "FrameComposer.h"
+
 #include <optional>
 
 #include <QPainter>
 
-#include "StoryPlayer.h"
+#include "Clock.h"
+#include "StoryScene.h"
 
-void TStoryPlayer::SetScreenSize(QSize size)
+TFrameComposer::TFrameComposer(TClock *clock, TStoryScene &scene, TShow show)
+    : FClock(clock)
+    , FScene(scene)
+    , FShow(std::move(show))
+{
+    Q_ASSERT(FClock);
+}
+
+void TFrameComposer::SetScreenSize(QSize size)
 {
     FScreenSize = size;
     FBackBuffer = QImage();
     if (size.isEmpty()) {
         return;
     }
-    FBgControl->SetScreenSize(size);
-    const TScaleFactors factors = MakeScaleFactors(
-        size.width() / double(VirtualWidth), size.height() / double(VirtualHeight));
-    FBgControl->SetScale(factors);
-    FScreenObjects->SetScale(factors);
-    FTextBox->SetScale(factors);
-    FMenuBox->FScale = factors;
+    FScene.SetScreenSize(size);
     ShowFrame(true, QRect());
 }
 
-void TStoryPlayer::Invalidate()
+void TFrameComposer::SetDebug(bool debug)
+{
+    FDebug = debug;
+    Invalidate();
+}
+
+void TFrameComposer::StartClock()
+{
+    FLastTick = FClock->Ticks();
+}
+
+void TFrameComposer::Invalidate()
 {
     ShowFrame(false, QRect());
 }
 
-void TStoryPlayer::RepaintNow()
+void TFrameComposer::RepaintNow()
 {
     // A story that repaints on every line of a loop gets one frame at once per frame
     // interval, not thousands; a change in between is shown with the next frame.
@@ -44,7 +60,7 @@ void TStoryPlayer::RepaintNow()
 
 // Everyone who shows the frame is told; the back buffer, when there is one, remembers what
 // it must compose again.
-void TStoryPlayer::ShowFrame(bool now, const QRect &area)
+void TFrameComposer::ShowFrame(bool now, const QRect &area)
 {
     FPendingAll = false;
     FPendingArea = TRect();
@@ -55,15 +71,15 @@ void TStoryPlayer::ShowFrame(bool now, const QRect &area)
             FBufferArea += area;
         }
     }
-    Q_EMIT FrameChanged(now, area);
+    FShow(now, area);
 }
 
-void TStoryPlayer::SuspendRepaint()
+void TFrameComposer::SuspendRepaint()
 {
     FRepaintSuspended = true;
 }
 
-void TStoryPlayer::ResumeRepaint()
+void TFrameComposer::ResumeRepaint()
 {
     if (!FRepaintSuspended) {
         return;
@@ -75,7 +91,7 @@ void TStoryPlayer::ResumeRepaint()
 // Each layer that changed says whether the change is confined to a part of the screen:
 // typed letters, a cursor frame, a button's frame, a menu's highlight. Only those parts are
 // composed and shown again; anything else changes the whole frame.
-void TStoryPlayer::UpdateFrame()
+void TFrameComposer::UpdateFrame()
 {
     const uint32_t now = FClock->Ticks();
     const int elapsed = SaturatedElapsed(now - FLastTick);
@@ -90,18 +106,21 @@ void TStoryPlayer::UpdateFrame()
             all = true;
         }
     };
-    if (FBgControl->Update(elapsed)) {
+    if (FScene.Background().Update(elapsed)) {
         all = true;
     }
-    if (FScreenObjects->Update(static_cast<int>(now & 0x7FFFFFFF))) {
-        note(*FScreenObjects);
+    TScreenObjectMgr &objects = FScene.ScreenObjects();
+    if (objects.Update(static_cast<int>(now & 0x7FFFFFFF))) {
+        note(objects);
     }
-    if (FTextBox->Update(elapsed)) {
-        note(*FTextBox);
+    TTextBox &textBox = FScene.TextBox();
+    if (textBox.Update(elapsed)) {
+        note(textBox);
     }
-    if (FMenuBox->Visible() && FMenuBox->NeedsRepaint()) {
-        if (FMenuBox->OnlySelectionChanged()) {
-            area = area.United(FMenuBox->OuterRect());
+    const TSelectionBox &menu = FScene.MenuBox();
+    if (menu.Visible() && menu.NeedsRepaint()) {
+        if (menu.OnlySelectionChanged()) {
+            area = area.United(menu.OuterRect());
         } else {
             all = true;
         }
@@ -133,39 +152,27 @@ void TStoryPlayer::UpdateFrame()
     }
 }
 
-uint32_t TStoryPlayer::NextDueMs() const
+uint32_t TFrameComposer::NextFrameDueMs() const
 {
-    if (FClosing) {
-        return 0;
-    }
-    // Paused before a line, the story sleeps like any other wait.
-    const bool linesToRun = StepCanRun() && FParser->CurrentLine() < FParser->LineCount();
-    return linesToRun ? 0 : NextFrameDueMs();
-}
-
-uint32_t TStoryPlayer::NextFrameDueMs() const
-{
-    uint32_t due = MaxIdleMs;
+    uint32_t due = UINT32_MAX;
     // Frames are composed at most every FrameIntervalMs, so nothing is due sooner than that.
     const uint32_t sinceFrame = FClock->Ticks() - FLastInvalidate;
     const uint32_t frameDue = sinceFrame >= FrameIntervalMs ? 1 : FrameIntervalMs - sinceFrame;
-    if (FPendingAll || !FPendingArea.IsEmpty() || FBgControl->Animating()) {
+    if (FPendingAll || !FPendingArea.IsEmpty() || FScene.Background().Animating()) {
         due = std::min(due, frameDue);
     }
-    if (FTextBox->Visible() && FTextBox->IsTyping()) {
+    const TTextBox &textBox = FScene.TextBox();
+    if (textBox.Visible() && textBox.IsTyping()) {
         due = std::min<uint32_t>(
-            due, std::max<uint32_t>(frameDue, FTextBox->FScroller.MsToNextLetter()));
+            due, std::max<uint32_t>(frameDue, textBox.FScroller.MsToNextLetter()));
     }
-    if (FTextBox->Visible()) {
-        due = std::min(due, std::max(FTextBox->FCursor.MsToNextFrame(), frameDue));
-    }
-    if (FSoundPlayer->IsFading()) {
-        due = std::min(due, TSoundPlayer::FadeStepMs);
+    if (textBox.Visible()) {
+        due = std::min(due, std::max(textBox.FCursor.MsToNextFrame(), frameDue));
     }
     return due;
 }
 
-const QImage &TStoryPlayer::Frame()
+const QImage &TFrameComposer::Frame()
 {
     if (FScreenSize.isEmpty()) {
         FBackBuffer = QImage();
@@ -184,7 +191,7 @@ const QImage &TStoryPlayer::Frame()
     return FBackBuffer;
 }
 
-void TStoryPlayer::RenderFrame(QPainter &canvas, const QRegion &region)
+void TFrameComposer::RenderFrame(QPainter &canvas, const QRegion &region)
 {
     // While repainting is off the last frame stays as it was.
     if (FRepaintSuspended || FScreenSize.isEmpty()) {
@@ -211,17 +218,18 @@ void TStoryPlayer::RenderFrame(QPainter &canvas, const QRegion &region)
     }
     canvas.save();
     canvas.setClipRect(clip);
-    FBgControl->Draw(canvas);
-    if (FCurrentChar && !FPosePicture.isNull()) {
+    FScene.Background().Draw(canvas);
+    const QImage &pose = FScene.PosePicture();
+    if (FScene.CurrentChar() && !pose.isNull()) {
         // Bottom-centred at the picture's own size, whatever the window's size.
         const int w = FScreenSize.width(), h = FScreenSize.height();
-        const int pw = FPosePicture.width(), ph = FPosePicture.height();
+        const int pw = pose.width(), ph = pose.height();
         const QRect target(w / 2 - pw / 2, h - ph, (w / 2 + pw / 2) - (w / 2 - pw / 2), ph);
-        canvas.drawImage(target, FPosePicture);
+        canvas.drawImage(target, pose);
     }
-    FScreenObjects->Draw(canvas);
-    FTextBox->Draw(canvas);
-    FMenuBox->Draw(canvas);
+    FScene.ScreenObjects().Draw(canvas);
+    FScene.TextBox().Draw(canvas);
+    FScene.MenuBox().Draw(canvas);
     if (FDebug) {
         canvas.setFont(*counterFont);
         canvas.setPen(Qt::white);
@@ -231,7 +239,7 @@ void TStoryPlayer::RenderFrame(QPainter &canvas, const QRegion &region)
     canvas.restore();
 }
 
-QPoint TStoryPlayer::ViewportToVirtual(QPoint p) const
+QPoint TFrameComposer::ViewportToVirtual(QPoint p) const
 {
     const qint64 width = FScreenSize.width();
     const qint64 height = FScreenSize.height();
