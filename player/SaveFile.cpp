@@ -80,14 +80,15 @@ QDataStream &operator>>(QDataStream &s, TBoxState &b)
 QDataStream &operator<<(QDataStream &s, const TAniState &a)
 {
     return s << a.File << qint32(a.FrameWidth) << qint32(a.FrameHeight) << quint32(a.Interval)
-             << qint32(a.Frame);
+             << qint32(a.Frame) << quint32(a.SinceMs);
 }
 
 QDataStream &operator>>(QDataStream &s, TAniState &a)
 {
     qint32 width = 0, height = 0, frame = 0;
-    quint32 interval = 0;
-    s >> a.File >> width >> height >> interval >> frame;
+    quint32 interval = 0, since = 0;
+    s >> a.File >> width >> height >> interval >> frame >> since;
+    a.SinceMs = since;
     a.FrameWidth = width;
     a.FrameHeight = height;
     a.Interval = interval;
@@ -123,7 +124,8 @@ void WriteState(QDataStream &s, const TStoryState &st)
     s << st.Pose.Character << st.Pose.File << qint32(st.Pose.Key);
     const TTextBoxState &tb = st.TextBox;
     s << tb.Visible << tb.BoxRect << tb.Margins << tb.NameFont << tb.Name << tb.NameShown << tb.Box
-      << tb.Cursor << tb.Text << qint32(tb.Shown) << tb.Font << qint32(tb.MsPerChar);
+      << tb.Cursor << tb.Text << qint32(tb.Shown) << qint32(tb.Elapsed) << tb.Font
+      << qint32(tb.MsPerChar);
     const TMenuBoxState &mb = st.MenuBox;
     s << mb.Items << mb.Centre << mb.Margins << qint32(mb.MaxWidth) << qint32(mb.HighlightColor)
       << mb.Visible << mb.Font << qint32(mb.Selected) << mb.Box;
@@ -190,10 +192,11 @@ void ReadState(QDataStream &s, TStoryState &st)
     s >> st.Pose.Character >> st.Pose.File >> poseKey;
     st.Pose.Key = poseKey;
     TTextBoxState &tb = st.TextBox;
-    qint32 shown = 0, msPerChar = 0;
+    qint32 shown = 0, elapsed = 0, msPerChar = 0;
     s >> tb.Visible >> tb.BoxRect >> tb.Margins >> tb.NameFont >> tb.Name >> tb.NameShown >> tb.Box
-        >> tb.Cursor >> tb.Text >> shown >> tb.Font >> msPerChar;
+        >> tb.Cursor >> tb.Text >> shown >> elapsed >> tb.Font >> msPerChar;
     tb.Shown = shown;
+    tb.Elapsed = elapsed;
     tb.MsPerChar = msPerChar;
     TMenuBoxState &mb = st.MenuBox;
     qint32 maxWidth = 0, highlight = 0, selected = 0;

@@ -44,6 +44,7 @@ TStoryPlayer::TStoryPlayer(TClock *clock, std::unique_ptr<TAudioOutput> audio, Q
             [this] { Q_EMIT CharactersChanged(); } });
     FComposer = std::make_unique<TFrameComposer>(
         FClock, *FScene, [this](bool now, const QRect &area) { Q_EMIT FrameChanged(now, area); });
+    FSaves = std::make_unique<TStorySaves>(*this);
     FContext = std::make_unique<TCommandContext>(
         TCommandContext { *this, *FParser, *FVars, *FScene, *FSoundPlayer, *FGlobals });
 }
@@ -153,6 +154,14 @@ void TStoryPlayer::RunPass()
             FSoundPlayer->UpdateFades();
             Step();
         }
+        if (FPendingState && !FClosing) {
+            const TStoryState state = std::move(*FPendingState);
+            FPendingState.reset();
+            ApplyState(state);
+        }
+        if (!FClosing) {
+            AdvanceByMode();
+        }
         if (!FClosing) {
             FComposer->UpdateFrame();
         }
@@ -171,6 +180,11 @@ void TStoryPlayer::Close()
     if (FGlobals->HasProduct()) {
         Guarded([&] { FGlobals->Save(); });
         ShowQueuedErrors();
+    }
+    try {
+        FSaves->Store().SaveSeen();
+    } catch (const EQivError &e) {
+        Log(e.Message());
     }
     FWaitMs = 0;
     FClosing = true;
@@ -265,7 +279,16 @@ void TStoryPlayer::OpenScript(const QString &path)
     // Loading starts outside any text block and without a collected or open menu.
     FInTextBlock = false;
     FScene->CloseMenu();
+    // The pages seen of the story that goes are kept before another one comes.
+    try {
+        FSaves->Store().SaveSeen();
+    } catch (const EQivError &e) {
+        Log(e.Message());
+    }
+    FSaves->Store().Clear();
+    FReading.ClearHistory();
     FParser->LoadScript(path);
+    FSaves->StoryOpened();
     LoadScriptFonts();
     FScriptEnded = false;
 }
@@ -340,6 +363,8 @@ void TStoryPlayer::ResetScene()
 
 void TStoryPlayer::ResetStory()
 {
+    FResumeWait = false;
+    FPendingState.reset();
     ResetScene();
     // The listeners hear of the layers, the local variables and the characters in this
     // order.

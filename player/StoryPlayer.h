@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QObject>
 #include <QPoint>
@@ -19,8 +20,10 @@
 #include "GlobalsStore.h"
 #include "QivEngine.h"
 #include "QivVariables.h"
+#include "ReadingModes.h"
 #include "SoundPlayer.h"
 #include "StoryDebugger.h"
+#include "StorySaves.h"
 #include "StoryScene.h"
 #include "StoryState.h"
 
@@ -125,6 +128,18 @@ public:
 
     bool SkipMissingFiles() const { return FSkipMissingFiles; }
 
+    // The story's whole state, and the story put back to one. A state given back while a
+    // timed wait runs ends the wait and takes its place when the pass is over; a timed wait
+    // in the state goes on for the time it had left.
+    TStoryState TakeState() const;
+    void RestoreState(const TStoryState &state);
+
+    // The reader's saves of the story, and the pages seen.
+    TStorySaves &Saves() { return *FSaves; }
+
+    // Skip, auto-advance and the text history.
+    TReadingModes &Reading() { return FReading; }
+
     // What the window, the tool pages and the tests read.
     TRunState RunState() const { return FRunState; }
 
@@ -183,11 +198,19 @@ private:
     TRunState UnknownCommand(const TCmdData &cmd);
     void SetRunState(TRunState state);
 
-    // Whether the step would execute lines now.
+    // Whether the step would execute lines (or go on with a wait it was given) now.
     bool StepCanRun() const
     {
-        return !FScriptEnded && FRunState == rsRunning && !FDebugger->Paused();
+        return !FScriptEnded && (FRunState == rsRunning || FResumeWait) && !FDebugger->Paused();
     }
+
+    void ApplyState(const TStoryState &state);
+    // A page of text is shown: the history, the pages seen and the reading modes hear of it.
+    void PageShown(const QString &text);
+    // Skip and auto-advance: finish what runs and move on when the time has come.
+    void AdvanceByMode();
+    // Runs the timed or sound wait that a state brought, as the command would have.
+    void ResumeWait();
 
     // Executes the character line at the cursor; false when the step must stop.
     bool CharacterLine(const QString &line);
@@ -235,6 +258,8 @@ private:
     std::unique_ptr<TStoryScene> FScene;
     std::unique_ptr<TFrameComposer> FComposer;
     std::unique_ptr<TCommandContext> FContext;
+    std::unique_ptr<TStorySaves> FSaves;
+    TReadingModes FReading;
 
     // Story state.
     TRunState FRunState = rsRunning;
@@ -245,6 +270,13 @@ private:
     bool FCutSound = false;
     // The running wait was ended by the debugger rather than by its time or its sound.
     bool FWaitInterrupted = false;
+    // Timed waits and sound waits under way (a wait lets events in, which may start none
+    // other, but the count keeps that plain).
+    int FWaitDepth = 0;
+    // A state given back during a wait, for the end of the pass.
+    std::optional<TStoryState> FPendingState;
+    // The state brought a timed or sound wait that the next step runs.
+    bool FResumeWait = false;
 
     TClock *FClock = nullptr;
     TErrorBox FErrorBox;

@@ -36,10 +36,12 @@ TStoryScene::~TStoryScene()
     FFontManager.reset();
 }
 
-void TStoryScene::ShowPose(const TCharRef &character, QImage picture, TColor key)
+void TStoryScene::ShowPose(
+    const TCharRef &character, QImage picture, TColor key, const QString &file)
 {
     FCurrentChar = character;
     FPoseTransparentColor = key;
+    FPoseFile = file;
     // A bitmap's key colour is made transparent once here, not on every frame.
     FPosePicture = key == clNone ? std::move(picture) : KeyedCopy(picture, key);
     FListener.Invalidate();
@@ -53,6 +55,7 @@ void TStoryScene::HideCharacter()
     FCurrentChar.reset();
     FPosePicture = QImage();
     FPoseTransparentColor = clNone;
+    FPoseFile.clear();
     FListener.Invalidate();
 }
 
@@ -174,4 +177,49 @@ void TStoryScene::ResetStoryInfo()
     FCharManager->Clear();
     SetChapterInfo(QString());
     SetSectionInfo(QString());
+}
+
+void TStoryScene::SaveState(TStoryState &state) const
+{
+    state.Background = FBgControl->State();
+    state.ScreenObjects = FScreenObjects->State();
+    state.Characters = FCharManager->State();
+    state.Pose = TPoseState { FCurrentChar ? FCurrentChar->Name : QString(), FPoseFile,
+        FPoseTransparentColor, FPosePicture };
+    state.TextBox = FTextBox->State();
+    state.MenuBox = FMenuBox->State();
+    state.MenuItems = FMenuItems;
+    state.TextFont = FTextFont;
+    state.CharFont = FCharFont;
+    state.Title = FTitle;
+    state.Chapter = FChapterText;
+    state.Section = FSectionText;
+}
+
+void TStoryScene::RestoreState(
+    const TStoryState &state, const std::function<void(TScreenButton *)> &onClick)
+{
+    FBgControl->SetState(state.Background);
+    FScreenObjects->SetState(state.ScreenObjects, onClick);
+    FCharManager->SetState(state.Characters);
+    FCurrentChar
+        = state.Pose.Character.isEmpty() ? nullptr : FCharManager->Find(state.Pose.Character);
+    FPosePicture = FCurrentChar ? state.Pose.Picture : QImage();
+    FPoseTransparentColor = FCurrentChar ? state.Pose.Key : clNone;
+    FPoseFile = FCurrentChar ? state.Pose.File : QString();
+    FTextBox->SetState(state.TextBox);
+    FMenuBox->SetState(state.MenuBox);
+    FMenuItems = state.MenuItems;
+    FTextFont = state.TextFont;
+    FCharFont = state.CharFont;
+    if (FTitle != state.Title) {
+        SetTitle(state.Title);
+    }
+    if (FChapterText != state.Chapter) {
+        SetChapterInfo(state.Chapter);
+    }
+    if (FSectionText != state.Section) {
+        SetSectionInfo(state.Section);
+    }
+    FListener.Invalidate();
 }

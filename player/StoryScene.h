@@ -70,8 +70,9 @@ public:
 
     const QImage &PosePicture() const { return FPosePicture; }
 
-    // Shows the pose's picture for character; key: the colour drawn transparent, or clNone.
-    void ShowPose(const TCharRef &character, QImage picture, TColor key);
+    // Shows the pose's picture (read from file) for character; key: the colour drawn
+    // transparent, or clNone.
+    void ShowPose(const TCharRef &character, QImage picture, TColor key, const QString &file);
     void HideCharacter();
 
     // The fonts the story set: narration is typed in the text font, which the menu shares;
@@ -127,6 +128,12 @@ public:
     void ResetStoryLayers();
     void ResetStoryInfo();
 
+    // Writes what the scene shows into state, and shows what state holds; buttons click
+    // through onClick. Nothing is decoded: the state brings its pictures.
+    void SaveState(TStoryState &state) const;
+    void RestoreState(
+        const TStoryState &state, const std::function<void(TScreenButton *)> &onClick);
+
 private:
     TListener FListener;
     std::unique_ptr<TFontManager> FFontManager;
@@ -141,6 +148,7 @@ private:
     TCharRef FCurrentChar;
     QImage FPosePicture;
     TColor FPoseTransparentColor = clNone;
+    QString FPoseFile;
     QList<TItemPair> FMenuItems;
     QString FTitle = QStringLiteral("QivParser");
     QString FChapterText;

@@ -14,6 +14,12 @@ void TStoryPlayer::Step()
     if (!StepCanRun()) {
         return;
     }
+    if (FResumeWait) {
+        ResumeWait();
+        if (!StepCanRun() || FPendingState) {
+            return;
+        }
+    }
     TQivParser &doc = *FParser;
     doc.BeginUpdate();
     FVarsBatch = true;
@@ -69,7 +75,7 @@ void TStoryPlayer::Step()
                 } else {
                     WaitForSound();
                 }
-                if (FClosing) {
+                if (FClosing || FPendingState) {
                     return;
                 }
                 if (FRunState == waitState) {
@@ -101,6 +107,7 @@ void TStoryPlayer::Step()
             break;
         case TLineKind::Narration:
             FScene->TextBox().SetText(line);
+            PageShown(line);
             doc.NextLine();
             SetRunState(rsWaitClick);
             waits = true;
@@ -170,6 +177,7 @@ bool TStoryPlayer::CharacterLine(const QString &line)
         break;
     }
     textBox.SetText(line.mid(parts.TextStart));
+    PageShown(line.mid(parts.TextStart));
     doc.NextLine();
     SetRunState(rsWaitClick);
     return false;
@@ -184,7 +192,7 @@ void TStoryPlayer::ShowPose(const TCharRef &character, const TCharPose &pose)
     PictureLoaded(path, damaged);
     const bool bitmap
         = QFileInfo(path).suffix().compare(QLatin1String("bmp"), Qt::CaseInsensitive) == 0;
-    FScene->ShowPose(character, std::move(picture), bitmap ? pose.TransparentColor : clNone);
+    FScene->ShowPose(character, std::move(picture), bitmap ? pose.TransparentColor : clNone, path);
 }
 
 void TStoryPlayer::WaitDelay()
@@ -221,8 +229,22 @@ void TStoryPlayer::WaitWhile(const std::function<bool()> &goOn, uint32_t pollMs)
     } again { FVarsBatch, batch };
 
     FWaitInterrupted = false;
+    ++FWaitDepth;
+
+    struct Depth
+    {
+        int &Count;
+
+        ~Depth() { --Count; }
+    } depth { FWaitDepth };
+
     uint32_t start = FClock->Ticks();
     while (FWaitMs != 0 && goOn()) {
+        // Skipping waits for no time and no sound.
+        if (FReading.Skipping()) {
+            FWaitMs = 0;
+            break;
+        }
         // A cross-fade begun just before the wait would otherwise hold the new music at
         // volume 1 until the wait ends.
         FSoundPlayer->UpdateFades();
@@ -372,7 +394,59 @@ uint32_t TStoryPlayer::NextDueMs() const
     }
     // Paused before a line, the story sleeps like any other wait.
     const bool linesToRun = StepCanRun() && FParser->CurrentLine() < FParser->LineCount();
-    return linesToRun ? 0 : NextFrameDueMs();
+    if (linesToRun) {
+        return 0;
+    }
+    uint32_t due = NextFrameDueMs();
+    if (FRunState == rsWaitClick && !FDebugger->Paused()) {
+        const uint32_t at = FReading.AdvanceAt(!FScene->TextBox().IsTyping());
+        if (at != UINT32_MAX) {
+            const auto left = static_cast<int32_t>(at - FClock->Ticks());
+            due = std::min(due, static_cast<uint32_t>(std::max(left, 0)));
+        }
+    }
+    return due;
+}
+
+void TStoryPlayer::PageShown(const QString &text)
+{
+    const TTextBox &box = FScene->TextBox();
+    TSaveStore &store = FSaves->Store();
+    const uint64_t key = TSaveStore::PageKey(text);
+    const bool seen = store.Seen(key);
+    store.MarkSeen(key);
+    FReading.PageShown(box.NameShown() ? box.Name() : QString(), text, seen, FClock->Ticks());
+}
+
+void TStoryPlayer::AdvanceByMode()
+{
+    if (FReading.Skipping()) {
+        // Transitions end at once.
+        TBgControl &bg = FScene->Background();
+        if (bg.Animating()) {
+            bg.SetState(bg.State());
+        }
+    }
+    if (FRunState != rsWaitClick || FDebugger->Paused() || FScriptEnded) {
+        return;
+    }
+    TTextBox &box = FScene->TextBox();
+    if (FReading.Skipping()) {
+        if (!FReading.SkipMayPass()) {
+            return;
+        }
+        if (box.IsTyping()) {
+            box.FinishTyping();
+        }
+    }
+    const uint32_t now = FClock->Ticks();
+    if (!box.IsTyping()) {
+        FReading.PageTyped(now);
+    }
+    const uint32_t at = FReading.AdvanceAt(!box.IsTyping());
+    if (at != UINT32_MAX && static_cast<int32_t>(now - at) >= 0) {
+        ClickAdvance();
+    }
 }
 
 uint32_t TStoryPlayer::NextFrameDueMs() const

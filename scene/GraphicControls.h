@@ -208,6 +208,8 @@ struct TAniState
     int FrameHeight = 0;
     uint32_t Interval = 0;
     int Frame = 0;
+    // Milliseconds since the frame was shown.
+    uint32_t SinceMs = 0;
 };
 
 // A horizontal strip of equally sized frames that advances with the clock.

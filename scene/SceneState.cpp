@@ -85,7 +85,8 @@ void TTransparentBox::SetState(const TBoxState &state)
 
 TAniState TAniBitmap::State() const
 {
-    return TAniState { FFile, FImage, FFrameWidth, FFrameHeight, FInterval, FFrame };
+    return TAniState { FFile, FImage, FFrameWidth, FFrameHeight, FInterval, FFrame,
+        FClock->Ticks() - FLastTick };
 }
 
 void TAniBitmap::SetState(const TAniState &state)
@@ -100,7 +101,7 @@ void TAniBitmap::SetState(const TAniState &state)
     FInterval = state.Interval;
     Recount();
     FFrame = FFrameCount > 0 ? std::clamp(state.Frame, 0, FFrameCount - 1) : 0;
-    FLastTick = FClock->Ticks();
+    FLastTick = FClock->Ticks() - std::min(state.SinceMs, FInterval);
 }
 
 void TScreenImg::SaveState(TScreenObjectState &state) const
@@ -220,6 +221,7 @@ TTextBoxState TTextBox::State() const
     state.Cursor = FCursor.State();
     state.Text = FScroller.Text();
     state.Shown = FScroller.Shown();
+    state.Elapsed = FScroller.Elapsed();
     state.Font = FScroller.Font();
     state.MsPerChar = FScroller.FMsPerChar;
     return state;
@@ -238,6 +240,7 @@ void TTextBox::SetState(const TTextBoxState &state)
     FScroller.SetText(state.Text);
     FScroller.SetFont(state.Font);
     FScroller.SetShown(std::clamp(state.Shown, 0, static_cast<int>(state.Text.size())));
+    FScroller.SetElapsed(std::max(state.Elapsed, 0));
     FScroller.FMsPerChar = state.MsPerChar;
     FTypedKnown = false;
     Changed();

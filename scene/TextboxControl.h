@@ -41,6 +41,9 @@ public:
     void SetText(const QString &text);
     void SetFont(const TFont &font);
     void SetShown(int shown);
+
+    void SetElapsed(int elapsed) { FElapsed = elapsed; }
+
     bool Update(int elapsed) override;
     // Draws the typed part into the text area (virtual pixels); the pen comes back in
     // virtual pixels too. A markup failure is kept for TakeMarkupError and the text is
@@ -108,6 +111,8 @@ struct TTextBoxState
     TAniState Cursor;
     QString Text;
     int Shown = 0;
+    // Milliseconds on the typing clock towards the next letter.
+    int Elapsed = 0;
     TFont Font;
     int MsPerChar = 15;
 };

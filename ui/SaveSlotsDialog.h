@@ -8,16 +8,11 @@
 #include <QDialog>
 #include <QList>
 
-#include "SaveFile.h"
+#include "StorySaves.h"
 
 class QToolButton;
 
-// What the page shows of one slot: nothing (empty), its save, or why it cannot be read.
-struct TSlotView
-{
-    std::optional<TSaveInfo> Info;
-    QString Problem;
-};
+using TSlotView = TStorySaves::TSlot;
 
 class TSaveSlotsDialog : public QDialog
 {

@@ -1,0 +1,63 @@
+// The story's state taken whole and given back: the document's place, the variables, the
+// scene, the background sound and what the story waits for.
+#include "StoryPlayer.h"
+
+TStoryState TStoryPlayer::TakeState() const
+{
+    TStoryState state;
+    state.Place = FParser->Place();
+    state.Variables = FVars->Items();
+    FScene->SaveState(state);
+    state.Sound = FSoundPlayer->State();
+    state.RunState = FRunState;
+    state.ScriptEnded = FScriptEnded;
+    state.InTextBlock = FInTextBlock;
+    if (FRunState == rsWaitDelay || FRunState == rsWaitSound) {
+        state.WaitMs = FWaitMs;
+        state.CutSound = FCutSound;
+    }
+    return state;
+}
+
+void TStoryPlayer::RestoreState(const TStoryState &state)
+{
+    if (FWaitDepth > 0) {
+        // The wait ends first; the pass gives the state back once the step has left it.
+        FPendingState = state;
+        EndWait();
+        return;
+    }
+    ApplyState(state);
+}
+
+void TStoryPlayer::ApplyState(const TStoryState &state)
+{
+    // The sound first: a file that cannot be played fails before anything else changed.
+    FSoundPlayer->SetState(state.Sound);
+    FParser->SetPlace(state.Place);
+    if (FVars->Items() != state.Variables) {
+        FVars->SetItems(state.Variables);
+    }
+    FScene->RestoreState(state, [this](TScreenButton *clicked) { ButtonClicked(clicked); });
+    FInTextBlock = state.InTextBlock;
+    FScriptEnded = state.ScriptEnded;
+    FWaitMs = state.WaitMs;
+    FCutSound = state.CutSound;
+    FResumeWait = state.RunState == rsWaitDelay || state.RunState == rsWaitSound;
+    SetRunState(state.RunState);
+    Invalidate();
+}
+
+void TStoryPlayer::ResumeWait()
+{
+    FResumeWait = false;
+    const TRunState waitState = FRunState;
+    if (waitState == rsWaitDelay) {
+        WaitDelay();
+    } else if (waitState == rsWaitSound) {
+        WaitForSound();
+    }
+    if (!FClosing && !FPendingState && FRunState == waitState) {
+        SetRunState(rsRunning);
+    }
+}

@@ -1,0 +1,239 @@
+#include "StorySaves.h"
+
+#include <QFileInfo>
+
+#include "FilenameUtils.h"
+#include "LineMap.h"
+#include "PictureLoader.h"
+#include "QivErrors.h"
+#include "StoryPlayer.h"
+#include "TextMarkup.h"
+
+namespace {
+
+// Every file the state names, each with whether it is a picture.
+template <typename TFn> void ForEachFile(TStoryState &state, TFn fn)
+{
+    fn(state.Background.File, true);
+    for (TScreenObjectState &object : state.ScreenObjects) {
+        fn(object.File, true);
+    }
+    fn(state.Pose.File, true);
+    fn(state.TextBox.Box.File, true);
+    fn(state.TextBox.Cursor.File, true);
+    fn(state.MenuBox.Box.File, true);
+    fn(state.Sound.Music, false);
+    fn(state.Sound.BgSound, false);
+}
+
+// A canvas that keeps the words drawn and measures every letter the same.
+class TWordsCanvas : public TTextCanvas
+{
+public:
+    QRect MeasureText(QStringView text, QPoint at) override
+    {
+        return QRect(at, QSize(static_cast<int>(text.size()) * 8, 16));
+    }
+
+    void DrawText(QStringView text, const QRect & /*clip*/) override
+    {
+        Words.append(text.toString());
+    }
+
+    QStringList Words;
+};
+
+} // namespace
+
+TStorySaves::TStorySaves(TStoryPlayer &player)
+    : FPlayer(player)
+{ }
+
+void TStorySaves::StoryOpened()
+{
+    const TQivParser &doc = FPlayer.Document();
+    if (doc.ScriptPath().isEmpty() || doc.LineCount() == 0) {
+        FStore.Clear();
+        return;
+    }
+    FStore.SetStory(doc.Lines(), doc.ScriptPath());
+}
+
+QString TStorySaves::FirstWords(const QString &text, int maxChars)
+{
+    TWordsCanvas canvas;
+    int penX = 0, penY = 0;
+    try {
+        DrawMarkupText(
+            canvas, text, TRect { 0, 0, 1 << 20, 1 << 20 }, int(text.size()), penX, penY);
+    } catch (const EQivError &) {
+        // Faulty markup: the words up to it.
+    }
+    QString words = canvas.Words.join(QLatin1Char(' ')).simplified();
+    words.remove(QLatin1Char('&'));
+    if (words.size() > maxChars) {
+        words = words.left(maxChars).section(QLatin1Char(' '), 0, -2) + QStringLiteral("…");
+    }
+    return words;
+}
+
+TSaveData TStorySaves::Make() const
+{
+    TSaveData data;
+    data.State = FPlayer.TakeState();
+    data.ScriptLines = FPlayer.Document().Lines();
+    TSaveInfo &info = data.Info;
+    info.Story = FStore.StoryKey();
+    info.Script = QFileInfo(FPlayer.Document().ScriptPath()).absoluteFilePath();
+    info.Time = QDateTime::currentDateTimeUtc();
+    info.Chapter = data.State.Chapter;
+    info.Section = data.State.Section;
+    info.Words = FirstWords(data.State.TextBox.Text);
+    const QImage &frame = FPlayer.Composer().Frame();
+    if (!frame.isNull()) {
+        info.Thumbnail = frame.scaled(TSaveFile::ThumbnailWidth, TSaveFile::ThumbnailHeight,
+            Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    // Files inside the story's folder are kept relative to it, so the folder may move.
+    const QString folder = FPlayer.Document().ScriptFolder();
+    ForEachFile(data.State, [&](QString &file, bool /*picture*/) {
+        if (!folder.isEmpty() && file.startsWith(folder)) {
+            file = file.mid(folder.size());
+        }
+    });
+    return data;
+}
+
+void TStorySaves::SaveTo(const QString &path)
+{
+    if (!FStore.HasStory()) {
+        throw EQivError(QStringLiteral("No story is open to save."));
+    }
+    const TSaveData data = Make();
+    MakeFolder(QFileInfo(path).absolutePath());
+    TSaveFile::Write(path, data);
+}
+
+void TStorySaves::LoadFrom(const QString &path)
+{
+    if (!FStore.HasStory()) {
+        throw EQivError(QStringLiteral("No story is open to load a save into."));
+    }
+    TSaveData data = TSaveFile::Load(path);
+    const QString text = QStringLiteral("Cannot load the save \"%1\": ").arg(path);
+    if (data.Info.Story != FStore.StoryKey()) {
+        throw EQivError(
+            text + QStringLiteral("it was made by another story (%1).").arg(data.Info.Script));
+    }
+    TStoryState &state = data.State;
+    const TQivParser &doc = FPlayer.Document();
+
+    // Every file is found and every picture decoded before anything changes.
+    QStringList missing;
+    const QString folder = doc.ScriptFolder();
+    ForEachFile(state, [&](QString &file, bool picture) {
+        if (file.isEmpty()) {
+            return;
+        }
+        const QString named = file;
+        file = InFolder(folder, file);
+        if (!FileExists(file)) {
+            missing.append(named);
+            return;
+        }
+        if (picture) {
+            try {
+                static_cast<void>(LoadPicture(file));
+            } catch (const EQivError &e) {
+                missing.append(named + QStringLiteral(" (") + e.Message() + QLatin1Char(')'));
+            }
+        }
+    });
+    if (!missing.isEmpty()) {
+        throw EQivError(text
+            + QStringLiteral("it names files that are no longer there or cannot be read: %1.")
+                  .arg(missing.join(QStringLiteral(", "))));
+    }
+    state.Background.Picture
+        = state.Background.File.isEmpty() ? QImage() : LoadPicture(state.Background.File);
+    for (TScreenObjectState &object : state.ScreenObjects) {
+        object.Picture = object.File.isEmpty() ? QImage() : LoadPicture(object.File);
+    }
+    if (!state.Pose.File.isEmpty()) {
+        const QImage pose = LoadPicture(state.Pose.File);
+        state.Pose.Picture = state.Pose.Key == clNone ? pose : KeyedCopy(pose, state.Pose.Key);
+    }
+    for (TBoxState *box : { &state.TextBox.Box, &state.MenuBox.Box }) {
+        if (!box->File.isEmpty()) {
+            box->Picture = LoadPicture(box->File);
+        }
+    }
+    if (!state.TextBox.Cursor.File.isEmpty()) {
+        state.TextBox.Cursor.Image = LoadPicture(state.TextBox.Cursor.File);
+    }
+
+    // The place, found again in a script edited since the save.
+    if (data.ScriptLines != doc.Lines()) {
+        const TLineMap map(data.ScriptLines, doc.Lines());
+        QString label;
+        const int line = map.PlaceOf(state.Place.Line, &label);
+        if (map.LineOf(state.Place.Line) < 0) {
+            FPlayer.Log(QStringLiteral("The saved line %1 is gone from the script; the story goes "
+                                       "on from %2.")
+                            .arg(QString::number(state.Place.Line + 1),
+                                label.isEmpty() ? QStringLiteral("the start")
+                                                : QStringLiteral("#%1 (line %2)")
+                                                      .arg(label, QString::number(line + 1))));
+            // Whatever the story waited for there is gone with the line.
+            state.RunState = rsRunning;
+            state.WaitMs = 0;
+            state.MenuBox.Visible = false;
+            state.MenuItems.clear();
+        } else if (line != state.Place.Line) {
+            FPlayer.Log(QStringLiteral("The saved line %1 is now line %2.")
+                            .arg(QString::number(state.Place.Line + 1), QString::number(line + 1)));
+        }
+        state.Place.Line = line;
+        for (int &back : state.Place.Stack) {
+            back = map.PlaceOf(back);
+        }
+    }
+    state.Place.Line = std::clamp(state.Place.Line, 0, doc.LineCount());
+    for (int &back : state.Place.Stack) {
+        back = std::clamp(back, 0, doc.LineCount());
+    }
+
+    // The globals in memory stay; the locals are the save's.
+    QList<TQivVariable> variables;
+    for (const TQivVariable &var : FPlayer.Variables().Items()) {
+        if (IsGlobalName(var.Name)) {
+            variables.append(var);
+        }
+    }
+    variables.append(state.Variables);
+    state.Variables = variables;
+    FPlayer.RestoreState(state);
+}
+
+bool TStorySaves::Exists(const QString &path)
+{
+    return FileExists(path);
+}
+
+QList<TStorySaves::TSlot> TStorySaves::Slots() const
+{
+    QList<TSlot> slots;
+    for (int i = 1; i <= TSaveStore::SlotCount; ++i) {
+        TSlot &slot = slots.emplace_back();
+        const QString path = FStore.SlotPath(i);
+        if (!FStore.HasStory() || !Exists(path)) {
+            continue;
+        }
+        try {
+            slot.Info = TSaveFile::Load(path).Info;
+        } catch (const EQivError &e) {
+            slot.Problem = e.Message().section(QStringLiteral("\": "), -1);
+        }
+    }
+    return slots;
+}
