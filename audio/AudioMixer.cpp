@@ -17,9 +17,11 @@ float GainOf(uint8_t volume)
 
 } // namespace
 
-TSampleSource::TSampleSource(std::shared_ptr<const TSampleData> data, bool loop)
+TSampleSource::TSampleSource(std::shared_ptr<const TSampleData> data, bool loop, int64_t startFrame)
     : FData(std::move(data))
     , FLoop(loop)
+    , FPosition(std::clamp<int64_t>(startFrame, 0, FData->Frames()))
+    , FPlayed(FPosition)
 { }
 
 int TSampleSource::Read(float *out, int frames)
@@ -40,6 +42,7 @@ int TSampleSource::Read(float *out, int frames)
         FPosition += n;
         done += n;
     }
+    FPlayed.store(FPosition, std::memory_order_relaxed);
     // A play-once sound that has given its last frame is over now, not on the next read.
     if (!FLoop && FPosition >= total) {
         FEnded = true;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -31,9 +32,13 @@ public:
 class TSampleSource : public TSoundSource
 {
 public:
-    TSampleSource(std::shared_ptr<const TSampleData> data, bool loop);
+    // startFrame: where playing starts.
+    TSampleSource(std::shared_ptr<const TSampleData> data, bool loop, int64_t startFrame = 0);
 
     int Read(float *out, int frames) override;
+
+    // The next frame to play; read from any thread.
+    int64_t Position() const { return FPlayed.load(std::memory_order_relaxed); }
 
     bool Ended() const override { return FEnded; }
 
@@ -43,6 +48,7 @@ private:
     std::shared_ptr<const TSampleData> FData;
     bool FLoop = false;
     int64_t FPosition = 0;
+    std::atomic<int64_t> FPlayed = 0;
     bool FEnded = false;
 };
 

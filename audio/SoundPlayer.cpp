@@ -1,6 +1,7 @@
 #include "SoundPlayer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <new>
 
@@ -195,13 +196,21 @@ void TSoundPlayer::SetBgSoundVolume(uint8_t volume)
 
 void TSoundPlayer::PlayEffect(const QString &fileName, uint8_t volume)
 {
+    StartEffect(fileName, volume, 0);
+}
+
+void TSoundPlayer::StartEffect(const QString &fileName, uint8_t volume, double startMs)
+{
     FOutput->SetIdle(false);
     Pump();
     const auto sample
         = Loaded(fileName, [&] { return DecodeSample(fileName, FMixer->Rate(), false); });
     Pump();
-    FMixer->Play(
-        TAudioMixer::EffectChannel, std::make_shared<TSampleSource>(sample, false), volume);
+    FEffect = std::make_shared<TSampleSource>(
+        sample, false, std::llround(startMs * FMixer->Rate() / 1000.0));
+    FEffectFile = fileName;
+    FEffectVolume = volume;
+    FMixer->Play(TAudioMixer::EffectChannel, FEffect, volume);
 }
 
 void TSoundPlayer::StopEffect()
@@ -279,6 +288,11 @@ TSoundState TSoundPlayer::State() const
         state.BgSoundOnce = FBgSoundOnce;
         state.BgSoundVolume = FBgSoundVolume;
     }
+    if (FEffect && IsEffectPlaying()) {
+        state.Effect = FEffectFile;
+        state.EffectVolume = FEffectVolume;
+        state.EffectMs = double(FEffect->Position()) * 1000.0 / FMixer->Rate();
+    }
     return state;
 }
 
@@ -300,5 +314,8 @@ void TSoundPlayer::SetState(const TSoundState &state)
         SetBgSoundVolume(state.BgSoundVolume);
     } else if (!state.BgSound.isEmpty() || bgPlays) {
         PlayBgSound(state.BgSound, state.BgSoundOnce, state.BgSoundVolume);
+    }
+    if (!state.Effect.isEmpty()) {
+        StartEffect(state.Effect, state.EffectVolume, state.EffectMs);
     }
 }

@@ -11,12 +11,13 @@
 #include "AudioOutput.h"
 
 class TAudioMixer;
+class TSampleSource;
 class TClock;
 class TMusicStream;
 class TStreamFeeder;
 
-// What plays in the background: the music (its full path, volume and place) and the
-// background sound. Effects are not part of it.
+// What plays: the music (its full path, volume and place), the background sound and the
+// effect that still plays, with its place.
 struct TSoundState
 {
     QString Music;
@@ -25,6 +26,11 @@ struct TSoundState
     QString BgSound;
     bool BgSoundOnce = false;
     uint8_t BgSoundVolume = 0;
+    // The effect that still plays, and where in it.
+    QString Effect;
+    uint8_t EffectVolume = 0;
+    // Fractions kept: the effect's end is then found on the same frame again.
+    double EffectMs = 0;
 };
 
 class TSoundPlayer
@@ -68,9 +74,9 @@ public:
 
     // A fade running is taken at its end.
     TSoundState State() const;
-    // Starts what the state plays where it differs from what plays now (music at its
-    // place), stopping what it does not play, and the effect. Fails as PlayMusic and
-    // PlayBgSound do.
+    // Starts what the state plays where it differs from what plays now (music and the
+    // effect at their places), stopping what it does not play. Fails as PlayMusic,
+    // PlayBgSound and PlayEffect do.
     void SetState(const TSoundState &state);
 
     // Whether a fade runs, so UpdateFades is due again within one step.
@@ -102,10 +108,14 @@ private:
     std::unique_ptr<TStreamFeeder> FFeeder;
 
     void StartMusic(const QString &fileName, bool fade, uint8_t volume, int64_t startMs);
+    void StartEffect(const QString &fileName, uint8_t volume, double startMs);
 
     std::shared_ptr<TMusicStream> FMusicStream;
     QString FMusicFile;
     QString FBgSoundFile;
+    QString FEffectFile;
+    uint8_t FEffectVolume = 0;
+    std::shared_ptr<TSampleSource> FEffect;
     bool FBgSoundOnce = false;
     uint8_t FBgSoundVolume = 0;
     std::shared_ptr<TMusicStream> FFadingStream;

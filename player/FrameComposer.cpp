@@ -249,3 +249,19 @@ QPoint TFrameComposer::ViewportToVirtual(QPoint p) const
     return QPoint(static_cast<int>(p.x() * qint64(VirtualWidth) / width),
         static_cast<int>(p.y() * qint64(VirtualHeight) / height));
 }
+
+TFramePacing TFrameComposer::Pacing() const
+{
+    const uint32_t now = FClock->Ticks();
+    return TFramePacing { now - FLastTick, now - FLastInvalidate, FRepaintedNow,
+        now - FLastRepaintNow };
+}
+
+void TFrameComposer::SetPacing(const TFramePacing &pacing)
+{
+    const uint32_t now = FClock->Ticks();
+    FLastTick = now - pacing.SinceUpdate;
+    FLastInvalidate = now - pacing.SinceInvalidate;
+    FRepaintedNow = pacing.RepaintedNow;
+    FLastRepaintNow = now - pacing.SinceRepaintNow;
+}

@@ -10,6 +10,7 @@
 #include <QSize>
 
 #include "GraphicControls.h"
+#include "StoryState.h"
 
 class QPainter;
 class TClock;
@@ -51,6 +52,9 @@ public:
     void UpdateFrame();
     // The next frame, typed letter, cursor frame or animation step that is due.
     uint32_t NextFrameDueMs() const;
+
+    TFramePacing Pacing() const;
+    void SetPacing(const TFramePacing &pacing);
 
     // The frame as it should be shown, composed first where something changed. The window
     // paints with RenderFrame instead; this image serves those without one (tests, tools).

@@ -34,6 +34,8 @@ public:
 
     const QString &ProductName() const { return FName; }
 
+    const QString &ProductCompany() const { return FCompany; }
+
     const QString &ProductFolder() const { return FFolder; }
 
 private:

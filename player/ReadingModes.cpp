@@ -6,7 +6,6 @@ void TReadingModes::PageShown(
     const QString &name, const QString &text, bool seenBefore, uint32_t now)
 {
     FSeenBefore = seenBefore;
-    FStopped = false;
     FPageLetters = static_cast<int>(text.size());
     FShownAt = now;
     FTyped = false;
@@ -33,13 +32,12 @@ bool TReadingModes::SkipMayPass()
         return true;
     }
     FSkipOn = false;
-    FStopped = true;
     return false;
 }
 
 uint32_t TReadingModes::AdvanceAt(bool typed) const
 {
-    if (Skipping() && !FStopped) {
+    if (Skipping() && (FSeenBefore || FSkipUnread)) {
         return FShownAt + SkipBeatMs;
     }
     if (FAuto && typed && FTyped) {

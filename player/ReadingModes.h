@@ -69,8 +69,6 @@ private:
     bool FSkipUnread = false;
     bool FAuto = false;
     bool FSeenBefore = true;
-    // Skip stopped at this page, which the reader has not seen before.
-    bool FStopped = false;
     int FPageLetters = 0;
     uint32_t FShownAt = 0;
     uint32_t FTypedAt = 0;

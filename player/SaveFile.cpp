@@ -105,7 +105,7 @@ void WriteState(QDataStream &s, const TStoryState &st)
             locals.append({ var.Name, var.Value });
         }
     }
-    s << locals;
+    s << locals << st.ProductCompany << st.Product;
     const TBgState &bg = st.Background;
     s << qint32(bg.Color) << bg.File << bg.Fit << bg.X << bg.Y << bg.Zoom << qint32(bg.TintColor)
       << bg.TintAlpha << bg.Visible;
@@ -136,9 +136,12 @@ void WriteState(QDataStream &s, const TStoryState &st)
     s << st.TextFont << st.CharFont << st.Title << st.Chapter << st.Section;
     const TSoundState &snd = st.Sound;
     s << snd.Music << quint8(snd.MusicVolume) << qint64(snd.MusicMs) << snd.BgSound
-      << snd.BgSoundOnce << quint8(snd.BgSoundVolume);
+      << snd.BgSoundOnce << quint8(snd.BgSoundVolume) << snd.Effect << quint8(snd.EffectVolume)
+      << snd.EffectMs;
     s << qint32(st.RunState) << st.ScriptEnded << st.InTextBlock << quint32(st.WaitMs)
       << st.CutSound;
+    const TFramePacing &pace = st.Pacing;
+    s << pace.SinceUpdate << pace.SinceInvalidate << pace.RepaintedNow << pace.SinceRepaintNow;
 }
 
 // A count read from the file, refused when it cannot be right.
@@ -159,10 +162,11 @@ void ReadState(QDataStream &s, TStoryState &st)
     s >> line >> st.Place.Stack;
     st.Place.Line = line;
     QList<QPair<QString, qint32>> locals;
-    s >> locals;
+    s >> locals >> st.ProductCompany >> st.Product;
     for (const auto &[name, value] : std::as_const(locals)) {
         st.Variables.append({ name, value });
     }
+    st.LocalsOnly = true;
     TBgState &bg = st.Background;
     qint32 color = 0, tint = 0;
     s >> color >> bg.File >> bg.Fit >> bg.X >> bg.Y >> bg.Zoom >> tint >> bg.TintAlpha
@@ -211,15 +215,21 @@ void ReadState(QDataStream &s, TStoryState &st)
     }
     s >> st.TextFont >> st.CharFont >> st.Title >> st.Chapter >> st.Section;
     TSoundState &snd = st.Sound;
-    quint8 musicVolume = 0, bgVolume = 0;
+    quint8 musicVolume = 0, bgVolume = 0, effectVolume = 0;
     qint64 musicMs = 0;
-    s >> snd.Music >> musicVolume >> musicMs >> snd.BgSound >> snd.BgSoundOnce >> bgVolume;
+    double effectMs = 0;
+    s >> snd.Music >> musicVolume >> musicMs >> snd.BgSound >> snd.BgSoundOnce >> bgVolume
+        >> snd.Effect >> effectVolume >> effectMs;
+    snd.EffectVolume = effectVolume;
+    snd.EffectMs = effectMs;
     snd.MusicVolume = musicVolume;
     snd.MusicMs = musicMs;
     snd.BgSoundVolume = bgVolume;
     qint32 runState = 0;
     quint32 waitMs = 0;
     s >> runState >> st.ScriptEnded >> st.InTextBlock >> waitMs >> st.CutSound;
+    TFramePacing &pace = st.Pacing;
+    s >> pace.SinceUpdate >> pace.SinceInvalidate >> pace.RepaintedNow >> pace.SinceRepaintNow;
     if (runState < rsRunning || runState > rsWaitButton || runState == rsQuit) {
         s.setStatus(QDataStream::ReadCorruptData);
     }

@@ -7,9 +7,12 @@ TStoryState TStoryPlayer::TakeState() const
     TStoryState state;
     state.Place = FParser->Place();
     state.Variables = FVars->Items();
+    state.ProductCompany = FGlobals->ProductCompany();
+    state.Product = FGlobals->ProductName();
     FScene->SaveState(state);
     state.Sound = FSoundPlayer->State();
     state.RunState = FRunState;
+    state.Pacing = FComposer->Pacing();
     state.ScriptEnded = FScriptEnded;
     state.InTextBlock = FInTextBlock;
     if (FRunState == rsWaitDelay || FRunState == rsWaitSound) {
@@ -34,8 +37,18 @@ void TStoryPlayer::ApplyState(const TStoryState &state)
 {
     // The sound first: a file that cannot be played fails before anything else changed.
     FSoundPlayer->SetState(state.Sound);
+    // The product's globals come with it; the same product (in any case) changes nothing.
+    if (state.Product.isEmpty()) {
+        if (FGlobals->HasProduct()) {
+            FGlobals->CloseProduct();
+        }
+    } else {
+        FGlobals->SetProduct(state.ProductCompany, state.Product);
+    }
     FParser->SetPlace(state.Place);
-    if (FVars->Items() != state.Variables) {
+    if (state.LocalsOnly) {
+        FVars->SetLocals(state.Variables);
+    } else if (FVars->Items() != state.Variables) {
         FVars->SetItems(state.Variables);
     }
     FScene->RestoreState(state, [this](TScreenButton *clicked) { ButtonClicked(clicked); });
@@ -46,6 +59,7 @@ void TStoryPlayer::ApplyState(const TStoryState &state)
     FResumeWait = state.RunState == rsWaitDelay || state.RunState == rsWaitSound;
     SetRunState(state.RunState);
     Invalidate();
+    FComposer->SetPacing(state.Pacing);
 }
 
 void TStoryPlayer::ResumeWait()

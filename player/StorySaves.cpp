@@ -24,6 +24,7 @@ template <typename TFn> void ForEachFile(TStoryState &state, TFn fn)
     fn(state.MenuBox.Box.File, true);
     fn(state.Sound.Music, false);
     fn(state.Sound.BgSound, false);
+    fn(state.Sound.Effect, false);
 }
 
 // A canvas that keeps the words drawn and measures every letter the same.
@@ -203,15 +204,6 @@ void TStorySaves::LoadFrom(const QString &path)
         back = std::clamp(back, 0, doc.LineCount());
     }
 
-    // The globals in memory stay; the locals are the save's.
-    QList<TQivVariable> variables;
-    for (const TQivVariable &var : FPlayer.Variables().Items()) {
-        if (IsGlobalName(var.Name)) {
-            variables.append(var);
-        }
-    }
-    variables.append(state.Variables);
-    state.Variables = variables;
     FPlayer.RestoreState(state);
 }
 

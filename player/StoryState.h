@@ -39,11 +39,26 @@ struct TPoseState
     QImage Picture;
 };
 
+// The frame's pace: how long ago the layers last moved on, a frame was last composed and
+// one was last shown at once. With it a story put back goes on frame for frame as before.
+struct TFramePacing
+{
+    uint32_t SinceUpdate = 0;
+    uint32_t SinceInvalidate = 0;
+    bool RepaintedNow = false;
+    uint32_t SinceRepaintNow = 0;
+};
+
 struct TStoryState
 {
     TDocPlace Place;
     // Every variable in memory; a save keeps the locals only, as the globals have their file.
     QList<TQivVariable> Variables;
+    // Variables holds the locals only: the globals in memory stay.
+    bool LocalsOnly = false;
+    // The product the story set (company may be empty); none when Product is empty.
+    QString ProductCompany;
+    QString Product;
     TBgState Background;
     QList<TScreenObjectState> ScreenObjects;
     QList<TCharData> Characters;
@@ -63,4 +78,5 @@ struct TStoryState
     // A timed wait or a sound wait: the time it has left, and whether the effect stops with it.
     uint32_t WaitMs = 0;
     bool CutSound = false;
+    TFramePacing Pacing;
 };

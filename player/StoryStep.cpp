@@ -239,7 +239,11 @@ void TStoryPlayer::WaitWhile(const std::function<bool()> &goOn, uint32_t pollMs)
     } depth { FWaitDepth };
 
     uint32_t start = FClock->Ticks();
-    while (FWaitMs != 0 && goOn()) {
+    // goOn is asked every pollMs from the start of the wait, whenever frames wake the loop
+    // in between, so that how long a wait lasts does not depend on the frames shown.
+    uint32_t nextPoll = start + pollMs;
+    bool going = goOn();
+    while (FWaitMs != 0 && going) {
         // Skipping waits for no time and no sound.
         if (FReading.Skipping()) {
             FWaitMs = 0;
@@ -254,8 +258,9 @@ void TStoryPlayer::WaitWhile(const std::function<bool()> &goOn, uint32_t pollMs)
         if (FWaitMs == 0) {
             break;
         }
-        // Asleep until the wait ends, something is due or an event comes.
-        const uint32_t sleep = std::min({ FWaitMs, NextFrameDueMs(), pollMs });
+        // Asleep until the wait ends, something is due, the next look or an event comes.
+        const uint32_t toPoll = pollMs == UINT32_MAX ? UINT32_MAX : nextPoll - FClock->Ticks();
+        const uint32_t sleep = std::min({ FWaitMs, NextFrameDueMs(), toPoll });
         FClock->WaitForEvents(std::max<uint32_t>(sleep, 1));
         const uint32_t now = FClock->Ticks();
         const uint32_t elapsed = now - start;
@@ -264,6 +269,12 @@ void TStoryPlayer::WaitWhile(const std::function<bool()> &goOn, uint32_t pollMs)
             start = now;
         } else {
             FWaitMs = 0;
+        }
+        if (pollMs != UINT32_MAX && static_cast<int32_t>(now - nextPoll) >= 0) {
+            while (static_cast<int32_t>(now - nextPoll) >= 0) {
+                nextPoll += pollMs;
+            }
+            going = goOn();
         }
     }
 }
@@ -412,10 +423,11 @@ void TStoryPlayer::PageShown(const QString &text)
 {
     const TTextBox &box = FScene->TextBox();
     TSaveStore &store = FSaves->Store();
-    const uint64_t key = TSaveStore::PageKey(text);
+    const QString page = text.trimmed();
+    const uint64_t key = TSaveStore::PageKey(page);
     const bool seen = store.Seen(key);
     store.MarkSeen(key);
-    FReading.PageShown(box.NameShown() ? box.Name() : QString(), text, seen, FClock->Ticks());
+    FReading.PageShown(box.NameShown() ? box.Name() : QString(), page, seen, FClock->Ticks());
 }
 
 void TStoryPlayer::AdvanceByMode()

@@ -101,7 +101,7 @@ void TAniBitmap::SetState(const TAniState &state)
     FInterval = state.Interval;
     Recount();
     FFrame = FFrameCount > 0 ? std::clamp(state.Frame, 0, FFrameCount - 1) : 0;
-    FLastTick = FClock->Ticks() - std::min(state.SinceMs, FInterval);
+    FLastTick = FClock->Ticks() - state.SinceMs;
 }
 
 void TScreenImg::SaveState(TScreenObjectState &state) const

@@ -70,8 +70,8 @@ TSaveData Sample()
     st.MenuItems = { { "Stay", "stay" }, { "Go", "go" } };
     st.Title = "Keeper's log";
     st.Chapter = "Chapter 1";
-    st.Sound
-        = TSoundState { "/stories/music/sea.ogg", 200, 12345, "/stories/sound/wind.wav", true, 90 };
+    st.Sound = TSoundState { "/stories/music/sea.ogg", 200, 12345, "/stories/sound/wind.wav", true,
+        90, "/stories/sound/bell.wav", 120, 250 };
     st.RunState = rsWaitDelay;
     st.WaitMs = 1500;
     st.InTextBlock = true;
@@ -109,6 +109,7 @@ void TstSaveFile::roundTrip()
     QCOMPARE(st.MenuBox.Selected, 1);
     QCOMPARE(st.Sound.MusicMs, 12345);
     QCOMPARE(st.Sound.BgSound, data.State.Sound.BgSound);
+    QCOMPARE(st.Sound.EffectMs, 250.0);
     QCOMPARE(st.RunState, rsWaitDelay);
     QCOMPARE(st.WaitMs, 1500u);
     QVERIFY(st.InTextBlock);
