@@ -29,6 +29,8 @@ TAppOptions ParseAppOptions(const QStringList &args)
             options.LogToStderr = true;
         } else if (arg == QLatin1String("--no-error-box")) {
             options.NoErrorBox = true;
+        } else if (arg == QLatin1String("--continue")) {
+            options.Continue = true;
         } else if (arg == QLatin1String("--debug")) {
             options.Debug = true;
         } else if (arg == QLatin1String("--help")) {
@@ -54,6 +56,12 @@ TAppOptions ParseAppOptions(const QStringList &args)
     if (options.Check && !options.HasScript) {
         fail(QStringLiteral("--check needs a script"));
     }
+    if (options.Continue && !options.HasScript) {
+        fail(QStringLiteral("--continue needs a script"));
+    }
+    if (options.Continue && options.HasLabel) {
+        fail(QStringLiteral("--continue and a label both say where to start"));
+    }
     if (options.Strict && !options.Check) {
         fail(QStringLiteral("--strict goes with --check"));
     }
@@ -71,6 +79,7 @@ QString UsageText()
         "  LABEL             the label to start at\n"
         "  --log             also write every console line to standard error\n"
         "  --no-error-box    log failures as \"Error: ...\" instead of showing a message box\n"
+        "  --continue        start where the window last closed on this story\n"
         "  --debug           show the debugging actions, the console and the tools\n"
         "  --break FILE:LINE pause before that line (from 1) of the script or an include;\n"
         "                    FILE as the script names it, or its file name; repeatable;\n"

@@ -23,6 +23,8 @@ struct TAppOptions
     // Breakpoints to set before the story starts: "FILE:LINE", lines counted from 1. Any of
     // them turns Debug on, so that the pause can be continued.
     QStringList Breaks;
+    // Start at the place kept when the window last closed on this story.
+    bool Continue = false;
     bool ShowHelp = false;
     bool ShowVersion = false;
     // Empty when the arguments were understood.

@@ -85,6 +85,7 @@ TForm_Main::TForm_Main(const TAppOptions &options, TClock *clock, QWidget *paren
     BuildActions();
     BuildMenus();
     BuildWindow();
+    pbViewport->OnWheelUp = [this] { ShowHistory(); };
     connect(FPlayer.get(), &TStoryPlayer::LogLine, this, &TForm_Main::ConsoleLine);
     connect(FPlayer.get(), &TStoryPlayer::TitleChanged, this, &QWidget::setWindowTitle);
     connect(FPlayer.get(), &TStoryPlayer::CloseRequested, this, &QWidget::close);
@@ -315,6 +316,16 @@ void TForm_Main::Startup(const TAppOptions &options)
         if (options.HasLabel) {
             FPlayer->GotoLabel(options.Label);
         }
+        if (options.Continue) {
+            const QString place = FPlayer->Saves().Store().ContinuePath();
+            if (TStorySaves::Exists(place)) {
+                FPlayer->Saves().LoadFrom(place);
+                FPlayer->Log(QStringLiteral("Going on where the window last closed."));
+            } else {
+                FPlayer->Log(QStringLiteral(
+                    "No place was kept for this story; it starts from the beginning."));
+            }
+        }
         FPlayer->PrefetchPictures();
     });
 }
@@ -343,6 +354,7 @@ void TForm_Main::edtCommandKeyPress()
 
 void TForm_Main::closeEvent(QCloseEvent *event)
 {
+    KeepPlaceOnClose();
     FPlayer->Close();
     event->accept();
 }

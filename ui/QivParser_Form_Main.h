@@ -17,6 +17,7 @@ class QMenu;
 class QPlainTextEdit;
 class QSplitter;
 class QTabWidget;
+class QTimer;
 class TCharsPage;
 class TConsoleLog;
 class TCommandEdit;
@@ -26,6 +27,8 @@ class TScriptView;
 class TStackPage;
 class TVarsPage;
 class TViewportBox;
+
+class THistoryView;
 
 class TForm_Main : public QMainWindow
 {
@@ -99,8 +102,27 @@ public:
     QAction *actStepOver = nullptr;
     QAction *actStepInto = nullptr;
     QAction *actStepOut = nullptr;
+    QAction *actSave = nullptr;
+    QAction *actLoadSave = nullptr;
+    QAction *actQuickSave = nullptr;
+    QAction *actQuickLoad = nullptr;
+    QAction *actGameContinue = nullptr;
+    QAction *actSkip = nullptr;
+    QAction *actAutoAdvance = nullptr;
+    QAction *actHistory = nullptr;
+    QAction *actSkipUnread = nullptr;
+    THistoryView *FHistoryView = nullptr;
+    // Ctrl held alone this long skips; a shortcut's Ctrl is let go or joined by a key sooner.
+    static constexpr int SkipHoldMs = 300;
+    QTimer *FSkipHold = nullptr;
+
+    // Saves the place into path; false (with the failure shown) when it could not be.
+    bool SaveTo(const QString &path, const QString &done);
+    // Loads the save at path; a failure is shown and the story goes on as it was.
+    bool LoadFrom(const QString &path, const QString &done);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -120,6 +142,15 @@ private:
     void actFlowJumpToExecute();
     void actDependenciesExecute();
     void BuildDebugActions();
+    // Saves, skip, auto-advance and the history.
+    void BuildReadingActions();
+    void actSaveExecute();
+    void actLoadSaveExecute();
+    // The quick slot's time in the menu, and whether a place to continue from is kept.
+    void UpdateSaveActions();
+    // The place kept when the window closes; none once the story has ended.
+    void KeepPlaceOnClose();
+    void ShowHistory();
     void actToggleBreakpointExecute();
 
     std::unique_ptr<TSystemClock> FOwnClock;

@@ -75,6 +75,7 @@ void TForm_Main::BuildActions()
     actFlowJumpTo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
     connect(actFlowJumpTo, &QAction::triggered, this, [this] { actFlowJumpToExecute(); });
     BuildDebugActions();
+    BuildReadingActions();
     // Held by the window too, so their keys work in full screen, where the menus are hidden.
     addActions({ actLoad, actExit, actShowScript, actShowConsole, actShowTools, actFullscreen,
         actDependencies, actFlowRestart, actFlowJumpTo, actReload, actToggleBreakpoint, actContinue,
@@ -131,11 +132,22 @@ void TForm_Main::BuildMenus()
     mSettings->addAction(actShowTools);
     mSettings->addSeparator();
     mSettings->addAction(actSkipMissingFiles);
+    mSettings->addAction(actSkipUnread);
     mGame = menuBar()->addMenu(QStringLiteral("Game"));
     mGame->addAction(actFlowRestart);
     // An item of the game menu that has never done anything; kept where users know it.
     mGame->addAction(QStringLiteral("Next"));
     mGame->addAction(actFlowJumpTo);
+    mGame->addSeparator();
+    mGame->addAction(actGameContinue);
+    mGame->addAction(actSave);
+    mGame->addAction(actLoadSave);
+    mGame->addAction(actQuickSave);
+    mGame->addAction(actQuickLoad);
+    mGame->addSeparator();
+    mGame->addAction(actSkip);
+    mGame->addAction(actAutoAdvance);
+    mGame->addAction(actHistory);
     mDebug = menuBar()->addMenu(QStringLiteral("Debug"));
     mDebug->addAction(actToggleBreakpoint);
     mDebug->addSeparator();

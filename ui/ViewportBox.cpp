@@ -196,3 +196,11 @@ void TCommandEdit::ShowHistory(qsizetype index)
     FHistoryIndex = index;
     setText(index == FHistory.size() ? FDraft : FHistory.at(index));
 }
+
+void TViewportBox::wheelEvent(QWheelEvent *event)
+{
+    if (event->angleDelta().y() > 0 && OnWheelUp) {
+        OnWheelUp();
+    }
+    event->accept();
+}

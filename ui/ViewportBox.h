@@ -27,11 +27,15 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 public:
     // Where the story's picture lies in the box: the largest rectangle of the virtual
     // screen's shape, centred; the rest is black.
     QRect PictureRect() const { return FPicture; }
+
+    // The wheel turned up over the story: the text history opens.
+    std::function<void()> OnWheelUp;
 
 private:
     void FrameChanged(bool now, const QRect &area);

@@ -199,8 +199,10 @@ void TstWindow::actions()
     }
     QCOMPARE(menus,
         (QStringList { "File: Load script, Reload script, Dependencies, -, Fullscreen, -, Exit",
-            "Settings: Show Script, Console, Tools, -, Skip Missing Files",
-            "Game: Restart, Next, Jump To...",
+            "Settings: Show Script, Console, Tools, -, Skip Missing Files, Skip unread text",
+            "Game: Restart, Next, Jump To..., -, Continue, Save..., Load..., Quick Save, Quick "
+            "Load, -, "
+            "Skip, Auto-advance, History",
             "Debug: Toggle Breakpoint, -, Continue, Step, Step Into, Step Out" }));
     for (QAction *action : { FWindow->actShowScript, FWindow->actShowConsole, FWindow->actShowTools,
              FWindow->actSkipMissingFiles }) {
@@ -497,7 +499,9 @@ void TstWindow::gameMenu()
         for (QAction *action : FWindow->mGame->actions()) {
             items.append(action->text());
         }
-        QCOMPARE(items, (QStringList { "Restart", "Next", "Jump To..." }));
+        QCOMPARE(items,
+            (QStringList { "Restart", "Next", "Jump To...", "", "Continue", "Save...", "Load...",
+                "Quick Save", "Quick Load", "", "Skip", "Auto-advance", "History" }));
         QVERIFY(FWindow->actFlowRestart->isVisible());
         QCOMPARE(FWindow->actFlowJumpTo->isVisible(), debug);
     }
