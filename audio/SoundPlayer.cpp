@@ -118,6 +118,7 @@ void TSoundPlayer::PlayMusic(const QString &fileName, bool fade, uint8_t volume)
 
 void TSoundPlayer::StartMusic(const QString &fileName, bool fade, uint8_t volume, int64_t startMs)
 {
+    ApplyPending();
     FOutput->SetIdle(false);
     std::shared_ptr<TMusicStream> stream;
     if (!fileName.isEmpty()) {
@@ -155,6 +156,7 @@ void TSoundPlayer::StartMusic(const QString &fileName, bool fade, uint8_t volume
 
 void TSoundPlayer::SetMusicVolume(uint8_t volume, bool fade)
 {
+    ApplyPending();
     Pump();
     const bool wasFading = Fading();
     FMusicTargetVolume = volume;
@@ -169,6 +171,7 @@ void TSoundPlayer::SetMusicVolume(uint8_t volume, bool fade)
 
 void TSoundPlayer::PlayBgSound(const QString &fileName, bool once, uint8_t volume)
 {
+    ApplyPending();
     FOutput->SetIdle(false);
     Pump();
     if (fileName.isEmpty()) {
@@ -189,6 +192,7 @@ void TSoundPlayer::PlayBgSound(const QString &fileName, bool once, uint8_t volum
 
 void TSoundPlayer::SetBgSoundVolume(uint8_t volume)
 {
+    ApplyPending();
     Pump();
     FBgSoundVolume = volume;
     FMixer->SetVolume(TAudioMixer::BgSoundChannel, volume);
@@ -201,6 +205,7 @@ void TSoundPlayer::PlayEffect(const QString &fileName, uint8_t volume)
 
 void TSoundPlayer::StartEffect(const QString &fileName, uint8_t volume, double startMs)
 {
+    ApplyPending();
     FOutput->SetIdle(false);
     Pump();
     const auto sample
@@ -215,12 +220,16 @@ void TSoundPlayer::StartEffect(const QString &fileName, uint8_t volume, double s
 
 void TSoundPlayer::StopEffect()
 {
+    ApplyPending();
     Pump();
     FMixer->Stop(TAudioMixer::EffectChannel);
 }
 
 bool TSoundPlayer::IsEffectPlaying() const
 {
+    if (FPending) {
+        return !FPending->Effect.isEmpty();
+    }
     Pump();
     return FMixer->IsPlaying(TAudioMixer::EffectChannel);
 }
@@ -232,6 +241,7 @@ bool TSoundPlayer::Fading() const
 
 void TSoundPlayer::UpdateFades()
 {
+    ApplyPending();
     Pump();
     const uint32_t now = FClock->Ticks();
     if (!Fading()) {
@@ -276,6 +286,18 @@ void TSoundPlayer::StopStream(std::shared_ptr<TMusicStream> &stream, int channel
 
 TSoundState TSoundPlayer::State() const
 {
+    if (FPending) {
+        // As it would play by now.
+        TSoundState state = *FPending;
+        const uint32_t elapsed = FClock->Ticks() - FPendingTick;
+        if (!state.Music.isEmpty()) {
+            state.MusicMs += elapsed;
+        }
+        if (!state.Effect.isEmpty()) {
+            state.EffectMs += elapsed;
+        }
+        return state;
+    }
     TSoundState state;
     if (FMusicStream) {
         state.Music = FMusicFile;
@@ -297,6 +319,26 @@ TSoundState TSoundPlayer::State() const
 }
 
 void TSoundPlayer::SetState(const TSoundState &state)
+{
+    FPending = state;
+    FPendingTick = FClock->Ticks();
+}
+
+void TSoundPlayer::ApplyPending()
+{
+    if (!FPending) {
+        return;
+    }
+    TSoundState state = std::move(*FPending);
+    FPending.reset();
+    // The state began to play when it was given.
+    const uint32_t elapsed = FClock->Ticks() - FPendingTick;
+    state.MusicMs += elapsed;
+    state.EffectMs += elapsed;
+    ApplyState(state);
+}
+
+void TSoundPlayer::ApplyState(const TSoundState &state)
 {
     StopEffect();
     const bool sameMusic = FMusicStream && state.Music == FMusicFile;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include <QString>
 
@@ -74,13 +75,16 @@ public:
 
     // A fade running is taken at its end.
     TSoundState State() const;
-    // Starts what the state plays where it differs from what plays now (music and the
-    // effect at their places), stopping what it does not play. Fails as PlayMusic,
-    // PlayBgSound and PlayEffect do.
+    // Plays what the state plays from the next UpdateFades (or sound call) on, as if it had
+    // started when it was given: what differs from what plays now starts (music and the
+    // effect at their places), what the state does not play stops. A state given back and
+    // replaced before then opens no file. Applying it fails as PlayMusic, PlayBgSound and
+    // PlayEffect do.
     void SetState(const TSoundState &state);
 
-    // Whether a fade runs, so UpdateFades is due again within one step.
-    bool IsFading() const { return Fading(); }
+    // Whether a fade runs (or a state waits to be played), so UpdateFades is due again
+    // within one step.
+    bool IsFading() const { return Fading() || FPending.has_value(); }
 
     // How often UpdateFades is due while a fade runs.
     static constexpr uint32_t FadeStepMs = 8;
@@ -109,6 +113,8 @@ private:
 
     void StartMusic(const QString &fileName, bool fade, uint8_t volume, int64_t startMs);
     void StartEffect(const QString &fileName, uint8_t volume, double startMs);
+    void ApplyPending();
+    void ApplyState(const TSoundState &state);
 
     std::shared_ptr<TMusicStream> FMusicStream;
     QString FMusicFile;
@@ -116,6 +122,9 @@ private:
     QString FEffectFile;
     uint8_t FEffectVolume = 0;
     std::shared_ptr<TSampleSource> FEffect;
+    // A state given back and not played yet, and when it was given.
+    std::optional<TSoundState> FPending;
+    uint32_t FPendingTick = 0;
     bool FBgSoundOnce = false;
     uint8_t FBgSoundVolume = 0;
     std::shared_ptr<TMusicStream> FFadingStream;

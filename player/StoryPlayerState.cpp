@@ -35,7 +35,8 @@ void TStoryPlayer::RestoreState(const TStoryState &state)
 
 void TStoryPlayer::ApplyState(const TStoryState &state)
 {
-    // The sound first: a file that cannot be played fails before anything else changed.
+    // The sound starts with the next pass, so a state replaced at once opens no file; a
+    // file that cannot be played then is reported like any failure of the pass.
     FSoundPlayer->SetState(state.Sound);
     // The product's globals come with it; the same product (in any case) changes nothing.
     if (state.Product.isEmpty()) {
