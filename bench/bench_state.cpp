@@ -17,10 +17,11 @@ const QString ExampleStory = QStringLiteral(QIV_SOURCE_DIR "/examples/story/stor
 // its waits.
 struct TPlayed
 {
+    // Outlives the player, which unlocks the product's folder in it when it goes.
+    QTemporaryDir Data;
     TManualClock Clock;
     std::unique_ptr<TStoryPlayer> Player;
     QList<TStoryState> States;
-    QTemporaryDir Data;
 
     TPlayed()
     {
@@ -67,8 +68,9 @@ void BM_TakeState(benchmark::State &state)
     state.counters["states"] = double(played.States.size());
 }
 
-// Each state after the one before it, round the story: every layer, the music and the
-// background sound change as they do between the story's waits.
+// Each state after the one before it, round the story: every layer changes as it does
+// between the story's waits. The sound a state brings starts with the next pass, which a
+// state replaced at once never reaches.
 void BM_RestoreState(benchmark::State &state)
 {
     TPlayed &played = Played();

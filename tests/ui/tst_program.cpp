@@ -293,6 +293,16 @@ void TstProgram::helpAndVersion()
     run = RunPlayer({ "--fast" }, QString(), 30000, noDisplay);
     QCOMPARE(run.ExitCode, 2);
     QVERIFY(run.ErrLines.contains("Unknown option: --fast"));
+
+    // Where to start is said once.
+    for (const auto &[args, error] :
+        { std::pair { QStringList { "--continue" }, QString("--continue needs a script") },
+            std::pair { QStringList { "--continue", "story.qiv", "harbour" },
+                QString("--continue and a label both say where to start") } }) {
+        run = RunPlayer(args, QString(), 30000, noDisplay);
+        QCOMPARE(run.ExitCode, 2);
+        QVERIFY2(run.ErrLines.contains(error), qPrintable(run.ErrLines.join('\n')));
+    }
 }
 
 void TstProgram::badScripts_data()
