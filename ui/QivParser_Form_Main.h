@@ -144,8 +144,8 @@ private:
     void BuildDebugActions();
     // Saves, skip, auto-advance and the history.
     void BuildReadingActions();
-    void actSaveExecute();
-    void actLoadSaveExecute();
+    // The page of save slots, to save into one (save) or to load one.
+    void OpenSaveSlots(bool save);
     // The quick slot's time in the menu, and whether a place to continue from is kept.
     void UpdateSaveActions();
     // The place kept when the window closes; none once the story has ended.

@@ -18,11 +18,29 @@
 
 namespace {
 
-// The reader's choices that outlive a story: skip unread text, auto-advance.
-QSettings ReadingSettings()
+// The reader's choices that outlive a story (skip unread text, auto-advance), in the data
+// folder; without one they last as long as the window.
+QString ReadingSettingsPath()
 {
-    return QSettings(
-        AppDataFolder() + QStringLiteral("/QivParser/reading.ini"), QSettings::IniFormat);
+    try {
+        return AppDataFolder() + QStringLiteral("/QivParser/reading.ini");
+    } catch (const EQivError &) {
+        return QString();
+    }
+}
+
+bool ReadingSetting(const QString &key)
+{
+    const QString path = ReadingSettingsPath();
+    return !path.isEmpty() && QSettings(path, QSettings::IniFormat).value(key, false).toBool();
+}
+
+void KeepReadingSetting(const QString &key, bool value)
+{
+    const QString path = ReadingSettingsPath();
+    if (!path.isEmpty()) {
+        QSettings(path, QSettings::IniFormat).setValue(key, value);
+    }
 }
 
 QAction *ReadingAction(QObject *parent, const char *name, const QString &caption,
@@ -41,10 +59,10 @@ void TForm_Main::BuildReadingActions()
 {
     actSave = ReadingAction(
         this, "actSave", QStringLiteral("Save..."), QKeySequence(Qt::CTRL | Qt::Key_S));
-    connect(actSave, &QAction::triggered, this, [this] { actSaveExecute(); });
+    connect(actSave, &QAction::triggered, this, [this] { OpenSaveSlots(true); });
     actLoadSave = ReadingAction(
         this, "actLoadSave", QStringLiteral("Load..."), QKeySequence(Qt::CTRL | Qt::Key_L));
-    connect(actLoadSave, &QAction::triggered, this, [this] { actLoadSaveExecute(); });
+    connect(actLoadSave, &QAction::triggered, this, [this] { OpenSaveSlots(false); });
     actQuickSave = ReadingAction(this, "actQuickSave", QStringLiteral("Quick Save"),
         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     connect(actQuickSave, &QAction::triggered, this, [this] {
@@ -69,7 +87,7 @@ void TForm_Main::BuildReadingActions()
         = ReadingAction(this, "actAutoAdvance", QStringLiteral("Auto-advance"), Qt::Key_A, true);
     connect(actAutoAdvance, &QAction::toggled, this, [this](bool checked) {
         FPlayer->Reading().SetAutoAdvance(checked);
-        ReadingSettings().setValue(QStringLiteral("AutoAdvance"), checked);
+        KeepReadingSetting(QStringLiteral("AutoAdvance"), checked);
     });
     actHistory = ReadingAction(this, "actHistory", QStringLiteral("History"), Qt::Key_H);
     connect(actHistory, &QAction::triggered, this, [this] { ShowHistory(); });
@@ -78,15 +96,10 @@ void TForm_Main::BuildReadingActions()
     actSkipUnread->setCheckable(true);
     connect(actSkipUnread, &QAction::toggled, this, [this](bool checked) {
         FPlayer->Reading().SetSkipUnread(checked);
-        ReadingSettings().setValue(QStringLiteral("SkipUnread"), checked);
+        KeepReadingSetting(QStringLiteral("SkipUnread"), checked);
     });
-    try {
-        QSettings settings = ReadingSettings();
-        actSkipUnread->setChecked(settings.value(QStringLiteral("SkipUnread"), false).toBool());
-        actAutoAdvance->setChecked(settings.value(QStringLiteral("AutoAdvance"), false).toBool());
-    } catch (const EQivError &e) {
-        FPlayer->Log(e.Message());
-    }
+    actSkipUnread->setChecked(ReadingSetting(QStringLiteral("SkipUnread")));
+    actAutoAdvance->setChecked(ReadingSetting(QStringLiteral("AutoAdvance")));
     addActions(
         { actSave, actLoadSave, actQuickSave, actQuickLoad, actSkip, actAutoAdvance, actHistory });
 
@@ -155,29 +168,24 @@ bool TForm_Main::LoadFrom(const QString &path, const QString &done)
     return loaded;
 }
 
-void TForm_Main::actSaveExecute()
+void TForm_Main::OpenSaveSlots(bool save)
 {
     if (!FPlayer->Saves().Store().HasStory()) {
-        FPlayer->Log(QStringLiteral("No story is open to save."));
+        FPlayer->Log(save ? QStringLiteral("No story is open to save.")
+                          : QStringLiteral("No story is open to load a save into."));
         return;
     }
-    TSaveSlotsDialog dialog(TSaveSlotsDialog::TMode::Save, FPlayer->Saves().Slots(), this);
-    if (dialog.exec() == QDialog::Accepted && dialog.Chosen() > 0) {
-        SaveTo(FPlayer->Saves().Store().SlotPath(dialog.Chosen()),
-            QStringLiteral("Saved in slot %1.").arg(dialog.Chosen()));
-    }
-}
-
-void TForm_Main::actLoadSaveExecute()
-{
-    if (!FPlayer->Saves().Store().HasStory()) {
-        FPlayer->Log(QStringLiteral("No story is open to load a save into."));
+    TSaveSlotsDialog dialog(save ? TSaveSlotsDialog::TMode::Save : TSaveSlotsDialog::TMode::Load,
+        FPlayer->Saves().Slots(), this);
+    if (dialog.exec() != QDialog::Accepted || dialog.Chosen() <= 0) {
         return;
     }
-    TSaveSlotsDialog dialog(TSaveSlotsDialog::TMode::Load, FPlayer->Saves().Slots(), this);
-    if (dialog.exec() == QDialog::Accepted && dialog.Chosen() > 0) {
-        LoadFrom(FPlayer->Saves().Store().SlotPath(dialog.Chosen()),
-            QStringLiteral("Slot %1 loaded.").arg(dialog.Chosen()));
+    const int slot = dialog.Chosen();
+    const QString path = FPlayer->Saves().Store().SlotPath(slot);
+    if (save) {
+        SaveTo(path, QStringLiteral("Saved in slot %1.").arg(slot));
+    } else {
+        LoadFrom(path, QStringLiteral("Slot %1 loaded.").arg(slot));
     }
 }
 
