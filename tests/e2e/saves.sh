@@ -18,9 +18,17 @@ pixel() {
   /usr/bin/convert "$work/$2.png" -format "%[fx:int(255*p{$1}.r)],%[fx:int(255*p{$1}.g)],%[fx:int(255*p{$1}.b)]" info:
 }
 
-click() {
-  xdotool mousemove --window "$window" 400 200 click 1
-  sleep 0.4
+# Clicks until the log shows the line one more time than before: a click that only finishes
+# the typing of a page does not move on.
+click_until() {
+  local before
+  before=$(grep -cxF "$1" "$work/log" || true)
+  for _ in $(seq 5); do
+    xdotool mousemove --window "$window" 400 200 click 1
+    sleep 0.4
+    (($(grep -cxF "$1" "$work/log" || true) > before)) && return 0
+  done
+  fail "clicks did not bring: $1"
 }
 
 cat >"$work/story/story.qiv" <<'STORY'
@@ -37,12 +45,11 @@ STORY
 start_player --log --no-error-box "$work/story/story.qiv"
 xdotool mousemove --window "$window" 400 200
 sleep 0.5
-# Each page has typed out by the time of the click, which moves on.
-click
+click_until "Setting bg: blue"
 # On the second page, over blue: a quick save, then on to the third page over green.
 xdotool key ctrl+shift+s
 logged "Quick save made."
-click
+click_until "Setting bg: lime"
 [[ "$(pixel 400,100 third)" == "0,255,0" ]] || fail "the third page is not over green"
 xdotool key ctrl+shift+l
 logged "Quick save loaded."
