@@ -172,6 +172,12 @@ int TLineMap::LineOf(int line) const
     return line < 0 ? -1 : FMap.at(line);
 }
 
+QString TLineMap::FallbackText(const QString &label, int line)
+{
+    return label.isEmpty() ? QStringLiteral("the start")
+                           : QStringLiteral("#%1 (line %2)").arg(label, QString::number(line + 1));
+}
+
 int TLineMap::PlaceOf(int line, QString *label) const
 {
     if (label) {

@@ -25,6 +25,10 @@ public:
     // name (without "#") when the place fell back to one, and empty otherwise.
     int PlaceOf(int line, QString *label = nullptr) const;
 
+    // How messages name where a place fell back to: "#label (line N)" (line from 0 here,
+    // from 1 in the text), or "the start" without a label.
+    static QString FallbackText(const QString &label, int line);
+
 private:
     QStringList FBefore;
     QList<int> FMap;

@@ -7,16 +7,6 @@
 #include "QivErrors.h"
 #include "StoryDebugger.h"
 
-namespace {
-
-QString FallbackText(const QString &label, int line)
-{
-    return label.isEmpty() ? QStringLiteral("the start")
-                           : QStringLiteral("#%1 (line %2)").arg(label, QString::number(line + 1));
-}
-
-} // namespace
-
 void TStoryDebugger::ReloadScript()
 {
     if (FDoc.ScriptPath().isEmpty()) {
@@ -42,7 +32,7 @@ void TStoryDebugger::ReloadScript()
             FListener.Log(
                 QStringLiteral("Reloaded: line %1, where a call was to return, is gone; it returns "
                                "to %2.")
-                    .arg(QString::number(line + 1), FallbackText(label, mapped)));
+                    .arg(QString::number(line + 1), TLineMap::FallbackText(label, mapped)));
         }
         line = mapped;
     }
@@ -64,8 +54,9 @@ void TStoryDebugger::ReloadScript()
     QString label;
     const int newCursor = map.PlaceOf(cursor, &label);
     if (map.LineOf(cursor) < 0) {
-        FListener.Log(QStringLiteral("Reloaded: line %1 is gone; the story goes on from %2.")
-                          .arg(QString::number(cursor + 1), FallbackText(label, newCursor)));
+        FListener.Log(
+            QStringLiteral("Reloaded: line %1 is gone; the story goes on from %2.")
+                .arg(QString::number(cursor + 1), TLineMap::FallbackText(label, newCursor)));
     } else {
         FListener.Log(QStringLiteral("Reloaded: line %1 is now line %2.")
                           .arg(QString::number(cursor + 1), QString::number(newCursor + 1)));

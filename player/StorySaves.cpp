@@ -182,9 +182,7 @@ void TStorySaves::LoadFrom(const QString &path)
             FPlayer.Log(QStringLiteral("The saved line %1 is gone from the script; the story goes "
                                        "on from %2.")
                             .arg(QString::number(state.Place.Line + 1),
-                                label.isEmpty() ? QStringLiteral("the start")
-                                                : QStringLiteral("#%1 (line %2)")
-                                                      .arg(label, QString::number(line + 1))));
+                                TLineMap::FallbackText(label, line)));
             // Whatever the story waited for there is gone with the line.
             state.RunState = rsRunning;
             state.WaitMs = 0;
@@ -207,18 +205,13 @@ void TStorySaves::LoadFrom(const QString &path)
     FPlayer.RestoreState(state);
 }
 
-bool TStorySaves::Exists(const QString &path)
-{
-    return FileExists(path);
-}
-
 QList<TStorySaves::TSlot> TStorySaves::Slots() const
 {
     QList<TSlot> slots;
     for (int i = 1; i <= TSaveStore::SlotCount; ++i) {
         TSlot &slot = slots.emplace_back();
         const QString path = FStore.SlotPath(i);
-        if (!FStore.HasStory() || !Exists(path)) {
+        if (!FStore.HasStory() || !FileExists(path)) {
             continue;
         }
         try {

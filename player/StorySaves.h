@@ -44,8 +44,6 @@ public:
     };
 
     QList<TSlot> Slots() const;
-    // Whether a file is there at path.
-    static bool Exists(const QString &path);
 
     // The first words of a page as the reader sees them, markup taken out.
     static QString FirstWords(const QString &text, int maxChars = 60);

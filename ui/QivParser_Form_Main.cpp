@@ -21,6 +21,7 @@
 
 #include "CharsPage.h"
 #include "ConsoleLog.h"
+#include "FilenameUtils.h"
 #include "InfoPage.h"
 #include "LabelsPage.h"
 #include "QivParser_Form_VarEdit.h"
@@ -318,7 +319,7 @@ void TForm_Main::Startup(const TAppOptions &options)
         }
         if (options.Continue) {
             const QString place = FPlayer->Saves().Store().ContinuePath();
-            if (TStorySaves::Exists(place)) {
+            if (FileExists(place)) {
                 FPlayer->Saves().LoadFrom(place);
                 FPlayer->Log(QStringLiteral("Going on where the window last closed."));
             } else {

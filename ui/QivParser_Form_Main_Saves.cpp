@@ -198,7 +198,7 @@ void TForm_Main::UpdateSaveActions()
     actQuickSave->setEnabled(story);
     QString quick = QStringLiteral("Quick Load");
     bool hasQuick = false;
-    if (story && TStorySaves::Exists(store.QuickPath())) {
+    if (story && FileExists(store.QuickPath())) {
         hasQuick = true;
         try {
             const TSaveInfo info = TSaveFile::Load(store.QuickPath()).Info;
@@ -210,7 +210,7 @@ void TForm_Main::UpdateSaveActions()
     }
     actQuickLoad->setText(quick);
     actQuickLoad->setEnabled(hasQuick);
-    actGameContinue->setEnabled(story && TStorySaves::Exists(store.ContinuePath()));
+    actGameContinue->setEnabled(story && FileExists(store.ContinuePath()));
 }
 
 void TForm_Main::KeepPlaceOnClose()
@@ -226,6 +226,7 @@ void TForm_Main::KeepPlaceOnClose()
         return;
     }
     FPlayer->Guarded([&] { FPlayer->Saves().SaveTo(store.ContinuePath()); });
+    FPlayer->ShowQueuedErrors();
 }
 
 void TForm_Main::ShowHistory()
