@@ -21,7 +21,10 @@ TStoryPlayer::TStoryPlayer(TClock *clock, std::unique_ptr<TAudioOutput> audio, Q
     InstallFontSubstitutions();
 
     FParser = std::make_unique<TQivParser>();
-    FParser->FOnLoaded = [this](TQivParser *doc) { Q_EMIT ScriptLoaded(doc->Lines()); };
+    FParser->FOnLoaded = [this](TQivParser *doc) {
+        FLinesRun.assign(static_cast<size_t>(doc->LineCount()), 0);
+        Q_EMIT ScriptLoaded(doc->Lines());
+    };
     FParser->FOnStackChanged = [this](TQivParser *) { Q_EMIT StackChanged(); };
     FParser->FOnCursorChanged
         = [this](TQivParser *doc) { Q_EMIT CursorChanged(doc->CurrentLine()); };
@@ -29,7 +32,10 @@ TStoryPlayer::TStoryPlayer(TClock *clock, std::unique_ptr<TAudioOutput> audio, Q
         TStoryDebugger::TListener { [this](const QString &line) { Log(line); },
             [this] { Q_EMIT BreakpointsChanged(); },
             [this](int line) { Q_EMIT PauseChanged(line); },
-            [this](const QStringList &lines) { Q_EMIT ScriptLoaded(lines); } });
+            [this](const QStringList &lines) {
+                FLinesRun.assign(static_cast<size_t>(lines.size()), 0);
+                Q_EMIT ScriptLoaded(lines);
+            } });
     FVars = std::make_unique<TQivVariables>();
     FGlobals = std::make_unique<TGlobalsStore>(*FVars, [this](const QString &line) { Log(line); });
     FCommands = std::make_unique<TCommandManager>();

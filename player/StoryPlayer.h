@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QObject>
 #include <QPoint>
@@ -147,6 +148,14 @@ public:
 
     bool InTextBlock() const { return FInTextBlock; }
 
+    // How often each line of the script was played since it was opened or reloaded.
+    const std::vector<uint32_t> &LinesRun() const { return FLinesRun; }
+
+    // Lines played since the player was made, and the last one played (-1 before any).
+    uint64_t LinesExecuted() const { return FLinesExecuted; }
+
+    int LastLine() const { return FLastLine; }
+
     const TQivParser &Document() const { return *FParser; }
 
     const TQivVariables &Variables() const { return *FVars; }
@@ -285,4 +294,7 @@ private:
     bool FClosing = false;
     bool FVarsBatch = false;
     bool FVarsDirty = false;
+    std::vector<uint32_t> FLinesRun;
+    uint64_t FLinesExecuted = 0;
+    int FLastLine = -1;
 };

@@ -54,6 +54,12 @@ void TStoryPlayer::Step()
         if (FDebugger->Watching() && FDebugger->PauseBefore(doc.CurrentLine(), FInTextBlock)) {
             return;
         }
+        FLastLine = doc.CurrentLine();
+        ++FLinesExecuted;
+        // Sized with every load and reload; a script set without either is not counted.
+        if (static_cast<size_t>(FLastLine) < FLinesRun.size()) {
+            ++FLinesRun[static_cast<size_t>(FLastLine)];
+        }
         // A copy: a command may load another script while this line is in use.
         const QString line = doc.Lines().at(doc.CurrentLine());
         switch (LineKind(line, FInTextBlock)) {

@@ -9,7 +9,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 packages=(
   build-essential cmake ninja-build pkg-config clang-format clang libclang-rt-14-dev
   qt6-base-dev libgl-dev libsndfile1-dev libsdl2-dev libbenchmark-dev
-  fonts-dejavu-core fonts-dejavu-extra xvfb xauth xdotool imagemagick sox
+  fonts-dejavu-core fonts-dejavu-extra xvfb xauth xdotool imagemagick sox lcov graphviz
 )
 
 missing=()
