@@ -118,6 +118,14 @@ void TSoundPlayer::PlayMusic(const QString &fileName, bool fade, uint8_t volume)
 
 void TSoundPlayer::StartMusic(const QString &fileName, bool fade, uint8_t volume, int64_t startMs)
 {
+    if (FSilent) {
+        if (!fileName.isEmpty()) {
+            CheckFile(fileName, false);
+        }
+        FSilentState.Music = fileName;
+        FSilentState.MusicVolume = volume;
+        return;
+    }
     ApplyPending();
     FOutput->SetIdle(false);
     std::shared_ptr<TMusicStream> stream;
@@ -156,6 +164,10 @@ void TSoundPlayer::StartMusic(const QString &fileName, bool fade, uint8_t volume
 
 void TSoundPlayer::SetMusicVolume(uint8_t volume, bool fade)
 {
+    if (FSilent) {
+        FSilentState.MusicVolume = volume;
+        return;
+    }
     ApplyPending();
     Pump();
     const bool wasFading = Fading();
@@ -171,6 +183,15 @@ void TSoundPlayer::SetMusicVolume(uint8_t volume, bool fade)
 
 void TSoundPlayer::PlayBgSound(const QString &fileName, bool once, uint8_t volume)
 {
+    if (FSilent) {
+        if (!fileName.isEmpty()) {
+            CheckFile(fileName, true);
+        }
+        FSilentState.BgSound = fileName;
+        FSilentState.BgSoundOnce = once;
+        FSilentState.BgSoundVolume = volume;
+        return;
+    }
     ApplyPending();
     FOutput->SetIdle(false);
     Pump();
@@ -192,6 +213,10 @@ void TSoundPlayer::PlayBgSound(const QString &fileName, bool once, uint8_t volum
 
 void TSoundPlayer::SetBgSoundVolume(uint8_t volume)
 {
+    if (FSilent) {
+        FSilentState.BgSoundVolume = volume;
+        return;
+    }
     ApplyPending();
     Pump();
     FBgSoundVolume = volume;
@@ -205,6 +230,10 @@ void TSoundPlayer::PlayEffect(const QString &fileName, uint8_t volume)
 
 void TSoundPlayer::StartEffect(const QString &fileName, uint8_t volume, double startMs)
 {
+    if (FSilent) {
+        CheckFile(fileName, true);
+        return;
+    }
     ApplyPending();
     FOutput->SetIdle(false);
     Pump();
@@ -227,6 +256,9 @@ void TSoundPlayer::StopEffect()
 
 bool TSoundPlayer::IsEffectPlaying() const
 {
+    if (FSilent) {
+        return false;
+    }
     if (FPending) {
         return !FPending->Effect.isEmpty();
     }
@@ -286,6 +318,9 @@ void TSoundPlayer::StopStream(std::shared_ptr<TMusicStream> &stream, int channel
 
 TSoundState TSoundPlayer::State() const
 {
+    if (FSilent) {
+        return FSilentState;
+    }
     if (FPending) {
         // As it would play by now.
         TSoundState state = *FPending;
@@ -320,6 +355,10 @@ TSoundState TSoundPlayer::State() const
 
 void TSoundPlayer::SetState(const TSoundState &state)
 {
+    if (FSilent) {
+        FSilentState = state;
+        return;
+    }
     FPending = state;
     FPendingTick = FClock->Ticks();
 }

@@ -97,6 +97,11 @@ public:
     // a background sound, which is decoded whole, rather than music, which is streamed.
     static void CheckFile(const QString &fileName, bool sample);
 
+    // Silent, the player checks each file as playing it would (CheckFile) and keeps what
+    // plays, but decodes and plays nothing: an effect ends as it starts. For playing a story
+    // in story time, where nothing is heard.
+    void SetSilent(bool silent) { FSilent = silent; }
+
 private:
     bool Fading() const;
     void FadeStep();
@@ -136,4 +141,7 @@ private:
     int FFadeChannel = 10;
     // Clock time up to which fade steps have been applied.
     uint32_t FFadeTick = 0;
+    bool FSilent = false;
+    // Silent: what plays.
+    TSoundState FSilentState;
 };

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +45,9 @@ QString NotARegularFile(const QString &path)
 
 namespace {
 
+// The explorer reads folders from several threads at once.
+std::mutex FolderCacheLock;
+
 QHash<QString, QStringList> &FolderCache()
 {
     static QHash<QString, QStringList> cache;
@@ -56,8 +60,9 @@ QStringList ListFolder(const QString &folder)
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-const QStringList &FolderEntries(const QString &folder)
+QStringList FolderEntries(const QString &folder)
 {
+    const std::lock_guard lock(FolderCacheLock);
     auto &cache = FolderCache();
     auto it = cache.find(folder);
     if (it == cache.end()) {
@@ -70,6 +75,7 @@ const QStringList &FolderEntries(const QString &folder)
 
 void ClearFolderCache()
 {
+    const std::lock_guard lock(FolderCacheLock);
     FolderCache().clear();
 }
 

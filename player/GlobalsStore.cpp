@@ -49,10 +49,49 @@ TGlobalsStore::TGlobalsStore(TQivVariables &vars, std::function<void(const QStri
 
 TGlobalsStore::~TGlobalsStore() = default;
 
+namespace {
+
+QString ProductKey(const QString &company, const QString &name)
+{
+    return (company + QLatin1Char('/') + name).toCaseFolded();
+}
+
+} // namespace
+
+void TGlobalsStore::Detach(bool readSaved)
+{
+    Release();
+    FCompany.clear();
+    FName.clear();
+    FFolder.clear();
+    FDetached = true;
+    FReadSaved = readSaved;
+    FDetachedSaves.clear();
+    FReadFolders.clear();
+}
+
 void TGlobalsStore::Load()
 {
     if (!HasProduct()) {
         throw EQivError(QStringLiteral("Product info is not set."));
+    }
+    if (FDetached) {
+        const QString key = ProductKey(FCompany, FName);
+        auto saved = FDetachedSaves.constFind(key);
+        if (saved == FDetachedSaves.constEnd() && FReadSaved) {
+            auto read = FReadFolders.constFind(key);
+            if (read == FReadFolders.constEnd()) {
+                TQivVariables file;
+                const QString path = FFolder + GlobalsFile;
+                if (FileExists(path)) {
+                    file.LoadFromFile(path);
+                }
+                read = FReadFolders.insert(key, file.Items());
+            }
+            saved = FDetachedSaves.insert(key, *read);
+        }
+        FVars.SetItems(saved == FDetachedSaves.constEnd() ? QList<TQivVariable>() : *saved);
+        return;
     }
     FVars.ClearAll();
     const QString path = FFolder + GlobalsFile;
@@ -65,6 +104,12 @@ void TGlobalsStore::Save()
 {
     if (!HasProduct()) {
         throw EQivError(QStringLiteral("Product info is not set."));
+    }
+    if (FDetached) {
+        QList<TQivVariable> globals = FVars.Items();
+        globals.removeIf([](const TQivVariable &var) { return !IsGlobalName(var.Name); });
+        FDetachedSaves.insert(ProductKey(FCompany, FName), globals);
+        return;
     }
     // The copy that holds the product's lock saves for it; this one says so every time.
     if (FReadOnly) {
@@ -134,6 +179,10 @@ void TGlobalsStore::OpenFolder()
     }
     folder += QLatin1Char('/');
     FFolder = folder;
+    if (FDetached) {
+        Load();
+        return;
+    }
     MakeFolder(folder);
     Lock();
     Load();

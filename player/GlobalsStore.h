@@ -6,10 +6,16 @@
 #include <functional>
 #include <memory>
 
+#include <QList>
+#include <QMap>
 #include <QString>
 
+#include "QivVariables.h"
+
 class QLockFile;
-class TQivVariables;
+
+// The globals each product saved, by product ("company/name" in lower case).
+using TSavedGlobals = QMap<QString, QList<TQivVariable>>;
 
 class TGlobalsStore
 {
@@ -38,6 +44,16 @@ public:
 
     const QString &ProductFolder() const { return FFolder; }
 
+    // Detached, the store never touches a product's folder: saving keeps the globals in
+    // memory and loading takes them from there, so a story can be played over and over
+    // without changing what the reader saved. readSaved: what is not in memory yet is read
+    // (never written) from the product's folder.
+    void Detach(bool readSaved);
+
+    const TSavedGlobals &DetachedSaves() const { return FDetachedSaves; }
+
+    void SetDetachedSaves(const TSavedGlobals &saves) { FDetachedSaves = saves; }
+
 private:
     void OpenFolder();
     // Takes the folder's lock, or learns that another copy holds it.
@@ -54,4 +70,9 @@ private:
     bool FReadOnly = false;
     // That copy's process.
     qint64 FLockHolder = 0;
+    bool FDetached = false;
+    bool FReadSaved = false;
+    TSavedGlobals FDetachedSaves;
+    // Detached: the saved globals of each product folder read so far.
+    TSavedGlobals FReadFolders;
 };

@@ -97,12 +97,16 @@ public:
     // What NeedLabel gathered, when only labels are gathered.
     QStringList TakeTargets() { return std::move(FTargets); }
 
+    // The lines (from 0) that needed them, one for each.
+    QList<int> TakeTargetLines() { return std::move(FTargetLines); }
+
     const TQivParser &Document() const override { return FDoc; }
 
     void NeedLabel(const QString &label, TLabelMessage missing) override
     {
         if (FLabelsOnly) {
             FTargets.append(label);
+            FTargetLines.append(FLine);
         } else if (FDoc.FindLabel(label) < 0) {
             Problem(missing(label));
         }
@@ -329,6 +333,7 @@ private:
     QHash<QString, TFileFindings> FFiles;
     QList<TFinding> FProblems;
     QStringList FTargets;
+    QList<int> FTargetLines;
     TCastRegistry FCast;
     TKnownFaces FFaces;
 };
@@ -408,6 +413,20 @@ QStringList JumpTargets(const TQivParser &doc)
     TScriptChecker checker(doc, true);
     checker.Run();
     return checker.TakeTargets();
+}
+
+QList<TJumpTarget> LineJumpTargets(const TQivParser &doc)
+{
+    TScriptChecker checker(doc, true);
+    checker.Run();
+    const QStringList labels = checker.TakeTargets();
+    const QList<int> lines = checker.TakeTargetLines();
+    QList<TJumpTarget> targets;
+    targets.reserve(labels.size());
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        targets.append(TJumpTarget { lines.at(i), labels.at(i) });
+    }
+    return targets;
 }
 
 QString FormatProblem(const TScriptProblem &problem)

@@ -30,3 +30,13 @@ class TQivParser;
 // Every label that a command of the loaded script can jump to, in script order, found as the
 // check finds them: goto, gotoif, call, item, button, the command of a condition, ...
 QStringList JumpTargets(const TQivParser &doc);
+
+// A label that the command of a line (from 0) can jump to.
+struct TJumpTarget
+{
+    int Line = 0;
+    QString Label;
+};
+
+// JumpTargets with the line of each.
+QList<TJumpTarget> LineJumpTargets(const TQivParser &doc);

@@ -254,6 +254,9 @@ void TStoryPlayer::MissingFile(const QString &tag, const QString &name)
 {
     const QString text = MissingFileText(tag, name);
     Log(text);
+    if (FOnMissingFile) {
+        FOnMissingFile(text);
+    }
     if (!FSkipMissingFiles) {
         throw EQivError(text);
     }

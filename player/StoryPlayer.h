@@ -156,6 +156,33 @@ public:
 
     int LastLine() const { return FLastLine; }
 
+    // Story time, for the explorer: timed and sound waits end at once and the clock (a
+    // manual one) moves on by their length, so nothing waits for the wall clock; sound
+    // files are checked, not played.
+    void SetStoryTime(bool on)
+    {
+        FStoryTime = on;
+        FSoundPlayer->SetSilent(on);
+    }
+
+    // Timed and sound waits begun since the player was made.
+    uint64_t WaitsBegun() const { return FWaitsBegun; }
+
+    // The choices the story waits for: the open menu's items, or the visible buttons with a
+    // label that a choose waits for. Choose takes one as the reader's click would, and
+    // fails as the click would (a label that is missing).
+    int ChoiceCount() const;
+    void Choose(int index);
+
+    // Hears of every file a command misses, whether or not missing files are skipped.
+    void SetMissingFileListener(std::function<void(const QString &text)> listener)
+    {
+        FOnMissingFile = std::move(listener);
+    }
+
+    // The explorer detaches the globals from the product folders.
+    TGlobalsStore &GlobalsForChange() { return *FGlobals; }
+
     const TQivParser &Document() const { return *FParser; }
 
     const TQivVariables &Variables() const { return *FVars; }
@@ -230,6 +257,8 @@ private:
     // Ends a timed wait or a sound wait at once, as the debugger's jumps and restarts do; a
     // sound waited for keeps playing.
     void EndWait();
+    // The buttons that Choose counts, in the order they were placed.
+    QList<TScreenButton *> ChoiceButtons() const;
     // Waits while goOn holds, looking again at least every pollMs.
     void WaitWhile(const std::function<bool()> &goOn, uint32_t pollMs);
     void ConfirmMenuSelection();
@@ -294,6 +323,9 @@ private:
     bool FClosing = false;
     bool FVarsBatch = false;
     bool FVarsDirty = false;
+    bool FStoryTime = false;
+    uint64_t FWaitsBegun = 0;
+    std::function<void(const QString &)> FOnMissingFile;
     std::vector<uint32_t> FLinesRun;
     uint64_t FLinesExecuted = 0;
     int FLastLine = -1;

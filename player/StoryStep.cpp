@@ -235,6 +235,13 @@ void TStoryPlayer::WaitWhile(const std::function<bool()> &goOn, uint32_t pollMs)
     } again { FVarsBatch, batch };
 
     FWaitInterrupted = false;
+    ++FWaitsBegun;
+    if (FStoryTime) {
+        // The clock is a manual one: glides and fades end with the wait.
+        FClock->Sleep(FWaitMs);
+        FWaitMs = 0;
+        return;
+    }
     ++FWaitDepth;
 
     struct Depth
@@ -338,6 +345,43 @@ void TStoryPlayer::ConfirmMenuSelection()
     CloseMenu();
     GotoLabel(target);
     SetRunState(rsRunning);
+}
+
+QList<TScreenButton *> TStoryPlayer::ChoiceButtons() const
+{
+    QList<TScreenButton *> buttons;
+    const TScreenObjectMgr &objects = FScene->ScreenObjects();
+    for (int i = 0; i < objects.Count(); ++i) {
+        auto *button = dynamic_cast<TScreenButton *>(objects.Item(i));
+        if (button && button->Visible() && !button->FTargetLabel.isEmpty()) {
+            buttons.append(button);
+        }
+    }
+    return buttons;
+}
+
+int TStoryPlayer::ChoiceCount() const
+{
+    if (FRunState == rsWaitMenu) {
+        return static_cast<int>(FScene->MenuItems().size());
+    }
+    if (FRunState == rsWaitButton) {
+        return static_cast<int>(ChoiceButtons().size());
+    }
+    return 0;
+}
+
+void TStoryPlayer::Choose(int index)
+{
+    if (FRunState == rsWaitMenu) {
+        FScene->MenuBox().SetSelected(index);
+        ConfirmMenuSelection();
+    } else if (FRunState == rsWaitButton) {
+        const QList<TScreenButton *> buttons = ChoiceButtons();
+        if (index >= 0 && index < buttons.size()) {
+            ButtonClicked(buttons.at(index));
+        }
+    }
 }
 
 void TStoryPlayer::MouseDown(QPoint point)

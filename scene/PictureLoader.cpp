@@ -153,7 +153,7 @@ namespace {
 
 // Decoded pictures by file: every layer that shows a file shares its one copy. An entry
 // that only this cache still holds is dropped at the next load, so a picture's memory goes
-// with its last user. Used from the main thread only.
+// with its last user. The explorer's threads share it, under SharedPicturesLock.
 struct TSharedPicture
 {
     QImage Picture;
@@ -162,6 +162,9 @@ struct TSharedPicture
     qint64 Size = -1;
     QDateTime Modified;
 };
+
+// Recursive: a load asks for the bytes in use when it checks the budget.
+std::recursive_mutex SharedPicturesLock;
 
 QHash<QString, TSharedPicture> &SharedPictures()
 {
@@ -227,6 +230,7 @@ std::shared_ptr<TPrefetched> TakePrefetch(const QString &path)
 void PrefetchPicture(const QString &path)
 {
     const QFileInfo info(path);
+    const std::lock_guard sharedLock(SharedPicturesLock);
     // A picture shown already is there to be shared.
     const auto shared = SharedPictures().constFind(info.absoluteFilePath());
     if (shared != SharedPictures().constEnd() && shared->Size == info.size()
@@ -277,6 +281,7 @@ void CheckBudget(const QString &path, QSize size, qint64 bytes)
 
 qint64 PicturesInUseBytes()
 {
+    const std::lock_guard lock(SharedPicturesLock);
     DropUnusedPictures();
     qint64 bytes = 0;
     for (const TSharedPicture &shared : std::as_const(SharedPictures())) {
@@ -299,6 +304,7 @@ QImage LoadPicture(const QString &path, bool *damaged)
 {
     const QFileInfo info(path);
     const QString key = info.absoluteFilePath();
+    const std::lock_guard lock(SharedPicturesLock);
     auto &pictures = SharedPictures();
     DropUnusedPictures();
     const auto found = pictures.constFind(key);

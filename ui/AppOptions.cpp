@@ -1,5 +1,7 @@
 #include "AppOptions.h"
 
+#include <algorithm>
+
 TAppOptions ParseAppOptions(const QStringList &args)
 {
     TAppOptions options;
@@ -9,12 +11,93 @@ TAppOptions ParseAppOptions(const QStringList &args)
             options.Error = error;
         }
     };
+    // «--name VALUE» or «--name=VALUE»; false when arg is not that option.
+    auto value = [&](qsizetype &i, const QString &name, QString &out) {
+        const QString &arg = args.at(i);
+        if (arg == name) {
+            if (i + 1 < args.size()) {
+                out = args.at(++i);
+            } else {
+                fail(QStringLiteral("%1 needs a value").arg(name));
+            }
+            return true;
+        }
+        if (arg.startsWith(name + QLatin1Char('='))) {
+            out = arg.sliced(name.size() + 1);
+            return true;
+        }
+        return false;
+    };
+    auto number = [&](const QString &name, const QString &text, qint64 least) {
+        bool ok = false;
+        const qint64 n = text.toLongLong(&ok);
+        if (!ok || n < least) {
+            fail(QStringLiteral("%1 needs a whole number of at least %2, not \"%3\"")
+                     .arg(name)
+                     .arg(least)
+                     .arg(text));
+            return least;
+        }
+        return n;
+    };
+    QString text;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &arg = args.at(i);
+        if (value(i, QStringLiteral("--json"), options.JsonPath)
+            || value(i, QStringLiteral("--lcov"), options.LcovPath)
+            || value(i, QStringLiteral("--dot"), options.DotPath)
+            || value(i, QStringLiteral("--path"), options.Path)) {
+            continue;
+        }
+        if (value(i, QStringLiteral("--runs"), text)) {
+            options.Runs = static_cast<int>(
+                std::min<qint64>(number(QStringLiteral("--runs"), text, 1), 1000));
+            continue;
+        }
+        if (value(i, QStringLiteral("--max-states"), text)) {
+            options.MaxStates = number(QStringLiteral("--max-states"), text, 1);
+            continue;
+        }
+        if (value(i, QStringLiteral("--max-lines"), text)) {
+            options.MaxLines = number(QStringLiteral("--max-lines"), text, 1);
+            continue;
+        }
+        if (value(i, QStringLiteral("--random"), text)) {
+            options.Random = static_cast<int>(
+                std::min<qint64>(number(QStringLiteral("--random"), text, 0), 10'000'000));
+            continue;
+        }
+        if (value(i, QStringLiteral("--jobs"), text)) {
+            options.Jobs = static_cast<int>(
+                std::min<qint64>(number(QStringLiteral("--jobs"), text, 1), 256));
+            continue;
+        }
+        if (value(i, QStringLiteral("--seed"), text)) {
+            bool ok = false;
+            options.Seed = text.toULongLong(&ok);
+            options.HasSeed = true;
+            if (!ok) {
+                fail(QStringLiteral("--seed needs a whole number, not \"%1\"").arg(text));
+            }
+            continue;
+        }
+        if (value(i, QStringLiteral("--max-seconds"), text)) {
+            bool ok = false;
+            options.MaxSeconds = text.toDouble(&ok);
+            if (!ok || options.MaxSeconds <= 0) {
+                fail(QStringLiteral("--max-seconds needs a number of seconds above 0, not \"%1\"")
+                         .arg(text));
+            }
+            continue;
+        }
         if (!arg.startsWith(QLatin1String("--"))) {
             positional.append(arg);
         } else if (arg == QLatin1String("--check")) {
             options.Check = true;
+        } else if (arg == QLatin1String("--explore")) {
+            options.Explore = true;
+        } else if (arg == QLatin1String("--globals")) {
+            options.Globals = true;
         } else if (arg == QLatin1String("--strict")) {
             options.Strict = true;
         } else if (arg == QLatin1String("--break")) {
@@ -62,8 +145,37 @@ TAppOptions ParseAppOptions(const QStringList &args)
     if (options.Continue && options.HasLabel) {
         fail(QStringLiteral("--continue and a label both say where to start"));
     }
-    if (options.Strict && !options.Check) {
-        fail(QStringLiteral("--strict goes with --check"));
+    if (options.Strict && !options.Check && !options.Explore) {
+        fail(QStringLiteral("--strict goes with --check or --explore"));
+    }
+    if (options.Explore && !options.HasScript) {
+        fail(QStringLiteral("--explore needs a script"));
+    }
+    if (options.Explore && options.Check) {
+        fail(QStringLiteral("--check and --explore are two different runs: give one"));
+    }
+    const bool exploreOnly = options.Globals || options.Runs != 1 || !options.JsonPath.isEmpty()
+        || !options.LcovPath.isEmpty() || !options.DotPath.isEmpty() || options.MaxStates != 100'000
+        || options.MaxSeconds > 0 || options.MaxLines != 1'000'000 || options.Random > 0
+        || options.HasSeed || options.Jobs > 0;
+    if (exploreOnly && !options.Explore) {
+        fail(QStringLiteral("--globals, --runs, --json, --lcov, --dot, --max-states, "
+                            "--max-seconds, --max-lines, --random, --seed and --jobs go with "
+                            "--explore"));
+    }
+    if (!options.Path.isEmpty() && (options.Explore || options.Check)) {
+        fail(QStringLiteral("--path plays the story in the window: it goes without --check "
+                            "and --explore"));
+    }
+    if (!options.Path.isEmpty() && !options.HasScript) {
+        fail(QStringLiteral("--path needs a script"));
+    }
+    if (!options.Path.isEmpty() && options.Continue) {
+        fail(QStringLiteral("--continue and --path both say where to start"));
+    }
+    // The pause at the end of the path must be continued.
+    if (!options.Path.isEmpty()) {
+        options.Debug = true;
     }
     return options;
 }
@@ -73,6 +185,7 @@ QString UsageText()
     return QStringLiteral(
         "Usage: qivparser [options] [SCRIPT [LABEL]]\n"
         "       qivparser --check SCRIPT [--strict]\n"
+        "       qivparser --explore SCRIPT [LABEL] [explore options]\n"
         "Plays a .qiv story script and shows its debugger.\n"
         "\n"
         "  SCRIPT            the script to open\n"
@@ -89,7 +202,53 @@ QString UsageText()
         "                    playing passes over in silence) and exit with 0 (no problem),\n"
         "                    1 (problems) or 2 (the script cannot be read); needs no display;\n"
         "                    --check --help lists every kind of problem and warning\n"
-        "  --strict          with --check: warnings count as problems for the exit status\n"
+        "  --strict          with --check or --explore: warnings count as problems for the\n"
+        "                    exit status\n"
+        "  --explore         play every path of the story without a window and report what\n"
+        "                    goes wrong on each, with the choices that lead there; exit\n"
+        "                    with 0 (nothing found), 1 (findings) or 2 (the story cannot be\n"
+        "                    explored); --explore --help lists its options\n"
+        "  --path 2,1,3      play the story making these choices (counted from 1) by\n"
+        "                    itself, then pause in the debugger; turns --debug on\n"
         "  --help            show this text and exit\n"
         "  --version         show the version and exit\n");
+}
+
+QString ExploreHelpText()
+{
+    return QStringLiteral(
+        "Usage: qivparser --explore SCRIPT [LABEL] [options]\n"
+        "Plays every path of a story in story time (no window, no sound, no waiting): at each\n"
+        "menu and each choose it plays every choice from the same state. States that decide\n"
+        "the same future are explored once, so loops and merging branches end.\n"
+        "\n"
+        "Findings, as FILE:LINE: kind: message [path: 2,1,3], the path being the fewest\n"
+        "choices that lead there (2,1,3: the second item of the first choice, then the\n"
+        "first, then the third; playthroughs split by \"/\"):\n"
+        "  error             a failure playing would show in its error box\n"
+        "  missing-file      a file a command names and cannot find\n"
+        "  dead-end          a menu with no items, or a choose with no button to click\n"
+        "  endless-loop      a path that runs more lines than --max-lines without waiting\n"
+        "                    for the reader (the window would freeze), or that comes back\n"
+        "                    to the same page with no choice or ending ahead\n"
+        "  unreached         lines and labels no path reaches (warnings unless --strict)\n"
+        "Then every ending (each exit and the end of the script) with its number of paths\n"
+        "and the globals it leaves, and the lines played.\n"
+        "\n"
+        "  --globals         start from the globals each product saved (default: none)\n"
+        "  --runs N          N playthroughs in a row, each from the globals an ending of\n"
+        "                    the last one left\n"
+        "  --json FILE       write the whole report as JSON\n"
+        "  --lcov FILE       write the lines played as an lcov tracefile (genhtml FILE)\n"
+        "  --dot FILE        write a map of the story for Graphviz (dot -Tsvg FILE)\n"
+        "  --max-states N    explore at most N choice states (default 100000)\n"
+        "  --max-seconds S   explore for at most S seconds\n"
+        "  --max-lines N     lines without waiting for the reader before a path counts as\n"
+        "                    endless (default 1000000)\n"
+        "  --random N        past a limit, go on with N random playthroughs\n"
+        "  --seed N          the seed of those playthroughs (default: from the clock; the\n"
+        "                    report says it)\n"
+        "  --jobs N          threads sharing the work (default: the machine's cores); the\n"
+        "                    report is the same for any number\n"
+        "  --strict          unreached lines count as findings for the exit status\n");
 }

@@ -18,8 +18,25 @@ struct TAppOptions
     bool Debug = false;
     // Check the script without playing it, print its problems and exit.
     bool Check = false;
-    // With Check: warnings count as problems for the exit status.
+    // With Check or Explore: warnings count as problems for the exit status.
     bool Strict = false;
+    // Explore every path of the story without playing it in a window.
+    bool Explore = false;
+    bool Globals = false;
+    int Runs = 1;
+    QString JsonPath;
+    QString LcovPath;
+    QString DotPath;
+    qint64 MaxStates = 100'000;
+    double MaxSeconds = 0;
+    qint64 MaxLines = 1'000'000;
+    int Random = 0;
+    bool HasSeed = false;
+    quint64 Seed = 0;
+    // 0: the machine's cores.
+    int Jobs = 0;
+    // Play these choices by themselves, then pause ("2,1,3"; playthroughs split by "/").
+    QString Path;
     // Breakpoints to set before the story starts: "FILE:LINE", lines counted from 1. Any of
     // them turns Debug on, so that the pause can be continued.
     QStringList Breaks;
@@ -36,3 +53,4 @@ struct TAppOptions
 // Arguments without the program name.
 TAppOptions ParseAppOptions(const QStringList &args);
 QString UsageText();
+QString ExploreHelpText();

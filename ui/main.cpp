@@ -3,17 +3,24 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <random>
+#include <thread>
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
+#include <QSaveFile>
 
 #include "AppOptions.h"
+#include "Coverage.h"
+#include "ExploreOutput.h"
 #include "QivErrors.h"
 #include "QivParser_Form_Main.h"
 #include "QuitSignals.h"
 #include "ScriptCheck.h"
 #include "ScriptWarnings.h"
+#include "StoryExplorer.h"
 
 namespace {
 
@@ -67,6 +74,69 @@ int RunCheck(int argc, char *argv[], const TAppOptions &options)
     return failed ? 1 : 0;
 }
 
+// Writes an output file whole, or fails with the reason.
+void WriteOutput(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        throw EQivError(QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()));
+    }
+}
+
+// Exit codes: 0 nothing found (warnings only count with --strict), 1 findings, 2 the story
+// cannot be explored.
+int RunExplore(int argc, char *argv[], const TAppOptions &options)
+{
+    // As for the check: fonts want a graphical application, which needs no display here.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type == QtCriticalMsg || type == QtFatalMsg) {
+            Write(stderr, text + QLatin1Char('\n'));
+        }
+    });
+    QGuiApplication app(argc, argv);
+    TExploreOptions explore;
+    explore.Script = options.Script;
+    explore.Label = options.Label;
+    explore.SavedGlobals = options.Globals;
+    explore.Runs = options.Runs;
+    explore.MaxStates = options.MaxStates;
+    explore.MaxSeconds = options.MaxSeconds;
+    explore.MaxLines = options.MaxLines;
+    explore.Random = options.Random;
+    explore.Seed = options.HasSeed ? options.Seed : std::random_device()();
+    explore.Jobs = options.Jobs > 0
+        ? options.Jobs
+        : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    TStoryExplorer explorer(explore);
+    try {
+        explorer.Load();
+    } catch (const EQivError &e) {
+        Write(stderr, WithFullStop(e.Message()) + QLatin1Char('\n'));
+        return 2;
+    }
+    const TExploreReport report = explorer.Explore();
+    const TQivParser &doc = explorer.Document();
+    Write(stdout, ExploreSummary(doc, report, options.Strict));
+    try {
+        if (!options.JsonPath.isEmpty()) {
+            WriteOutput(options.JsonPath, ExploreJson(doc, report, options.Strict));
+        }
+        if (!options.LcovPath.isEmpty()) {
+            WriteOutput(
+                options.LcovPath, CoverageToLcov(doc, report.LinesRun, QStringLiteral("explore")));
+        }
+        if (!options.DotPath.isEmpty()) {
+            WriteOutput(options.DotPath, ExploreDot(doc, report));
+        }
+    } catch (const EQivError &e) {
+        Write(stderr, WithFullStop(e.Message()) + QLatin1Char('\n'));
+        return 2;
+    }
+    return HasFindings(report, options.Strict) ? 1 : 0;
+}
+
 // Runs the program; signal is the one that ended it, 0 when none did.
 int RunProgram(int argc, char *argv[], const TAppOptions &options, int &signal)
 {
@@ -99,7 +169,8 @@ int main(int argc, char *argv[])
     std::signal(SIGXFSZ, SIG_IGN);
     const TAppOptions options = ParseAppOptions(Arguments(argc, argv));
     if (options.ShowHelp) {
-        Write(stdout, options.Check ? CheckHelpText() : UsageText());
+        Write(stdout,
+            options.Check ? CheckHelpText() : (options.Explore ? ExploreHelpText() : UsageText()));
         return 0;
     }
     if (options.ShowVersion) {
@@ -112,6 +183,9 @@ int main(int argc, char *argv[])
     }
     if (options.Check) {
         return RunCheck(argc, argv, options);
+    }
+    if (options.Explore) {
+        return RunExplore(argc, argv, options);
     }
     int signal = 0;
     const int code = RunProgram(argc, argv, options, signal);

@@ -1,0 +1,128 @@
+// The explorer: plays a story in story time along every path a reader could take. At each
+// choice it takes the story's state, plays each branch from it and puts the state back;
+// states that decide the same future are explored once, so loops and merging branches end.
+// What it finds on the way (failures, missing files, dead ends, endless loops), the endings
+// it reaches and the lines it plays make a report.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <QList>
+#include <QString>
+
+#include "GlobalsStore.h"
+#include "QivVariables.h"
+
+class TQivParser;
+
+struct TExploreOptions
+{
+    QString Script;
+    // Where the story starts; empty: its first line.
+    QString Label;
+    // Start from the globals each product saved, rather than from none.
+    bool SavedGlobals = false;
+    // Playthroughs in a row, each from the globals an ending of the last one left.
+    int Runs = 1;
+    // Distinct choice states explored at the most, and seconds spent; 0: no limit.
+    int64_t MaxStates = 100'000;
+    double MaxSeconds = 0;
+    // Past a limit: this many random playthroughs, seeded by Seed.
+    int Random = 0;
+    uint64_t Seed = 0;
+    // Lines a path may play without waiting for the reader before it counts as endless.
+    int64_t MaxLines = 1'000'000;
+    int Jobs = 1;
+};
+
+enum class TFindingKind
+{
+    // A failure that playing shows in its error box.
+    Error,
+    MissingFile,
+    // A choice with nothing to choose.
+    DeadEnd,
+    EndlessLoop,
+    // Lines and labels no path reaches: a warning.
+    Unreached,
+};
+
+// A path: the choices made, each counted from 1; 0 separates playthroughs.
+using TChoicePath = QList<int>;
+
+struct TExploreFinding
+{
+    TFindingKind Kind = TFindingKind::Error;
+    // Expanded line, from 0.
+    int Line = 0;
+    QString Message;
+    TChoicePath Path;
+};
+
+struct TExploreEnding
+{
+    // Expanded line, from 0: the exit, or the script's last line.
+    int Line = 0;
+    bool Exit = false;
+    // The playthrough (from 1) that reached it.
+    int Run = 1;
+    // Distinct paths that reach it, at most PathCap; Endless: more, through a loop.
+    uint64_t Paths = 0;
+    bool Endless = false;
+    // The different globals it leaves, at most MaxGlobalSets of them.
+    QList<QList<TQivVariable>> Globals;
+    TChoicePath Path;
+};
+
+struct TExploreReport
+{
+    QList<TExploreFinding> Findings;
+    QList<TExploreEnding> Endings;
+    // How often each expanded line was played.
+    std::vector<uint32_t> LinesRun;
+    int64_t States = 0;
+    // Distinct complete paths: to an ending or to where the story stops.
+    uint64_t Paths = 0;
+    bool PathsEndless = false;
+    // Branches played, random playthroughs included.
+    int64_t Branches = 0;
+    // A limit ended the exploration before every state was explored.
+    bool Partial = false;
+    QString PartialReason;
+    int RandomRuns = 0;
+    uint64_t Seed = 0;
+    double Seconds = 0;
+    int Runs = 1;
+};
+
+class TStoryExplorer
+{
+public:
+    static constexpr uint64_t PathCap = 1'000'000'000;
+    static constexpr int MaxGlobalSets = 8;
+    // Pages in a row without a choice or an ending before a path counts as endless.
+    static constexpr int MaxPages = 100'000;
+
+    explicit TStoryExplorer(TExploreOptions options);
+    ~TStoryExplorer();
+
+    // Loads the script for each job; fails with the reason when it cannot be read or the
+    // label is missing.
+    void Load();
+    TExploreReport Explore();
+
+    // The script as loaded, for naming the report's lines.
+    const TQivParser &Document() const;
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> FImpl;
+};
+
+QString FindingKindName(TFindingKind kind);
+// "2,1,3", "1,2 / 3"; "none" for no choice.
+QString FormatChoicePath(const TChoicePath &path);
+// Reads "2,1,3" or "1,2 / 3"; fails with the reason.
+TChoicePath ParseChoicePath(const QString &text);
