@@ -353,6 +353,31 @@ TSoundState TSoundPlayer::State() const
     return state;
 }
 
+void TSoundPlayer::SetSilent(bool silent)
+{
+    if (silent == FSilent) {
+        return;
+    }
+    if (silent) {
+        FSilentState = State();
+        FPending.reset();
+        FSilent = true;
+        if (FMusicStream) {
+            StopStream(FMusicStream, FMusicChannel);
+        }
+        if (FFadingStream) {
+            StopStream(FFadingStream, FFadeChannel);
+        }
+        FMixer->Stop(TAudioMixer::BgSoundChannel);
+        FMixer->Stop(TAudioMixer::EffectChannel);
+        FMusicFile.clear();
+        FBgSoundFile.clear();
+        return;
+    }
+    FSilent = false;
+    SetState(FSilentState);
+}
+
 void TSoundPlayer::SetState(const TSoundState &state)
 {
     if (FSilent) {

@@ -100,7 +100,8 @@ public:
     // Silent, the player checks each file as playing it would (CheckFile) and keeps what
     // plays, but decodes and plays nothing: an effect ends as it starts. For playing a story
     // in story time, where nothing is heard.
-    void SetSilent(bool silent) { FSilent = silent; }
+    // Leaving it, what was kept starts to play as a state given back.
+    void SetSilent(bool silent);
 
 private:
     bool Fading() const;

@@ -375,7 +375,9 @@ struct TStoryExplorer::TImpl
                 outcomes[static_cast<size_t>(i)] = run(w, items.at(i), i);
             }
         };
-        const size_t jobs = std::min(Workers.size(), static_cast<size_t>(items.size()));
+        // A few branches are played faster than threads start.
+        const size_t jobs
+            = items.size() < 8 ? 1 : std::min(Workers.size(), static_cast<size_t>(items.size()));
         std::vector<std::thread> threads;
         for (size_t k = 1; k < jobs; ++k) {
             threads.emplace_back(work, std::ref(*Workers[k]));
@@ -651,8 +653,9 @@ void TStoryExplorer::Load()
         TStoryPlayer &p = *worker->Player;
         p.SetStoryTime(true);
         p.SetSkipMissingFiles(true);
-        p.SetMissingFileListener([w, &p](const QString &text) {
-            TImpl::Find(*w, TFindingKind::MissingFile, p.LastLine(), WithFullStop(text));
+        p.SetMissingListener([w, &p](bool file, const QString &text) {
+            TImpl::Find(*w, file ? TFindingKind::MissingFile : TFindingKind::MissingPose,
+                p.LastLine(), WithFullStop(text));
         });
         p.Start();
         p.GlobalsForChange().Detach(d.Options.SavedGlobals);
@@ -748,6 +751,8 @@ QString FindingKindName(TFindingKind kind)
         return QStringLiteral("error");
     case TFindingKind::MissingFile:
         return QStringLiteral("missing-file");
+    case TFindingKind::MissingPose:
+        return QStringLiteral("missing-pose");
     case TFindingKind::DeadEnd:
         return QStringLiteral("dead-end");
     case TFindingKind::EndlessLoop:

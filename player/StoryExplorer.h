@@ -42,6 +42,8 @@ enum class TFindingKind
     // A failure that playing shows in its error box.
     Error,
     MissingFile,
+    // A character line names a pose its character lacks (playing logs it and shows none).
+    MissingPose,
     // A choice with nothing to choose.
     DeadEnd,
     EndlessLoop,

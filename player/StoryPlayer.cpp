@@ -254,8 +254,8 @@ void TStoryPlayer::MissingFile(const QString &tag, const QString &name)
 {
     const QString text = MissingFileText(tag, name);
     Log(text);
-    if (FOnMissingFile) {
-        FOnMissingFile(text);
+    if (FOnMissing) {
+        FOnMissing(true, text);
     }
     if (!FSkipMissingFiles) {
         throw EQivError(text);

@@ -174,10 +174,17 @@ public:
     int ChoiceCount() const;
     void Choose(int index);
 
-    // Hears of every file a command misses, whether or not missing files are skipped.
-    void SetMissingFileListener(std::function<void(const QString &text)> listener)
+    // Plays on from where the story stands making the choices of path by itself (each
+    // counted from 1; a 0 ends a playthrough, which then starts again with its globals), in
+    // story time, then pauses before the first line the last choice leads to. Fails when the
+    // story offers no such choice, or ends or loops before the path does.
+    void PlayPath(const QList<int> &path);
+
+    // Hears of every file a command misses (file), whether or not missing files are
+    // skipped, and of every pose a character line names that its character lacks.
+    void SetMissingListener(std::function<void(bool file, const QString &text)> listener)
     {
-        FOnMissingFile = std::move(listener);
+        FOnMissing = std::move(listener);
     }
 
     // The explorer detaches the globals from the product folders.
@@ -324,8 +331,10 @@ private:
     bool FVarsBatch = false;
     bool FVarsDirty = false;
     bool FStoryTime = false;
+    // PlayPath plays through endings without closing the window.
+    bool FFollowingPath = false;
     uint64_t FWaitsBegun = 0;
-    std::function<void(const QString &)> FOnMissingFile;
+    std::function<void(bool, const QString &)> FOnMissing;
     std::vector<uint32_t> FLinesRun;
     uint64_t FLinesExecuted = 0;
     int FLastLine = -1;

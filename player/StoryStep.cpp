@@ -90,7 +90,9 @@ void TStoryPlayer::Step()
                 break;
             }
             if (FRunState == rsQuit) {
-                Q_EMIT CloseRequested();
+                if (!FFollowingPath) {
+                    Q_EMIT CloseRequested();
+                }
                 return;
             }
             waits = true;
@@ -160,8 +162,12 @@ bool TStoryPlayer::CharacterLine(const QString &line)
         FScene->HideCharacter();
     } else if (!found) {
         FScene->HideCharacter();
-        Log(QStringLiteral("Character pose not found - ") + parts.Name + QLatin1Char(':')
-            + parts.Pose + QLatin1Char('.'));
+        const QString text = QStringLiteral("Character pose not found - ") + parts.Name
+            + QLatin1Char(':') + parts.Pose + QLatin1Char('.');
+        Log(text);
+        if (FOnMissing) {
+            FOnMissing(false, text);
+        }
     } else {
         try {
             ShowPose(character, *found);

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "QivErrors.h"
+#include "StoryExplorer.h"
+
 TAppOptions ParseAppOptions(const QStringList &args)
 {
     TAppOptions options;
@@ -167,6 +170,13 @@ TAppOptions ParseAppOptions(const QStringList &args)
         fail(QStringLiteral("--path plays the story in the window: it goes without --check "
                             "and --explore"));
     }
+    if (!options.Path.isEmpty()) {
+        try {
+            ParseChoicePath(options.Path);
+        } catch (const EQivError &e) {
+            fail(e.Message());
+        }
+    }
     if (!options.Path.isEmpty() && !options.HasScript) {
         fail(QStringLiteral("--path needs a script"));
     }
@@ -227,6 +237,7 @@ QString ExploreHelpText()
         "first, then the third; playthroughs split by \"/\"):\n"
         "  error             a failure playing would show in its error box\n"
         "  missing-file      a file a command names and cannot find\n"
+        "  missing-pose      a character line names a pose its character does not have\n"
         "  dead-end          a menu with no items, or a choose with no button to click\n"
         "  endless-loop      a path that runs more lines than --max-lines without waiting\n"
         "                    for the reader (the window would freeze), or that comes back\n"

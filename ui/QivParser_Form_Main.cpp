@@ -27,6 +27,7 @@
 #include "QivParser_Form_VarEdit.h"
 #include "ScriptView.h"
 #include "StackPage.h"
+#include "StoryExplorer.h"
 #include "VarsPage.h"
 #include "ViewportBox.h"
 
@@ -326,6 +327,11 @@ void TForm_Main::Startup(const TAppOptions &options)
                 FPlayer->Log(QStringLiteral(
                     "No place was kept for this story; it starts from the beginning."));
             }
+        }
+        if (!options.Path.isEmpty()) {
+            const QList<int> path = ParseChoicePath(options.Path);
+            FPlayer->Log(QStringLiteral("Following the path %1.").arg(FormatChoicePath(path)));
+            FPlayer->PlayPath(path);
         }
         FPlayer->PrefetchPictures();
     });

@@ -1,0 +1,336 @@
+// The explorer: each kind of finding behind a particular choice, with its line and its path;
+// endings, path counts and globals across playthroughs; the same report for any number of
+// jobs; the limits and the random playthroughs past them.
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "ExploreOutput.h"
+#include "GlobalsStore.h"
+#include "QivEngine.h"
+#include "QivErrors.h"
+#include "QivVariables.h"
+#include "StoryExplorer.h"
+
+namespace {
+
+// "LINE kind path" for each finding, lines from 1, sorted.
+QStringList Findings(const TQivParser &doc, const TExploreReport &report)
+{
+    QStringList list;
+    for (const TExploreFinding &f : report.Findings) {
+        list.append(QStringLiteral("%1 %2 %3")
+                        .arg(doc.Origin(f.Line).Line + 1)
+                        .arg(FindingKindName(f.Kind), FormatChoicePath(f.Path)));
+    }
+    list.sort();
+    return list;
+}
+
+// Everything a report says but the time it took.
+QString Whole(const TQivParser &doc, TExploreReport report)
+{
+    report.Seconds = 0;
+    QString text = ExploreSummary(doc, report, false);
+    for (const uint32_t runs : report.LinesRun) {
+        text += QString::number(runs) + QLatin1Char(' ');
+    }
+    return text;
+}
+
+// Twenty questions in a row whose answers add to a score.
+QByteArray ScoreStory(int questions)
+{
+    QByteArray story;
+    for (int i = 0; i < questions; ++i) {
+        story += QStringLiteral("Question %1.\n@item Yes, y%1\n@item No, n%1\n@menu\n#y%1\n"
+                                "@inc score\n@goto q%1\n#n%1\n#q%1\n")
+                     .arg(i)
+                     .toUtf8();
+    }
+    return story + "@if score > 7, set gTop, 1\nThe end.\n@exit\n";
+}
+
+} // namespace
+
+class TstExplore : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void findings_data();
+    void findings();
+    void choiceOfButtons();
+    void endingsCountPathsAndGlobals();
+    void savedGlobalsAreReadNeverWritten();
+    void sameReportForAnyJobs();
+    void limitsThenRandomPlaythroughs();
+    void exampleStoryExploresClean();
+    void choicePaths_data();
+    void choicePaths();
+
+private:
+    QString Write(const QString &name, const QByteArray &bytes);
+    TExploreReport Explore(TStoryExplorer &explorer);
+
+    QTemporaryDir FDir;
+};
+
+void TstExplore::initTestCase()
+{
+    QVERIFY(FDir.isValid());
+    qputenv("XDG_DATA_HOME", FDir.filePath(QStringLiteral("data")).toUtf8());
+}
+
+QString TstExplore::Write(const QString &name, const QByteArray &bytes)
+{
+    const QString path = FDir.filePath(name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        qFatal("cannot write %s", qPrintable(path));
+    }
+    return path;
+}
+
+TExploreReport TstExplore::Explore(TStoryExplorer &explorer)
+{
+    explorer.Load();
+    return explorer.Explore();
+}
+
+void TstExplore::findings_data()
+{
+    QTest::addColumn<QByteArray>("story");
+    QTest::addColumn<int>("runs");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::addRow("a failure and a missing file only on path 2,3")
+        << QByteArray("@item Left, left\n@item Right, right\n@menu\n#left\nLeft.\n@exit\n"
+                      "#right\n@item Up, up\n@item Down, down\n@item Deep, deep\n@menu\n"
+                      "#up\n@exit\n#down\n@exit\n#deep\n@bg nosuchpicture\n@goto nowhere\n"
+                      "@exit\n#orphan\nNobody comes here.\n")
+        << 1 << QStringList { "17 missing-file 2,3", "18 error 2,3", "20 unreached none" };
+    QTest::addRow("a menu without items and a choose without buttons")
+        << QByteArray(
+               "@item Empty, empty\n@item Fine, fine\n@menu\n#empty\n@menu\n#fine\n@choose\n")
+        << 1 << QStringList { "5 dead-end 1", "7 dead-end 2" };
+    QTest::addRow("a loop without a wait behind the first item") << QByteArray(
+        "@item Stay, stay\n@item Leave, leave\n@menu\n#stay\n@inc n\n@goto stay\n"
+        "#leave\nBye.\n") << 1 << QStringList { "4 endless-loop 1" };
+    QTest::addRow("a timed loop nothing leaves")
+        << QByteArray("Start.\n#idle\n@wait 500\n@goto idle\n") << 1
+        << QStringList { "2 endless-loop none" };
+    QTest::addRow("a page that comes back for ever")
+        << QByteArray("@item On, on\n@menu\n#on\n:-\nAgain and again\n-:\n@goto on\n") << 1
+        << QStringList { "5 endless-loop 1" };
+    QTest::addRow("a menu item whose label is missing")
+        << QByteArray("@item Good, good\n@item Bad, nosuch\n@menu\n#good\n@exit\n") << 1
+        << QStringList { "3 error 2" };
+    QTest::addRow("a pose defined on the other route")
+        << QByteArray("@item A, a\n@item B, b\n@menu\n#a\n@char Mira\n@pose Mira, calm, "
+                      "mira.png\n@goto talk\n#b\n@char Mira\n#talk\nMira(calm): Hello.\n")
+        << 1 << QStringList { "11 error 1", "11 missing-pose 2" };
+    // The second playthrough meets what the first one's ending left.
+    QTest::addRow("an ending that needs an earlier ending's global, one playthrough") << QByteArray(
+        "@if gEnd > 0, goto second\nFirst time.\n@set gEnd, 1\n@exit\n#second\n"
+        "@goto missing_in_second\n") << 1 << QStringList { "5 unreached none" };
+    QTest::addRow("an ending that needs an earlier ending's global, two playthroughs")
+        << QByteArray("@if gEnd > 0, goto second\nFirst time.\n@set gEnd, 1\n@exit\n#second\n"
+                      "@goto missing_in_second\n")
+        << 2 << QStringList { "6 error none / none" };
+}
+
+void TstExplore::findings()
+{
+    QFETCH(QByteArray, story);
+    QFETCH(int, runs);
+    QFETCH(QStringList, expected);
+    TExploreOptions options;
+    options.Script = Write(QStringLiteral("findings/%1.qiv").arg(QTest::currentDataTag()), story);
+    options.Runs = runs;
+    options.MaxLines = 20'000;
+    TStoryExplorer explorer(options);
+    const TExploreReport report = Explore(explorer);
+    QCOMPARE(Findings(explorer.Document(), report), expected);
+    const bool failing = std::any_of(expected.cbegin(), expected.cend(),
+        [](const QString &f) { return !f.contains(QLatin1String("unreached")); });
+    QCOMPARE(HasFindings(report, false), failing);
+    QVERIFY(HasFindings(report, true));
+}
+
+void TstExplore::choiceOfButtons()
+{
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QVERIFY(QDir().mkpath(FDir.filePath(QStringLiteral("buttons/images"))));
+    QVERIFY(picture.save(FDir.filePath(QStringLiteral("buttons/images/go.png"))));
+    TExploreOptions options;
+    options.Script = Write(QStringLiteral("buttons/story.qiv"),
+        "@button left, go.png, 10, 10, left\n@button shown, go.png, 40, 10, \"\"\n"
+        "@button right, go.png, 70, 10, nowhere\n@choose\n#left\n@drop\n@exit\n");
+    TStoryExplorer explorer(options);
+    const TExploreReport report = Explore(explorer);
+    // The button without a label is no choice; the second choice is the third button, whose
+    // missing label leaves the story going on after the choose.
+    QCOMPARE(Findings(explorer.Document(), report), QStringList { "4 error 2" });
+    QCOMPARE(report.Endings.size(), 1);
+    QCOMPARE(report.Endings.first().Paths, 2u);
+}
+
+void TstExplore::endingsCountPathsAndGlobals()
+{
+    TExploreOptions options;
+    options.Script = Write(QStringLiteral("score/story.qiv"), ScoreStory(10));
+    TStoryExplorer explorer(options);
+    const TExploreReport report = Explore(explorer);
+    QVERIFY(report.Findings.isEmpty());
+    QCOMPARE(report.Paths, 1024u);
+    // A state per score after each question, and the start.
+    QCOMPARE(report.States, 1 + 55);
+    QCOMPARE(report.Endings.size(), 1);
+    const TExploreEnding &ending = report.Endings.first();
+    QVERIFY(ending.Exit);
+    QCOMPARE(ending.Paths, 1024u);
+    QCOMPARE(ending.Path.size(), 10);
+    QCOMPARE(ending.Globals.size(), 2);
+    QVERIFY(ending.Globals.contains(QList<TQivVariable> { { "gTop", 1 } }));
+    QVERIFY(ending.Globals.contains(QList<TQivVariable> {}));
+}
+
+void TstExplore::savedGlobalsAreReadNeverWritten()
+{
+    TQivVariables vars;
+    TGlobalsStore store(vars, [](const QString &) {});
+    store.SetProduct(QStringLiteral("Tests"), QStringLiteral("Explore"));
+    vars.SetVar(QStringLiteral("gEnd"), 1);
+    store.Save();
+    const QString file = store.ProductFolder() + QStringLiteral("globals.dat");
+    store.CloseProduct();
+    QFile saved(file);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray before = saved.readAll();
+    saved.close();
+
+    const QString script = Write(QStringLiteral("saved/story.qiv"),
+        "@product Tests, Explore\n@if gEnd > 0, goto second\n@set gEnd, 5\n@saveglobals\n"
+        "@exit\n#second\n@goto missing\n");
+    for (const bool savedGlobals : { false, true }) {
+        TExploreOptions options;
+        options.Script = script;
+        options.SavedGlobals = savedGlobals;
+        TStoryExplorer explorer(options);
+        const TExploreReport report = Explore(explorer);
+        const QStringList expected = savedGlobals
+            ? QStringList { "3 unreached none", "7 error none" }
+            : QStringList { "6 unreached none" };
+        QCOMPARE(Findings(explorer.Document(), report), expected);
+    }
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), before);
+}
+
+void TstExplore::sameReportForAnyJobs()
+{
+    const QStringList scripts { QStringLiteral(QIV_SOURCE_DIR "/examples/story/story.qiv"),
+        Write(QStringLiteral("jobs/score.qiv"), ScoreStory(12)),
+        Write(QStringLiteral("jobs/fail.qiv"),
+            "@item A, a\n@item B, b\n@menu\n#a\n@item C, c\n@item D, d\n@menu\n#b\n@bg none2\n"
+            "#c\n@goto lost\n#d\n@exit\n") };
+    for (const QString &script : scripts) {
+        QString first;
+        for (const int jobs : { 1, 4 }) {
+            TExploreOptions options;
+            options.Script = script;
+            options.Jobs = jobs;
+            options.Runs = 2;
+            TStoryExplorer explorer(options);
+            const QString whole = Whole(explorer.Document(), Explore(explorer));
+            if (jobs == 1) {
+                first = whole;
+            } else {
+                QCOMPARE(whole, first);
+            }
+        }
+    }
+}
+
+void TstExplore::limitsThenRandomPlaythroughs()
+{
+    const QString script
+        = Write(QStringLiteral("limits/story.qiv"), ScoreStory(16) + "#never\n@goto never_there\n");
+    QStringList reports;
+    for (int i = 0; i < 2; ++i) {
+        TExploreOptions options;
+        options.Script = script;
+        options.MaxStates = 20;
+        options.Random = 50;
+        options.Seed = 1234;
+        options.Jobs = 2;
+        TStoryExplorer explorer(options);
+        const TExploreReport report = Explore(explorer);
+        QVERIFY(report.Partial);
+        QCOMPARE(report.RandomRuns, 50);
+        QCOMPARE(report.States, 20);
+        const QString summary = ExploreSummary(explorer.Document(), report, false);
+        QVERIFY2(summary.contains(QLatin1String("partial: it stopped at the limit of 20 states")),
+            qPrintable(summary));
+        QVERIFY(summary.contains(QLatin1String("50 random playthroughs with seed 1234")));
+        // The random playthroughs reach the end: every question was played.
+        QVERIFY(report.LinesRun.at(static_cast<size_t>(explorer.Document().FindLabel("q15"))) > 0);
+        reports.append(Whole(explorer.Document(), report));
+    }
+    // The same seed plays the same playthroughs.
+    QCOMPARE(reports.at(1), reports.at(0));
+}
+
+void TstExplore::exampleStoryExploresClean()
+{
+    TExploreOptions options;
+    options.Script = QStringLiteral(QIV_SOURCE_DIR "/examples/story/story.qiv");
+    for (const int runs : { 1, 2 }) {
+        options.Runs = runs;
+        TStoryExplorer explorer(options);
+        const TExploreReport report = Explore(explorer);
+        QVERIFY2(!HasFindings(report, false),
+            qPrintable(ExploreSummary(explorer.Document(), report, false)));
+        QVERIFY(!report.Partial);
+        QVERIFY(!report.Endings.isEmpty());
+        if (runs == 2) {
+            // The second crossing is told only to a reader who has made the first.
+            QVERIFY2(report.Findings.isEmpty(),
+                qPrintable(ExploreSummary(explorer.Document(), report, false)));
+        }
+    }
+}
+
+void TstExplore::choicePaths_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("path");
+    QTest::addColumn<QString>("formatted");
+    QTest::addRow("one playthrough") << "2,1,3" << QList<int> { 2, 1, 3 } << "2,1,3";
+    QTest::addRow("blanks") << " 2 , 1 " << QList<int> { 2, 1 } << "2,1";
+    QTest::addRow("two playthroughs") << "1,2 / 3" << QList<int> { 1, 2, 0, 3 } << "1,2 / 3";
+    QTest::addRow("no choice, then one") << "none / 1" << QList<int> { 0, 1 } << "none / 1";
+    QTest::addRow("no choice") << "" << QList<int> {} << "none";
+}
+
+void TstExplore::choicePaths()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<int>, path);
+    QFETCH(QString, formatted);
+    QCOMPARE(ParseChoicePath(text), path);
+    QCOMPARE(FormatChoicePath(path), formatted);
+    for (const QString &bad : { QStringLiteral("2,x"), QStringLiteral("0"), QStringLiteral("1,,2"),
+             QStringLiteral("-1") }) {
+        QVERIFY_THROWS_EXCEPTION(EQivError, ParseChoicePath(bad));
+    }
+}
+
+QTEST_MAIN(TstExplore)
+#include "tst_explore.moc"
