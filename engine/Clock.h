@@ -15,6 +15,10 @@ public:
     // Sleeps up to ms, and less when the program has events to handle; the caller handles
     // them. A clock without events just sleeps.
     virtual void WaitForEvents(uint32_t ms) { Sleep(ms); }
+
+    // Story time passing without a wait: a clock that can be moved moves on by ms; the
+    // system's cannot, and stays.
+    virtual void Skip(uint32_t /*ms*/) { }
 };
 
 class TSystemClock : public TClock
@@ -35,6 +39,8 @@ public:
     void Sleep(uint32_t ms) override { FNow += ms; }
 
     void Advance(uint32_t ms) { FNow += ms; }
+
+    void Skip(uint32_t ms) override { FNow += ms; }
 
     void Set(uint32_t now) { FNow = now; }
 

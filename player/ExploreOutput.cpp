@@ -390,10 +390,22 @@ QByteArray ExploreDot(const TQivParser &doc, const TExploreReport &report)
         }
         TCmdData cmd;
         ParseCommand(doc.Lines().at(target.Line), cmd);
-        const QString name = cmd.Name.toCaseFolded();
+        QString name = cmd.Name.toCaseFolded();
+        QString condition;
+        // A condition's command stands in its parameters: «@if a > 1, item "Go on", go».
+        if ((name == QLatin1String("if") || name == QLatin1String("ifdef")
+                || name == QLatin1String("ifndef"))
+            && cmd.Params.size() >= 2) {
+            condition = name;
+            TCmdData tail;
+            ParseCommand(QLatin1Char('@') + cmd.Params.mid(1).join(QStringLiteral(", ")), tail);
+            cmd = tail;
+            name = cmd.Name.toCaseFolded();
+        }
+        const QString prefix = condition.isEmpty() ? QString() : condition + QStringLiteral(": ");
         QStringList attributes;
         if (name == QLatin1String("item")) {
-            attributes.append(QStringLiteral("label=%1").arg(Quoted(cmd.Params.value(0))));
+            attributes.append(QStringLiteral("label=%1").arg(Quoted(prefix + cmd.Params.value(0))));
             attributes.append(QStringLiteral("penwidth=2"));
         } else if (name == QLatin1String("button")) {
             attributes.append(
@@ -401,10 +413,12 @@ QByteArray ExploreDot(const TQivParser &doc, const TExploreReport &report)
                     .arg(Quoted(QLatin1Char('[') + cmd.Params.value(0) + QLatin1Char(']'))));
             attributes.append(QStringLiteral("penwidth=2"));
         } else if (name == QLatin1String("call")) {
-            attributes.append(QStringLiteral("label=\"call\""));
+            attributes.append(
+                QStringLiteral("label=%1").arg(Quoted(prefix + QStringLiteral("call"))));
             attributes.append(QStringLiteral("style=dashed"));
-        } else if (name != QLatin1String("goto")) {
-            attributes.append(QStringLiteral("label=%1").arg(Quoted(name)));
+        } else if (name != QLatin1String("goto") || !condition.isEmpty()) {
+            attributes.append(
+                QStringLiteral("label=%1").arg(Quoted(condition.isEmpty() ? name : condition)));
         }
         if (!played(target.Line)) {
             attributes.append(QStringLiteral("color=grey"));

@@ -243,8 +243,8 @@ void TStoryPlayer::WaitWhile(const std::function<bool()> &goOn, uint32_t pollMs)
     FWaitInterrupted = false;
     ++FWaitsBegun;
     if (FStoryTime) {
-        // The clock is a manual one: glides and fades end with the wait.
-        FClock->Sleep(FWaitMs);
+        // A manual clock moves on, so that glides and fades end with the wait.
+        FClock->Skip(FWaitMs);
         FWaitMs = 0;
         return;
     }

@@ -2,7 +2,11 @@
 // standard output one a line, and its exit status.
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,6 +32,7 @@ private Q_SLOTS:
     void warningsAndStrict();
     void unreadableScripts_data();
     void unreadableScripts();
+    void exploreAsCiWould();
 
 private:
     TCheckRun Run(const QStringList &args);
@@ -220,6 +225,65 @@ void TstProgramCheck::unreadableScripts()
     QCOMPARE(run.Out, QString());
     QVERIFY2(run.Err.startsWith(error), qPrintable(run.Err));
     QCOMPARE(run.ExitCode, 2);
+}
+
+// --explore with its three files, each read back by the tool it is made for.
+void TstProgramCheck::exploreAsCiWould()
+{
+    Write("branches.qiv",
+        "@item Harbour, harbour\n@item \"Cliff, at night\", cliff\n@menu\n#harbour\n@exit\n"
+        "#cliff\n@goto nowhere\n");
+    TCheckRun run = Run({ "--explore", "branches.qiv", "--json", "report.json", "--lcov",
+        "report.info", "--dot", "map.dot", "--jobs", "2" });
+    QCOMPARE(run.Err, QString());
+    QCOMPARE(run.ExitCode, 1);
+    const QStringList lines = run.Out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.first(), "branches.qiv:7: error: Label not found: nowhere. [path: 2]");
+    QVERIFY2(
+        lines.last().startsWith("Explored branches.qiv: 2 states, 2 paths"), qPrintable(run.Out));
+
+    QFile json(FDir.filePath("report.json"));
+    QVERIFY(json.open(QIODevice::ReadOnly));
+    const QJsonObject report = QJsonDocument::fromJson(json.readAll()).object();
+    QCOMPARE(report.value("complete").toBool(), true);
+    const QJsonObject finding = report.value("findings").toArray().first().toObject();
+    QCOMPARE(finding.value("line").toInt(), 7);
+    QCOMPARE(finding.value("kind").toString(), "error");
+    QCOMPARE(finding.value("path").toArray(), QJsonArray { QJsonArray { 2 } });
+    QCOMPARE(report.value("endings").toArray().size(), 2);
+
+    const auto tool = [&](const QString &name, const QStringList &args) {
+        const QString program = QStandardPaths::findExecutable(name);
+        if (program.isEmpty()) {
+            QSKIP(qPrintable(name + " is not installed (scripts/setup.sh installs it)"));
+        }
+        QProcess process;
+        process.setWorkingDirectory(FDir.path());
+        process.start(program, args);
+        QVERIFY(process.waitForFinished(60000));
+        QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+    };
+    tool("genhtml", { "-q", "report.info", "-o", "coverage" });
+    QVERIFY(QFile::exists(FDir.filePath("coverage/index.html")));
+    tool("dot", { "-Tsvg", "map.dot", "-o", "map.svg" });
+    QFile svg(FDir.filePath("map.svg"));
+    QVERIFY(svg.open(QIODevice::ReadOnly));
+    const QByteArray drawn = svg.readAll();
+    for (const char *text : { "harbour", "Cliff, at night", "missing: nowhere", "exit" }) {
+        QVERIFY2(drawn.contains(text), text);
+    }
+
+    Write("clean.qiv", "@item A, a\n@menu\n#a\n@exit\n");
+    run = Run({ "--explore", "clean.qiv" });
+    QCOMPARE(run.ExitCode, 0);
+    run = Run({ "--explore", "gone.qiv" });
+    QCOMPARE(run.ExitCode, 2);
+    QVERIFY2(run.Err.contains("gone.qiv"), qPrintable(run.Err));
+    run = Run({ "--explore", "clean.qiv", "nolabel" });
+    QCOMPARE(run.ExitCode, 2);
+    run = Run({ "--explore", "--help" });
+    QCOMPARE(run.ExitCode, 0);
+    QVERIFY(run.Out.contains("endless-loop"));
 }
 
 QTEST_GUILESS_MAIN(TstProgramCheck)
