@@ -84,13 +84,18 @@ std::vector<int64_t> CoverageFromLcov(const TQivParser &doc, const QByteArray &l
 {
     const TSourceLines source = SourceLines(doc);
     std::vector<int64_t> counts(static_cast<size_t>(doc.LineCount()), -1);
-    const QList<QByteArray> lines = lcov.split('\n');
     const QMap<int, QList<int>> *file = nullptr;
     bool sawRecord = false;
     int number = 0;
-    for (const QByteArray &raw : lines) {
+    // Line by line where they stand: a list of every line would hold ten times the file.
+    for (qsizetype start = 0; start < lcov.size();) {
+        qsizetype end = lcov.indexOf('\n', start);
+        if (end < 0) {
+            end = lcov.size();
+        }
+        const QByteArray line = lcov.sliced(start, end - start).trimmed();
+        start = end + 1;
         ++number;
-        const QByteArray line = raw.trimmed();
         if (line.startsWith("SF:")) {
             sawRecord = true;
             const QString path = QFileInfo(QString::fromUtf8(line.mid(3))).absoluteFilePath();
