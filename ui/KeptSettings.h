@@ -1,5 +1,6 @@
-// The window's choices that outlive a story (skip unread text, auto-advance), kept in the
-// user's data folder; without one they last as long as the window.
+// The window's choices that outlive a story (skip unread text, auto-advance, the played
+// lines in the script view), kept in the user's data folder; without one they last as long
+// as the window.
 #pragma once
 
 #include <QString>
