@@ -1,5 +1,7 @@
 #include "Coverage.h"
 
+#include <limits>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -116,7 +118,11 @@ std::vector<int64_t> CoverageFromLcov(const TQivParser &doc, const QByteArray &l
             }
             for (const int expanded : file->value(at - 1)) {
                 int64_t &slot = counts[static_cast<size_t>(expanded)];
-                slot = std::max<int64_t>(slot, 0) + count;
+                // Counts of one line in several records add up, and stop at the largest.
+                const int64_t before = std::max<int64_t>(slot, 0);
+                slot = count > std::numeric_limits<int64_t>::max() - before
+                    ? std::numeric_limits<int64_t>::max()
+                    : before + count;
             }
         } else if (line == "end_of_record") {
             file = nullptr;

@@ -374,6 +374,12 @@ void TstDebugWindow::coverage()
     QVERIFY(Logged("Coverage of 0 lines of 8 read from " + other
         + ": it says nothing of this script's lines."));
 
+    // Counts of a line that add up past the largest number stay played.
+    const QByteArray huge = "DA:2,9223372036854775807\n";
+    QVERIFY(
+        FWindow->OpenCoverage(Write("huge.info", "SF:" + script.toUtf8() + "\n" + huge + huge)));
+    QCOMPARE(Marks(view), "-P-------");
+
     // Reloading the script lets it go.
     QVERIFY(FWindow->OpenCoverage(path));
     FWindow->actReload->trigger();
