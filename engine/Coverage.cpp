@@ -1,5 +1,7 @@
 #include "Coverage.h"
 
+#include <limits>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -84,13 +86,18 @@ std::vector<int64_t> CoverageFromLcov(const TQivParser &doc, const QByteArray &l
 {
     const TSourceLines source = SourceLines(doc);
     std::vector<int64_t> counts(static_cast<size_t>(doc.LineCount()), -1);
-    const QList<QByteArray> lines = lcov.split('\n');
     const QMap<int, QList<int>> *file = nullptr;
     bool sawRecord = false;
     int number = 0;
-    for (const QByteArray &raw : lines) {
+    // Line by line where they stand: a list of every line would hold ten times the file.
+    for (qsizetype start = 0; start < lcov.size();) {
+        qsizetype end = lcov.indexOf('\n', start);
+        if (end < 0) {
+            end = lcov.size();
+        }
+        const QByteArray line = lcov.sliced(start, end - start).trimmed();
+        start = end + 1;
         ++number;
-        const QByteArray line = raw.trimmed();
         if (line.startsWith("SF:")) {
             sawRecord = true;
             const QString path = QFileInfo(QString::fromUtf8(line.mid(3))).absoluteFilePath();
@@ -111,7 +118,11 @@ std::vector<int64_t> CoverageFromLcov(const TQivParser &doc, const QByteArray &l
             }
             for (const int expanded : file->value(at - 1)) {
                 int64_t &slot = counts[static_cast<size_t>(expanded)];
-                slot = std::max<int64_t>(slot, 0) + count;
+                // Counts of one line in several records add up, and stop at the largest.
+                const int64_t before = std::max<int64_t>(slot, 0);
+                slot = count > std::numeric_limits<int64_t>::max() - before
+                    ? std::numeric_limits<int64_t>::max()
+                    : before + count;
             }
         } else if (line == "end_of_record") {
             file = nullptr;

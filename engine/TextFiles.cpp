@@ -259,3 +259,36 @@ QStringList ReadTextLines(const QString &path)
     }
     return splitter.Finish();
 }
+
+QByteArray ReadFileBytes(const QString &path, qint64 maxBytes)
+{
+    QFile file(path);
+    QString reason = NotARegularFile(path);
+    if (reason.isEmpty() && !file.open(QIODevice::ReadOnly)) {
+        reason = file.errorString();
+    }
+    if (!reason.isEmpty()) {
+        throw CannotOpenFile(path, reason);
+    }
+    auto tooLarge = [&] {
+        return CannotOpenFile(path, QStringLiteral("Larger than %1 MB").arg(maxBytes >> 20));
+    };
+    if (file.size() > maxBytes) {
+        throw tooLarge();
+    }
+    // Read to its end a piece at a time: the size a file says is not trusted, for it may grow
+    // while it is read, and the system's own files say 0.
+    QByteArray bytes;
+    bytes.reserve(file.size());
+    for (;;) {
+        const QByteArray piece = file.read(PieceBytes);
+        if (piece.isEmpty()) {
+            break;
+        }
+        bytes += piece;
+        if (bytes.size() > maxBytes) {
+            throw tooLarge();
+        }
+    }
+    return bytes;
+}

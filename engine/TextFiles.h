@@ -28,3 +28,7 @@ private:
 
 // Fails with "Cannot open file "NAME". REASON" when the file cannot be read.
 QStringList ReadTextLines(const QString &path);
+
+// The bytes of a regular file of at most maxBytes. Fails as ReadTextLines does, and so for a
+// FIFO or a device (which could block or never end) and for a larger file.
+QByteArray ReadFileBytes(const QString &path, qint64 maxBytes);

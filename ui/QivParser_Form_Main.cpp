@@ -102,6 +102,7 @@ TForm_Main::TForm_Main(const TAppOptions &options, TClock *clock, QWidget *paren
     connect(mmScript, &TScriptView::BreakpointToggled, this, [this](int line) {
         FPlayer->Guarded([&] { FPlayer->Debugger().ToggleBreakpoint(line); });
     });
+    ConnectLineMarks();
     ApplySettings(options);
     FPlayer->Start();
 }
@@ -217,9 +218,10 @@ void TForm_Main::ApplySettings(const TAppOptions &options)
         options.SettingsPath.isEmpty() ? SettingsFileBesideProgram() : options.SettingsPath);
     FDebug = options.Debug || FSettings.ReadBoolOption(QStringLiteral("Debug"), false);
     FPlayer->Composer().SetDebug(FDebug);
-    for (QAction *action : { actShowScript, actShowConsole, actShowTools, actSkipMissingFiles,
-             actFlowJumpTo, actLoad, actDependencies, actReload, actToggleBreakpoint, actContinue,
-             actStepOver, actStepInto, actStepOut }) {
+    for (QAction *action :
+        { actShowScript, actShowConsole, actShowTools, actSkipMissingFiles, actFlowJumpTo, actLoad,
+            actDependencies, actReload, actToggleBreakpoint, actContinue, actStepOver, actStepInto,
+            actStepOut, actPlayedLines, actOpenCoverage, actClearCoverage }) {
         action->setVisible(FDebug);
     }
     mSettings->menuAction()->setVisible(FDebug);

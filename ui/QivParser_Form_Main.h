@@ -121,6 +121,15 @@ public:
     // Loads the save at path; a failure is shown and the story goes on as it was.
     bool LoadFrom(const QString &path, const QString &done);
 
+    QAction *actPlayedLines = nullptr;
+    QAction *actOpenCoverage = nullptr;
+    QAction *actClearCoverage = nullptr;
+    // A tracefile is read whole; one for millions of lines is well below this.
+    static constexpr qint64 MaxCoverageBytes = qint64(256) << 20;
+    // Shows the counts of an lcov tracefile in the script view; false (with the failure
+    // shown) when it cannot be read or is not a tracefile, the view left as it was.
+    bool OpenCoverage(const QString &path);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -152,6 +161,10 @@ private:
     void KeepPlaceOnClose();
     void ShowHistory();
     void actToggleBreakpointExecute();
+    // The played lines and a coverage run in the script view's gutter.
+    void BuildCoverageActions();
+    void ConnectLineMarks();
+    void actOpenCoverageExecute();
 
     std::unique_ptr<TSystemClock> FOwnClock;
     std::unique_ptr<TStoryPlayer> FPlayer;

@@ -1,6 +1,7 @@
 // The main window's actions and menus: loading and reloading, the dependencies report, the
 // settings that show or hide parts of the window, full screen, the story's Restart and Jump
-// To, and the debugger's breakpoints and steps.
+// To, the debugger's breakpoints and steps, and the played lines or a coverage run in the
+// script view.
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
@@ -9,10 +10,13 @@
 #include <QMenuBar>
 #include <QTabWidget>
 
+#include "Coverage.h"
+#include "KeptSettings.h"
 #include "QivErrors.h"
 #include "QivParser_Form_Dep.h"
 #include "QivParser_Form_Main.h"
 #include "ScriptView.h"
+#include "TextFiles.h"
 
 namespace {
 
@@ -25,6 +29,14 @@ QAction *MakeAction(QObject *parent, const char *name, const QString &caption,
     // Where the action belongs among the settings and the story's flow.
     action->setProperty("category", category);
     return action;
+}
+
+// Where the file dialogs open: the folder of the script loaded last, or the working
+// directory before any.
+QString DialogFolder(const TQivParser &doc)
+{
+    const QString &scriptPath = doc.ScriptPath();
+    return scriptPath.isEmpty() ? QDir::currentPath() : QFileInfo(scriptPath).absolutePath();
 }
 
 } // namespace
@@ -75,6 +87,7 @@ void TForm_Main::BuildActions()
     actFlowJumpTo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
     connect(actFlowJumpTo, &QAction::triggered, this, [this] { actFlowJumpToExecute(); });
     BuildDebugActions();
+    BuildCoverageActions();
     BuildReadingActions();
     // Held by the window too, so their keys work in full screen, where the menus are hidden.
     addActions({ actLoad, actExit, actShowScript, actShowConsole, actShowTools, actFullscreen,
@@ -123,6 +136,9 @@ void TForm_Main::BuildMenus()
     mFile->addAction(actReload);
     mFile->addAction(actDependencies);
     mFile->addSeparator();
+    mFile->addAction(actOpenCoverage);
+    mFile->addAction(actClearCoverage);
+    mFile->addSeparator();
     mFile->addAction(actFullscreen);
     mFile->addSeparator();
     mFile->addAction(actExit);
@@ -130,6 +146,7 @@ void TForm_Main::BuildMenus()
     mSettings->addAction(actShowScript);
     mSettings->addAction(actShowConsole);
     mSettings->addAction(actShowTools);
+    mSettings->addAction(actPlayedLines);
     mSettings->addSeparator();
     mSettings->addAction(actSkipMissingFiles);
     mSettings->addAction(actSkipUnread);
@@ -159,12 +176,8 @@ void TForm_Main::BuildMenus()
 
 void TForm_Main::actLoadExecute()
 {
-    // The folder of the script loaded last, or the working directory before any.
-    const QString scriptPath = FPlayer->Document().ScriptPath();
-    const QString folder
-        = scriptPath.isEmpty() ? QDir::currentPath() : QFileInfo(scriptPath).absolutePath();
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open script"), folder,
-        QStringLiteral("Qiv Scripts (*.qiv);;All Files (*)"));
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open script"),
+        DialogFolder(FPlayer->Document()), QStringLiteral("Qiv Scripts (*.qiv);;All Files (*)"));
     if (path.isEmpty()) {
         return;
     }
@@ -188,4 +201,83 @@ void TForm_Main::actFlowJumpToExecute()
 void TForm_Main::actDependenciesExecute()
 {
     TForm_Dep::Execute(this, FPlayer->Document());
+}
+
+void TForm_Main::BuildCoverageActions()
+{
+    actPlayedLines = MakeAction(
+        this, "actPlayedLines", QStringLiteral("Played Lines"), QStringLiteral("Settings"), true);
+    actPlayedLines->setChecked(KeptSetting(QStringLiteral("PlayedLines"), true));
+    actOpenCoverage = MakeAction(this, "actOpenCoverage", QStringLiteral("Open Coverage..."));
+    connect(actOpenCoverage, &QAction::triggered, this, [this] { actOpenCoverageExecute(); });
+    actClearCoverage = MakeAction(this, "actClearCoverage", QStringLiteral("Clear Coverage"));
+    // Until a coverage run is shown there is nothing to clear.
+    actClearCoverage->setEnabled(false);
+}
+
+void TForm_Main::ConnectLineMarks()
+{
+    // The view asks for the rows it draws; the cursor moves at the end of every pass that
+    // played lines, and the view repaints then.
+    mmScript->SetPlayCounts([this](int line) -> uint32_t {
+        const std::vector<uint32_t> &runs = FPlayer->LinesRun();
+        return static_cast<size_t>(line) < runs.size() ? runs[static_cast<size_t>(line)] : 0;
+    });
+    mmScript->SetShowPlayed(actPlayedLines->isChecked());
+    connect(actPlayedLines, &QAction::toggled, this, [this](bool checked) {
+        mmScript->SetShowPlayed(checked);
+        KeepSetting(QStringLiteral("PlayedLines"), checked);
+    });
+    connect(actClearCoverage, &QAction::triggered, mmScript, &TScriptView::ClearCoverage);
+    // Opening or reloading the script clears a coverage run, and the action follows.
+    connect(mmScript, &TScriptView::CoverageShown, actClearCoverage, &QAction::setEnabled);
+}
+
+void TForm_Main::actOpenCoverageExecute()
+{
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open coverage"),
+        DialogFolder(FPlayer->Document()),
+        QStringLiteral("Coverage (*.info *.lcov);;All Files (*)"));
+    if (!path.isEmpty()) {
+        OpenCoverage(path);
+    }
+}
+
+bool TForm_Main::OpenCoverage(const QString &path)
+{
+    const TQivParser &doc = FPlayer->Document();
+    bool shown = false;
+    FPlayer->Guarded([&] {
+        const QByteArray bytes = ReadFileBytes(path, MaxCoverageBytes);
+        std::vector<int64_t> counts;
+        try {
+            counts = CoverageFromLcov(doc, bytes);
+        } catch (const EQivError &e) {
+            throw EQivError(
+                QStringLiteral("Cannot read the coverage \"%1\". %2").arg(path, e.Message()));
+        }
+        int lines = 0;
+        int covered = 0;
+        int played = 0;
+        for (int line = 0; line < doc.LineCount(); ++line) {
+            lines += IsCoveredLine(doc.Lines().at(line)) ? 1 : 0;
+            const int64_t count = counts[static_cast<size_t>(line)];
+            covered += count >= 0 ? 1 : 0;
+            played += count > 0 ? 1 : 0;
+        }
+        mmScript->SetCoverage(std::move(counts));
+        // A tracefile of another script, or of this one at another path, marks nothing. One
+        // arg call each: a "%" in the path is not taken for a place of the text.
+        const QString lineCount = QString::number(lines);
+        FPlayer->Log(covered == 0
+                ? QStringLiteral("Coverage of 0 lines of %1 read from %2: it says nothing of "
+                                 "this script's lines.")
+                      .arg(lineCount, path)
+                : QStringLiteral("Coverage of %1 lines of %2 read from %3: %4 played, %5 never.")
+                      .arg(QString::number(covered), lineCount, path, QString::number(played),
+                          QString::number(covered - played)));
+        shown = true;
+    });
+    FPlayer->ShowQueuedErrors();
+    return shown;
 }

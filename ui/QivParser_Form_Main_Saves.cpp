@@ -6,42 +6,17 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
-#include <QSettings>
 #include <QTimer>
 
 #include "FilenameUtils.h"
 #include "HistoryView.h"
+#include "KeptSettings.h"
 #include "QivErrors.h"
 #include "QivParser_Form_Main.h"
 #include "SaveSlotsDialog.h"
 #include "ViewportBox.h"
 
 namespace {
-
-// The reader's choices that outlive a story (skip unread text, auto-advance), in the data
-// folder; without one they last as long as the window.
-QString ReadingSettingsPath()
-{
-    try {
-        return AppDataFolder() + QStringLiteral("/QivParser/reading.ini");
-    } catch (const EQivError &) {
-        return QString();
-    }
-}
-
-bool ReadingSetting(const QString &key)
-{
-    const QString path = ReadingSettingsPath();
-    return !path.isEmpty() && QSettings(path, QSettings::IniFormat).value(key, false).toBool();
-}
-
-void KeepReadingSetting(const QString &key, bool value)
-{
-    const QString path = ReadingSettingsPath();
-    if (!path.isEmpty()) {
-        QSettings(path, QSettings::IniFormat).setValue(key, value);
-    }
-}
 
 QAction *ReadingAction(QObject *parent, const char *name, const QString &caption,
     const QKeySequence &key, bool checkable = false)
@@ -87,7 +62,7 @@ void TForm_Main::BuildReadingActions()
         = ReadingAction(this, "actAutoAdvance", QStringLiteral("Auto-advance"), Qt::Key_A, true);
     connect(actAutoAdvance, &QAction::toggled, this, [this](bool checked) {
         FPlayer->Reading().SetAutoAdvance(checked);
-        KeepReadingSetting(QStringLiteral("AutoAdvance"), checked);
+        KeepSetting(QStringLiteral("AutoAdvance"), checked);
     });
     actHistory = ReadingAction(this, "actHistory", QStringLiteral("History"), Qt::Key_H);
     connect(actHistory, &QAction::triggered, this, [this] { ShowHistory(); });
@@ -96,10 +71,10 @@ void TForm_Main::BuildReadingActions()
     actSkipUnread->setCheckable(true);
     connect(actSkipUnread, &QAction::toggled, this, [this](bool checked) {
         FPlayer->Reading().SetSkipUnread(checked);
-        KeepReadingSetting(QStringLiteral("SkipUnread"), checked);
+        KeepSetting(QStringLiteral("SkipUnread"), checked);
     });
-    actSkipUnread->setChecked(ReadingSetting(QStringLiteral("SkipUnread")));
-    actAutoAdvance->setChecked(ReadingSetting(QStringLiteral("AutoAdvance")));
+    actSkipUnread->setChecked(KeptSetting(QStringLiteral("SkipUnread")));
+    actAutoAdvance->setChecked(KeptSetting(QStringLiteral("AutoAdvance")));
     addActions(
         { actSave, actLoadSave, actQuickSave, actQuickLoad, actSkip, actAutoAdvance, actHistory });
 

@@ -36,6 +36,11 @@ bool IsSymbol(QChar c)
 }
 
 const QColor BreakpointColor(0xC0, 0x20, 0x20);
+// Softer than the breakpoints, so that a long run of played lines does not shout.
+const QColor PlayedColor(0x4C, 0xB0, 0x50);
+const QColor NotPlayedColor(0xE0, 0x60, 0x60);
+// The bar beside the numbers: thin, and apart from the text and from the breakpoint mark.
+constexpr int MarkWidth = 3;
 // Apart from the highlight of a story that runs on.
 const QColor PausedLineColor(0xFF, 0xE0, 0x80);
 
@@ -122,6 +127,8 @@ TScriptView::TScriptView(QWidget *parent)
 
 void TScriptView::SetLines(const QStringList &lines)
 {
+    // A coverage run belongs to the lines it was read for.
+    ClearCoverage();
     FLines = lines;
     FCurrentLine = -1;
     FCaretLine = -1;
@@ -153,6 +160,63 @@ void TScriptView::SetCaretLine(int line)
 {
     FCaretLine = line;
     viewport()->update();
+}
+
+void TScriptView::SetPlayCounts(TPlayCounts counts)
+{
+    FPlayCounts = std::move(counts);
+    viewport()->update();
+}
+
+void TScriptView::SetShowPlayed(bool show)
+{
+    FShowPlayed = show;
+    viewport()->update();
+}
+
+void TScriptView::SetCoverage(std::vector<int64_t> counts)
+{
+    FCoverage = std::move(counts);
+    FHasCoverage = true;
+    viewport()->update();
+    Q_EMIT CoverageShown(true);
+}
+
+void TScriptView::ClearCoverage()
+{
+    if (!FHasCoverage) {
+        return;
+    }
+    FCoverage = {};
+    FHasCoverage = false;
+    viewport()->update();
+    Q_EMIT CoverageShown(false);
+}
+
+TLineMark TScriptView::Mark(int line) const
+{
+    if (line < 0 || line >= FLines.size()) {
+        return TLineMark::None;
+    }
+    if (FHasCoverage) {
+        const int64_t count = static_cast<size_t>(line) < FCoverage.size()
+            ? FCoverage[static_cast<size_t>(line)]
+            : -1;
+        return count > 0 ? TLineMark::Played : count == 0 ? TLineMark::NotPlayed : TLineMark::None;
+    }
+    return FShowPlayed && FPlayCounts && FPlayCounts(line) > 0 ? TLineMark::Played
+                                                               : TLineMark::None;
+}
+
+QRect TScriptView::MarkRect(int line) const
+{
+    return QRect(
+        GutterWidth() - MarkWidth - 1, (line - TopLine()) * FLineHeight, MarkWidth, FLineHeight);
+}
+
+QRect TScriptView::BreakpointRect(int line) const
+{
+    return QRect(3, (line - TopLine()) * FLineHeight + 2, FLineHeight - 4, FLineHeight - 4);
 }
 
 int TScriptView::TopLine() const
@@ -221,11 +285,15 @@ void TScriptView::paintEvent(QPaintEvent * /*event*/)
             painter.fillRect(QRect(gutter, y, viewport()->width() - gutter, FLineHeight),
                 pal.color(QPalette::AlternateBase));
         }
+        if (const TLineMark mark = Mark(line); mark != TLineMark::None) {
+            painter.fillRect(
+                MarkRect(line), mark == TLineMark::Played ? PlayedColor : NotPlayedColor);
+        }
         if (FBreakpoints.contains(line)) {
             painter.setRenderHint(QPainter::Antialiasing, true);
             painter.setPen(Qt::NoPen);
             painter.setBrush(BreakpointColor);
-            painter.drawEllipse(QRect(3, y + 2, FLineHeight - 4, FLineHeight - 4));
+            painter.drawEllipse(BreakpointRect(line));
             painter.setBrush(Qt::NoBrush);
             painter.setRenderHint(QPainter::Antialiasing, false);
         }

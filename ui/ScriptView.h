@@ -3,8 +3,13 @@
 // document's line list, so a script of a million lines opens and scrolls at once. The
 // line the story runs next is scrolled to the top and highlighted, in another colour while
 // the story is paused there; a click picks a line, and its pop-up menu jumps there. The
-// gutter marks breakpoints, and a click in it asks for one to be set or removed.
+// gutter marks breakpoints, and a click in it asks for one to be set or removed; a thin bar
+// beside the numbers marks the lines played, or those of a coverage run.
 #pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
 
 #include <QAbstractScrollArea>
 #include <QFont>
@@ -38,6 +43,14 @@ struct TScriptSpan
 
 // The spans of one line that are not plain text, in order.
 QList<TScriptSpan> ClassifyScriptLine(const QString &line);
+
+// The bar in the gutter beside a line: played, or covered by a coverage run and never played.
+enum class TLineMark
+{
+    None,
+    Played,
+    NotPlayed,
+};
 
 class TScriptView : public QAbstractScrollArea
 {
@@ -80,11 +93,34 @@ public:
     // The line at a point of the viewport, or -1 below the last one.
     int LineAt(QPoint viewportPos) const;
 
+    // How often a line was played. Asked only for the rows on screen as they are drawn, so
+    // nothing is copied as the story goes on; the owner repaints when it has played more.
+    using TPlayCounts = std::function<uint32_t(int line)>;
+    void SetPlayCounts(TPlayCounts counts);
+    void SetShowPlayed(bool show);
+
+    bool ShowPlayed() const { return FShowPlayed; }
+
+    // The counts of a coverage run per line, -1 where it says nothing: shown in place of the
+    // played lines until cleared or until other lines are set.
+    void SetCoverage(std::vector<int64_t> counts);
+    void ClearCoverage();
+
+    bool HasCoverage() const { return FHasCoverage; }
+
+    TLineMark Mark(int line) const;
+
+    // Where a line's bar and breakpoint are drawn in the viewport, while it is on screen.
+    QRect MarkRect(int line) const;
+    QRect BreakpointRect(int line) const;
+
 Q_SIGNALS:
     // "Jump" was chosen in the pop-up menu for the caret line.
     void JumpRequested(int line);
     // The gutter was clicked beside the line.
     void BreakpointToggled(int line);
+    // A coverage run is shown, or no longer.
+    void CoverageShown(bool shown);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -105,5 +141,9 @@ private:
     int FCaretLine = -1;
     QSet<int> FBreakpoints;
     bool FPaused = false;
+    TPlayCounts FPlayCounts;
+    bool FShowPlayed = true;
+    std::vector<int64_t> FCoverage;
+    bool FHasCoverage = false;
     QMenu *pmScript = nullptr;
 };

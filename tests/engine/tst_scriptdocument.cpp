@@ -37,6 +37,7 @@ private Q_SLOTS:
     void lineBreaks();
     void readInPieces_data();
     void readInPieces();
+    void readFileBytes();
     void scriptFolder();
     void oddFilesLoadAsText();
     void includes();
@@ -176,6 +177,24 @@ void TstScriptDocument::readInPieces()
     const QStringList lines = ReadTextLines(Path("pieces.qiv"));
     QCOMPARE(lines.size(), expected.size());
     QVERIFY(lines == expected);
+}
+
+// Whole files read as bytes stop at their bound, wherever the size they say.
+void TstScriptDocument::readFileBytes()
+{
+    constexpr qint64 bound = 1 << 20;
+    const QByteArray full(bound, 'x');
+    WriteBytes(Path("full.info"), full);
+    QCOMPARE(ReadFileBytes(Path("full.info"), bound), full);
+    WriteBytes(Path("over.info"), full + 'x');
+    try {
+        ReadFileBytes(Path("over.info"), bound);
+        QFAIL("a file past the bound was read");
+    } catch (const EQivError &e) {
+        QCOMPARE(e.Message(), "Cannot open file \"" + Path("over.info") + "\". Larger than 1 MB");
+    }
+    // The system's own files say they are empty.
+    QVERIFY(ReadFileBytes("/proc/self/status", bound).contains("Name:"));
 }
 
 void TstScriptDocument::scriptFolder()

@@ -1,13 +1,19 @@
 // The debugger's hold on the story through the window: breakpoints from the gutter and F9,
-// the paused line in the script view, the step keys, the console words, --break and
-// reloading the script with Ctrl+F5.
+// the paused line in the script view, the step keys, the console words, --break,
+// reloading the script with Ctrl+F5, and the gutter's played lines and coverage runs.
+#include <sys/stat.h>
+
 #include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "QivParser_Form_Main.h"
 #include "ScriptView.h"
@@ -24,6 +30,28 @@ const char *const Script = "#start\n" // 0
                            "@set s, 1\n" // 6
                            "@return\n"; // 7
 
+// Lines 3 and 6 are passed over until the click.
+const char *const Played = "#start\n" // 0
+                           "@set a, 1\n" // 1
+                           "@goto two\n" // 2
+                           "@set skipped, 1\n" // 3
+                           "// two\n" // 4
+                           "#two\n" // 5
+                           "@waitclk\n" // 6
+                           "@set b, 1\n" // 7
+                           "@waitclk\n"; // 8
+
+// The gutter's marks, one letter a line: P played, N covered but never played, - none.
+QString Marks(const TScriptView *view)
+{
+    QString marks;
+    for (int line = 0; line < view->Lines().size(); ++line) {
+        const TLineMark mark = view->Mark(line);
+        marks += mark == TLineMark::Played ? 'P' : mark == TLineMark::NotPlayed ? 'N' : '-';
+    }
+    return marks;
+}
+
 } // namespace
 
 class TstDebugWindow : public QObject
@@ -38,6 +66,10 @@ private Q_SLOTS:
     void consoleWords();
     void breakOption();
     void reloadKey();
+    void playedLines();
+    void coverage();
+    void coverageErrors_data();
+    void coverageErrors();
 
 private:
     void MakeWindow(bool debug = true);
@@ -254,6 +286,156 @@ void TstDebugWindow::reloadKey()
     Passes();
     QCOMPARE(Player().Variables().ValueOf(u"c"), 1);
     QVERIFY(!Player().Variables().IsDefined(u"b"));
+}
+
+void TstDebugWindow::playedLines()
+{
+    MakeWindow();
+    Show();
+    TScriptView *view = FWindow->mmScript;
+    Player().OpenScript(Write("story.qiv", Played));
+    QCOMPARE(Marks(view), "---------");
+    Passes();
+    QCOMPARE(Marks(view), "PPP--PP--");
+    QTest::mouseClick(FWindow->pbViewport, Qt::LeftButton, {}, QPoint(100, 100));
+    Passes();
+    QCOMPARE(Marks(view), "PPP--PPPP");
+
+    // On screen: a thin green bar beside the numbers, and a breakpoint's mark beside it.
+    FWindow->pcEditor->setCurrentWidget(FWindow->tsScript);
+    view->verticalScrollBar()->setValue(0);
+    Player().Debugger().ToggleBreakpoint(1);
+    auto pixel = [&](const QRect &rect) {
+        return view->viewport()->grab().toImage().pixelColor(rect.center());
+    };
+    const QColor green = pixel(view->MarkRect(1));
+    QVERIFY2(green.green() > 2 * green.red(), qPrintable(green.name()));
+    QCOMPARE(pixel(view->MarkRect(3)), view->palette().color(QPalette::Window));
+    QCOMPARE(pixel(view->BreakpointRect(1)), QColor(0xC0, 0x20, 0x20));
+
+    // The setting hides them, and the next window remembers it.
+    QVERIFY(FWindow->actPlayedLines->isChecked());
+    FWindow->actPlayedLines->trigger();
+    QCOMPARE(Marks(view), "---------");
+    QCOMPARE(pixel(view->MarkRect(1)), view->palette().color(QPalette::Window));
+    MakeWindow();
+    QVERIFY(!FWindow->actPlayedLines->isChecked());
+    FWindow->actPlayedLines->trigger();
+    QVERIFY(FWindow->mmScript->ShowPlayed());
+
+    // A script opened again starts with none played.
+    Player().OpenScript(Write("story.qiv", Played));
+    Passes();
+    Player().OpenScript(FDir->filePath("story.qiv"));
+    QCOMPARE(Marks(FWindow->mmScript), "---------");
+}
+
+void TstDebugWindow::coverage()
+{
+    MakeWindow();
+    Show();
+    TScriptView *view = FWindow->mmScript;
+    const QString script = Write("story.qiv", Played);
+    Player().OpenScript(script);
+    Passes();
+    QVERIFY(!FWindow->actClearCoverage->isEnabled());
+    // Lines count from 1 in the file; another file's lines and a comment's count for nothing.
+    const QString path = Write("run.info",
+        "TN:explore\nSF:/elsewhere/story.qiv\nDA:4,9\nend_of_record\n"
+        "SF:"
+            + script.toUtf8()
+            + "\nDA:2,3\nDA:4,0\nDA:5,1\nDA:8,0\nLF:4\nLH:1\n"
+              "end_of_record\n");
+
+    // The dialog offers tracefiles in the script's folder.
+    QStringList filters;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        filters = dialog->nameFilters();
+        QCOMPARE(dialog->directory().absolutePath(), FDir->path());
+        dialog->selectFile(path);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    FWindow->actOpenCoverage->trigger();
+    QCOMPARE(filters, (QStringList { "Coverage (*.info *.lcov)", "All Files (*)" }));
+    QCOMPARE(Marks(view), "-P-N---N-");
+    QVERIFY(Logged("Coverage of 3 lines of 8 read from " + path + ": 1 played, 2 never."));
+    QVERIFY(FWindow->actClearCoverage->isEnabled());
+    // The played lines stay under the coverage and come back with Clear Coverage.
+    FWindow->actClearCoverage->trigger();
+    QCOMPARE(Marks(view), "PPP--PP--");
+    QVERIFY(!FWindow->actClearCoverage->isEnabled());
+
+    // One of another script marks nothing and says so.
+    const QString other = Write("other.info", "SF:/elsewhere/story.qiv\nDA:2,1\nend_of_record\n");
+    QVERIFY(FWindow->OpenCoverage(other));
+    QCOMPARE(Marks(view), "---------");
+    QVERIFY(Logged("Coverage of 0 lines of 8 read from " + other
+        + ": it says nothing of this script's lines."));
+
+    // Counts of a line that add up past the largest number stay played.
+    const QByteArray huge = "DA:2,9223372036854775807\n";
+    QVERIFY(
+        FWindow->OpenCoverage(Write("huge.info", "SF:" + script.toUtf8() + "\n" + huge + huge)));
+    QCOMPARE(Marks(view), "-P-------");
+
+    // Reloading the script lets it go.
+    QVERIFY(FWindow->OpenCoverage(path));
+    FWindow->actReload->trigger();
+    QVERIFY(!view->HasCoverage());
+    QVERIFY(!FWindow->actClearCoverage->isEnabled());
+    QVERIFY(FErrors.isEmpty());
+}
+
+void TstDebugWindow::coverageErrors_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    QTest::addRow("missing") << "gone.info" << QByteArray()
+                             << "Cannot open file \"DIR/gone.info\". No such file or directory.";
+    // Reading them would block or never end.
+    QTest::addRow("a FIFO") << "pipe.info" << QByteArray()
+                            << "Cannot open file \"DIR/pipe.info\". Not a regular file.";
+    QTest::addRow("a device") << "/dev/zero" << QByteArray()
+                              << "Cannot open file \"/dev/zero\". Not a regular file.";
+    QTest::addRow("a folder") << "folder.info" << QByteArray()
+                              << "Cannot open file \"DIR/folder.info\". Is a directory.";
+    QTest::addRow("a script") << "story.qiv" << QByteArray()
+                              << "Cannot read the coverage \"DIR/story.qiv\". Not an lcov "
+                                 "coverage file: it names no source file.";
+    QTest::addRow("a bad line") << "bad.info" << QByteArray("SF:DIR/story.qiv\nDA:2,1\nDA:x,1\n")
+                                << "Cannot read the coverage \"DIR/bad.info\". Not a coverage "
+                                   "line: line 3 of the file.";
+}
+
+void TstDebugWindow::coverageErrors()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    MakeWindow();
+    const QString script = Write("story.qiv", Played);
+    Player().OpenScript(script);
+    Passes();
+    QVERIFY(FWindow->OpenCoverage(
+        Write("run.info", "SF:" + script.toUtf8() + "\nDA:2,1\nDA:4,0\nend_of_record\n")));
+    QCOMPARE(::mkfifo(QFile::encodeName(FDir->filePath("pipe.info")).constData(), 0600), 0);
+    QDir().mkpath(FDir->filePath("folder.info"));
+    if (!bytes.isEmpty()) {
+        Write(name, bytes.replace("DIR", FDir->path().toUtf8()));
+    }
+    const QString path = name.startsWith('/') ? name : FDir->filePath(name);
+    FWindow->FlushConsole();
+    const QString console = FWindow->mmConsole->toPlainText();
+
+    QVERIFY(!FWindow->OpenCoverage(path));
+    QCOMPARE(FErrors, QStringList { message.replace("DIR", FDir->path()) });
+    // The coverage shown before stays, and the console says nothing of a coverage read.
+    QCOMPARE(Marks(FWindow->mmScript), "-P-N-----");
+    FWindow->FlushConsole();
+    QCOMPARE(FWindow->mmConsole->toPlainText(), console);
 }
 
 QTEST_MAIN(TstDebugWindow)
