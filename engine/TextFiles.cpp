@@ -228,11 +228,10 @@ bool Utf16WithoutMark(const QByteArray &head, TFileEncoding &encoding)
     return false;
 }
 
-} // namespace
-
-QStringList ReadTextLines(const QString &path)
+// Opens a regular file for reading; a folder, a FIFO or a device fails as one that cannot be
+// opened, with what it is.
+void OpenRegularFile(QFile &file, const QString &path)
 {
-    QFile file(path);
     QString reason = NotARegularFile(path);
     if (reason.isEmpty() && !file.open(QIODevice::ReadOnly)) {
         reason = file.errorString();
@@ -240,6 +239,14 @@ QStringList ReadTextLines(const QString &path)
     if (!reason.isEmpty()) {
         throw CannotOpenFile(path, reason);
     }
+}
+
+} // namespace
+
+QStringList ReadTextLines(const QString &path)
+{
+    QFile file(path);
+    OpenRegularFile(file, path);
 
     const QByteArray head = file.peek(64);
     TLineSplitter splitter;
@@ -263,13 +270,7 @@ QStringList ReadTextLines(const QString &path)
 QByteArray ReadFileBytes(const QString &path, qint64 maxBytes)
 {
     QFile file(path);
-    QString reason = NotARegularFile(path);
-    if (reason.isEmpty() && !file.open(QIODevice::ReadOnly)) {
-        reason = file.errorString();
-    }
-    if (!reason.isEmpty()) {
-        throw CannotOpenFile(path, reason);
-    }
+    OpenRegularFile(file, path);
     auto tooLarge = [&] {
         return CannotOpenFile(path, QStringLiteral("Larger than %1 MB").arg(maxBytes >> 20));
     };

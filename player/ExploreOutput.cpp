@@ -90,6 +90,26 @@ QJsonArray PathJson(const TChoicePath &path)
     return runs;
 }
 
+bool Played(const TExploreReport &report, int line)
+{
+    return line >= 0 && static_cast<size_t>(line) < report.LinesRun.size()
+        && report.LinesRun[static_cast<size_t>(line)] > 0;
+}
+
+// The lines that can be played, and those of them that were.
+std::pair<int, int> LinesPlayed(const TQivParser &doc, const TExploreReport &report)
+{
+    int covered = 0;
+    int played = 0;
+    for (int i = 0; i < doc.LineCount(); ++i) {
+        if (IsCoveredLine(doc.Lines().at(i))) {
+            ++covered;
+            played += Played(report, i) ? 1 : 0;
+        }
+    }
+    return { covered, played };
+}
+
 QString Quoted(const QString &text)
 {
     QString escaped = text;
@@ -203,15 +223,7 @@ QString ExploreSummary(const TQivParser &doc, const TExploreReport &report, bool
                        PathsText(ending), globals.join(QStringLiteral(" | ")),
                        FormatChoicePath(ending.Path));
     }
-    int covered = 0;
-    int played = 0;
-    for (int i = 0; i < doc.LineCount(); ++i) {
-        if (IsCoveredLine(doc.Lines().at(i))) {
-            ++covered;
-            played += static_cast<size_t>(i) < report.LinesRun.size()
-                && report.LinesRun[static_cast<size_t>(i)] > 0;
-        }
-    }
+    const auto [covered, played] = LinesPlayed(doc, report);
     int errors = 0;
     int warnings = 0;
     for (const TExploreFinding &finding : report.Findings) {
@@ -302,15 +314,7 @@ QByteArray ExploreJson(const TQivParser &doc, const TExploreReport &report, bool
         endings.append(e);
     }
     root.insert(QStringLiteral("endings"), endings);
-    int covered = 0;
-    int played = 0;
-    for (int i = 0; i < doc.LineCount(); ++i) {
-        if (IsCoveredLine(doc.Lines().at(i))) {
-            ++covered;
-            played += static_cast<size_t>(i) < report.LinesRun.size()
-                && report.LinesRun[static_cast<size_t>(i)] > 0;
-        }
-    }
+    const auto [covered, played] = LinesPlayed(doc, report);
     QJsonObject coverage;
     coverage.insert(QStringLiteral("lines"), covered);
     coverage.insert(QStringLiteral("played"), played);
@@ -320,10 +324,7 @@ QByteArray ExploreJson(const TQivParser &doc, const TExploreReport &report, bool
 
 QByteArray ExploreDot(const TQivParser &doc, const TExploreReport &report)
 {
-    const auto played = [&](int line) {
-        return line >= 0 && static_cast<size_t>(line) < report.LinesRun.size()
-            && report.LinesRun[static_cast<size_t>(line)] > 0;
-    };
+    const auto played = [&](int line) { return Played(report, line); };
     QString out = QStringLiteral("digraph story {\n"
                                  "  node [shape=box, style=rounded, fontname=\"DejaVu Sans\"];\n"
                                  "  edge [fontname=\"DejaVu Sans\", fontsize=10];\n"
