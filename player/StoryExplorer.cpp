@@ -155,6 +155,8 @@ struct TStoryExplorer::TImpl
         TManualClock Clock;
         std::unique_ptr<TStoryPlayer> Player;
         QList<TFound> *Sink = nullptr;
+        // What the branch found so far: a loop that fails on every round finds it once.
+        QSet<QString> SinkKeys;
     };
 
     TExploreOptions Options;
@@ -186,7 +188,13 @@ struct TStoryExplorer::TImpl
 
     static void Find(TWorker &w, TFindingKind kind, int line, const QString &message)
     {
-        if (w.Sink) {
+        if (!w.Sink) {
+            return;
+        }
+        const QString key = QString::number(static_cast<int>(kind)) + QLatin1Char(':')
+            + QString::number(line) + QLatin1Char(':') + message;
+        if (!w.SinkKeys.contains(key)) {
+            w.SinkKeys.insert(key);
             w.Sink->append(TFound { kind, line, message });
         }
     }
@@ -340,6 +348,7 @@ struct TStoryExplorer::TImpl
         TStoryPlayer &p = *w.Player;
         TOutcome out;
         w.Sink = &out.Found;
+        w.SinkKeys.clear();
         p.RestoreState(node.State);
         p.GlobalsForChange().SetDetachedSaves(node.Saves);
         bool goOn = true;
