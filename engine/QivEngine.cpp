@@ -442,6 +442,7 @@ const TCmdData &TQivParser::Command(int index) const
 
 void TQivParser::IndexLabels()
 {
+    ++FGeneration;
     FCommands.clear();
     FLabels.clear();
     // Walking backwards lets the first of several equal labels win.

@@ -180,6 +180,9 @@ public:
 
     int LineCount() const { return static_cast<int>(FLines.size()); }
 
+    // Changes whenever the lines do, so that what is kept for each line is known to be stale.
+    quint64 Generation() const { return FGeneration; }
+
     const QString &ScriptFolder() const { return FScriptFolder; }
 
     // Return lines of the active calls, the top of the stack first.
@@ -197,7 +200,8 @@ public:
     TEvent FOnCursorChanged;
 
 private:
-    // Called whenever FLines changes: labels and split commands are built anew.
+    // Called whenever FLines changes: labels and split commands are built anew, and the
+    // generation moves on.
     void IndexLabels();
     void Fire(const TEvent &event);
 
@@ -210,6 +214,7 @@ private:
     int FCurrentLine = 0;
     QList<int> FStack; // return lines, top at the back
     int FUpdateCount = 0;
+    quint64 FGeneration = 0;
     // Case-folded label name -> first line that carries it.
     QHash<QString, int> FLabels;
 

@@ -167,6 +167,10 @@ void TstCommandSyntax::firstRegistrationWins()
     QCOMPARE(manager.Execute(TCmdData { "TWICE", {} }), rsWaitClick);
     QCOMPARE(manager.Execute(TCmdData { "other", {} }), rsWaitDelay);
     QCOMPARE(manager.Count(), 3);
+    // What a name resolves to once is what it calls: the later spelling is no name of its own.
+    QCOMPARE(manager.IndexOf("twice"), 0);
+    QCOMPARE(manager.IndexOf("OTHER"), 2);
+    QCOMPARE(manager.IndexOf("nobody"), -1);
 }
 
 void TstCommandSyntax::unknownGoesToDefault()
