@@ -426,24 +426,9 @@ bool TQivParser::HasSourceFile(const QString &file) const
         [&](const TOriginRun &run) { return NamesFile(run.File, wanted); });
 }
 
-const TCmdData &TQivParser::Command(int index) const
-{
-    if (FCommands.empty()) {
-        FCommands.resize(CommandCacheSize);
-    }
-    TCachedCommand &cached = FCommands[static_cast<size_t>(index) % CommandCacheSize];
-    if (cached.Line != index) {
-        cached.Line = -1;
-        ParseCommand(FLines.at(index), cached.Cmd);
-        cached.Line = index;
-    }
-    return cached.Cmd;
-}
-
 void TQivParser::IndexLabels()
 {
     ++FGeneration;
-    FCommands.clear();
     FLabels.clear();
     // Walking backwards lets the first of several equal labels win.
     for (int i = LineCount() - 1; i >= 0; --i) {
