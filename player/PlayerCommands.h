@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <type_traits>
 
 #include <QList>
 #include <QString>
@@ -151,6 +153,18 @@ struct TCommandEntry
 template <auto Read> void CheckRead(const TCmdData &cmd, TCommandCheck & /*check*/)
 {
     static_cast<void>(Read(cmd));
+}
+
+// The parameters read as the handler reads them; nothing when the handler would fail on
+// them, which it then does, in its own words, each time the line runs.
+template <auto Read>
+auto TryRead(const TCmdData &cmd) -> std::optional<std::decay_t<decltype(Read(cmd))>>
+{
+    try {
+        return Read(cmd);
+    } catch (const EQivError &) {
+        return std::nullopt;
+    }
 }
 
 // Every command in the order the player registers them; two spellings of one command are
