@@ -13,11 +13,8 @@ TLineTable::TLineTable(const TQivParser &doc, const TCommandManager &registry,
     Q_ASSERT(static_cast<int>(FEntries.size()) == FRegistry.Count());
 }
 
-void TLineTable::Sync()
+void TLineTable::Rebuild()
 {
-    if (FGeneration == FDoc.Generation()) {
-        return;
-    }
     FGeneration = FDoc.Generation();
     const auto lines = static_cast<size_t>(FDoc.LineCount());
     FKinds.assign(lines, 0);
@@ -44,9 +41,8 @@ const TPreparedCommand &TLineTable::Command(int line)
     if (slot.Line != line) {
         slot.Line = -1;
         slot.Command.reset();
-        TCmdData cmd;
-        ParseCommand(FDoc.Lines().at(line), cmd);
-        slot.Command = Prepare(std::move(cmd));
+        ParseCommand(FDoc.Lines().at(line), FSplit);
+        slot.Command = Prepare(FSplit);
         slot.Line = line;
     }
     return *slot.Command;
@@ -67,7 +63,7 @@ int TLineTable::FindLabel(const QString &label) const
     return FDoc.FindLabel(label);
 }
 
-TPreparedPtr TLineTable::Prepare(TCmdData cmd) const
+TPreparedPtr TLineTable::Prepare(const TCmdData &cmd) const
 {
     // The registry decides which handler a name calls, as it does for commands run by name.
     const int index = FRegistry.IndexOf(cmd.Name);
@@ -77,6 +73,5 @@ TPreparedPtr TLineTable::Prepare(TCmdData cmd) const
             return prepared;
         }
     }
-    return std::make_unique<TPreparedHandler>(
-        std::move(cmd), entry ? entry->Handler : &UnrecognizedCommand);
+    return std::make_unique<TPreparedHandler>(cmd, entry ? entry->Handler : &UnrecognizedCommand);
 }

@@ -37,9 +37,17 @@ public:
     qsizetype KeptCommands() const;
 
 private:
-    void Sync();
+    // Builds the table anew when the document's lines changed.
+    void Sync()
+    {
+        if (FGeneration != FDoc.Generation()) {
+            Rebuild();
+        }
+    }
+
+    void Rebuild();
     int FindLabel(const QString &label) const override;
-    TPreparedPtr Prepare(TCmdData cmd) const override;
+    TPreparedPtr Prepare(const TCmdData &cmd) const override;
 
     const TQivParser &FDoc;
     const TCommandManager &FRegistry;
@@ -58,4 +66,6 @@ private:
 
     // A power of two long, no longer than the script needs.
     std::vector<TSlot> FSlots;
+    // The split of the line being made ready; kept so that its storage serves the next one.
+    TCmdData FSplit;
 };

@@ -115,7 +115,7 @@ public:
     virtual int FindLabel(const QString &label) const = 0;
     // A command written inside another's parameters (the tail of a condition), made ready as
     // a line of its own would be.
-    virtual TPreparedPtr Prepare(TCmdData cmd) const = 0;
+    virtual TPreparedPtr Prepare(const TCmdData &cmd) const = 0;
 };
 
 // Null when the parameters cannot be read ahead: the handler then reports what is wrong, in
