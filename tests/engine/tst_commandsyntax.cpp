@@ -69,6 +69,13 @@ void TstCommandSyntax::parse_data()
                                       << "" << QStringList {};
     QTest::addRow("quoted blanks kept") << "@say \"  padded  \""
                                         << "say" << QStringList { "  padded  " };
+    QTest::addRow("blanks around quotes inside kept")
+        << "@say a  \"b, c\"  d ,e"
+        << "say" << QStringList { "a  \"b, c\"  d", "e" };
+    QTest::addRow("outer quotes of two quoted parts") << "@say \"a\" \"b\""
+                                                      << "say" << QStringList { "a\" \"b" };
+    QTest::addRow("lone quote") << "@say \""
+                                << "say" << QStringList { "\"" };
 }
 
 void TstCommandSyntax::parse()
