@@ -1,6 +1,7 @@
 // The interpreter's speed: a counting loop of #loop / @inc i / @if i < N, goto loop, run
 // by the story player's step; and the memory that playing a long flat script keeps.
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <fstream>
 
 #include <QFile>
@@ -68,11 +69,16 @@ void BM_FlatScriptMemory(benchmark::State &state)
         TManualClock clock;
         TStoryPlayer player(&clock);
         player.Start();
+        const auto start = std::chrono::steady_clock::now();
         player.OpenScript(file.fileName());
         const int64_t opened = StatusKb("VmRSS:");
+        const auto loaded = std::chrono::steady_clock::now();
         while (player.Document().CurrentLine() < player.Document().LineCount()) {
             player.Step();
         }
+        const std::chrono::duration<double> playing = std::chrono::steady_clock::now() - loaded;
+        state.counters["open_s"] = std::chrono::duration<double>(loaded - start).count();
+        state.counters["played_lines_per_s"] = lines / playing.count();
         if (player.Variables().ValueOf(u"n") != lines - lines / 10) {
             state.SkipWithError("the script did not run to its end");
         }
@@ -83,7 +89,11 @@ void BM_FlatScriptMemory(benchmark::State &state)
     state.SetItemsProcessed(static_cast<int64_t>(lines) * state.iterations());
 }
 
-BENCHMARK(BM_FlatScriptMemory)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FlatScriptMemory)
+    ->Arg(200'000)
+    ->Arg(10'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 
