@@ -1,5 +1,5 @@
 // Flow and waits: the scene reset, the end of the story, the timed wait and the wait for a
-// click; jumps, calls and returns.
+// click; jumps, calls and returns, whose lines find their labels once.
 #include "CommandContext.h"
 #include "PlayerCommands.h"
 #include "QivVariables.h"

@@ -1,5 +1,6 @@
 // Variables and conditions: setting, counting and defining variables, and the commands
-// that run the rest of their line as a command of its own when a condition holds.
+// that run the rest of their line as a command of its own when a condition holds. Loops run
+// these most, so a line of them reads its values, its condition and its tail once.
 #include "CommandContext.h"
 #include "PlayerCommands.h"
 #include "QivVariables.h"
