@@ -1,11 +1,14 @@
 // The interpreter's speed: a counting loop of #loop / @inc i / @if i < N, goto loop, run
-// by the story player's step.
+// by the story player's step; and the memory that playing a long flat script keeps.
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <fstream>
 
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include "ProcessStatus.h"
 #include "QtBenchmarkMain.h"
 #include "StoryPlayer.h"
 
@@ -42,6 +45,55 @@ void BM_CountingLoop(benchmark::State &state)
 }
 
 BENCHMARK(BM_CountingLoop)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A script of N lines that each run once (@inc n, a comment now and then), played to its
+// end: the peak and held resident memory that opening and playing it add, the document
+// included. Run it on its own (--benchmark_filter): memory an earlier benchmark freed is
+// reused without showing here.
+void BM_FlatScriptMemory(benchmark::State &state)
+{
+    const int lines = static_cast<int>(state.range(0));
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("flat.qiv")));
+    if (!file.open(QIODevice::WriteOnly)) {
+        state.SkipWithError("cannot write the script");
+        return;
+    }
+    for (int i = 0; i < lines; ++i) {
+        file.write(i % 10 == 9 ? "// a note\n" : "@inc n\n");
+    }
+    file.close();
+    for (auto _ : state) {
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const int64_t before = StatusKb("VmRSS:");
+        TManualClock clock;
+        TStoryPlayer player(&clock);
+        player.Start();
+        const auto start = std::chrono::steady_clock::now();
+        player.OpenScript(file.fileName());
+        const int64_t opened = StatusKb("VmRSS:");
+        const auto loaded = std::chrono::steady_clock::now();
+        while (player.Document().CurrentLine() < player.Document().LineCount()) {
+            player.Step();
+        }
+        const std::chrono::duration<double> playing = std::chrono::steady_clock::now() - loaded;
+        state.counters["open_s"] = std::chrono::duration<double>(loaded - start).count();
+        state.counters["played_lines_per_s"] = lines / playing.count();
+        if (player.Variables().ValueOf(u"n") != lines - lines / 10) {
+            state.SkipWithError("the script did not run to its end");
+        }
+        state.counters["opened_rss_delta_MB"] = double(opened - before) / 1024;
+        state.counters["played_rss_delta_MB"] = double(StatusKb("VmRSS:") - before) / 1024;
+        state.counters["peak_rss_delta_MB"] = double(StatusKb("VmHWM:") - before) / 1024;
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(lines) * state.iterations());
+}
+
+BENCHMARK(BM_FlatScriptMemory)
+    ->Arg(200'000)
+    ->Arg(10'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 

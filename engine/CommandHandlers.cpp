@@ -14,15 +14,20 @@ void TCommandManager::RegisterHandler(const QString &name, TCommandHandler handl
     }
 }
 
+int TCommandManager::IndexOf(const QString &name) const
+{
+    const auto exact = FExact.constFind(name);
+    if (exact != FExact.constEnd()) {
+        return *exact;
+    }
+    return FIndex.value(name.toCaseFolded(), -1);
+}
+
 TRunState TCommandManager::Execute(const TCmdData &cmd) const
 {
-    const auto exact = FExact.constFind(cmd.Name);
-    if (exact != FExact.constEnd()) {
-        return FHandlers.at(*exact).Handler(cmd);
-    }
-    const auto it = FIndex.constFind(cmd.Name.toCaseFolded());
-    if (it != FIndex.constEnd()) {
-        return FHandlers.at(*it).Handler(cmd);
+    const int index = IndexOf(cmd.Name);
+    if (index >= 0) {
+        return FHandlers.at(index).Handler(cmd);
     }
     if (FDefaultHandler) {
         return FDefaultHandler(cmd);

@@ -27,6 +27,10 @@ public:
     // Calls the handler registered under cmd.Name (or the default one) and returns its result.
     TRunState Execute(const TCmdData &cmd) const;
 
+    // The index of the handler a name calls: its first registration, in any case; -1 when
+    // the default handler takes it.
+    int IndexOf(const QString &name) const;
+
     int Count() const { return static_cast<int>(FHandlers.size()); }
 
     const THandlerReg &Handler(int index) const { return FHandlers.at(index); }

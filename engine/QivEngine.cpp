@@ -30,45 +30,42 @@ void ParseCommand(const QString &line, TCmdData &cmd)
     }
     cmd.Name = line.mid(1, nameEnd - 1);
 
-    // Blanks are held back and only written when another character follows them inside
-    // the same parameter, which drops them at both ends.
-    bool hasCurrent = false;
-    int heldBlanks = 0;
+    // Blanks outside quotes are dropped at both ends of a parameter and kept inside it, so a
+    // parameter is the text from its first kept character to its last, quotes and all; then
+    // a pair of quotes that encloses it is removed.
+    qsizetype first = -1;
+    qsizetype last = -1;
     bool inQuotes = false;
-    auto add = [&](QChar c) {
-        if (hasCurrent) {
-            QString &current = cmd.Params.last();
-            for (; heldBlanks > 0; --heldBlanks) {
-                current += QLatin1Char(' ');
-            }
-            current += c;
-        } else {
-            cmd.Params.append(QString(c));
-            hasCurrent = true;
-            heldBlanks = 0;
+    auto take = [&] {
+        if (last > first && line.at(first) == QLatin1Char('"')
+            && line.at(last) == QLatin1Char('"')) {
+            ++first;
+            --last;
         }
+        cmd.Params.append(line.mid(first, last - first + 1));
+        first = -1;
     };
     for (qsizetype i = nameEnd; i < n; ++i) {
         const QChar c = line.at(i);
         if (c == QLatin1Char('"')) {
             inQuotes = !inQuotes;
-            add(c);
-        } else if (inQuotes) {
-            add(c);
-        } else if (c == QLatin1Char(',')) {
-            if (hasCurrent) {
-                hasCurrent = false;
+        } else if (!inQuotes && c == QLatin1Char(',')) {
+            if (first >= 0) {
+                take();
             } else {
                 cmd.Params.append(QString());
             }
-        } else if (c == QLatin1Char(' ')) {
-            ++heldBlanks;
-        } else {
-            add(c);
+            continue;
+        } else if (!inQuotes && c == QLatin1Char(' ')) {
+            continue;
         }
+        if (first < 0) {
+            first = i;
+        }
+        last = i;
     }
-    for (QString &param : cmd.Params) {
-        Unquote(param);
+    if (first >= 0) {
+        take();
     }
 }
 
@@ -426,23 +423,9 @@ bool TQivParser::HasSourceFile(const QString &file) const
         [&](const TOriginRun &run) { return NamesFile(run.File, wanted); });
 }
 
-const TCmdData &TQivParser::Command(int index) const
-{
-    if (FCommands.empty()) {
-        FCommands.resize(CommandCacheSize);
-    }
-    TCachedCommand &cached = FCommands[static_cast<size_t>(index) % CommandCacheSize];
-    if (cached.Line != index) {
-        cached.Line = -1;
-        ParseCommand(FLines.at(index), cached.Cmd);
-        cached.Line = index;
-    }
-    return cached.Cmd;
-}
-
 void TQivParser::IndexLabels()
 {
-    FCommands.clear();
+    ++FGeneration;
     FLabels.clear();
     // Walking backwards lets the first of several equal labels win.
     for (int i = LineCount() - 1; i >= 0; --i) {

@@ -3,10 +3,7 @@
 // nothing itself; the host's interpreter step reads it and moves the cursor.
 #pragma once
 
-#include <algorithm>
 #include <functional>
-#include <memory>
-#include <vector>
 
 #include <QHash>
 #include <QList>
@@ -164,21 +161,10 @@ public:
 
     const QStringList &Lines() const { return FLines; }
 
-    // The command line at index, split. The splits of the lines run last are kept, so a loop
-    // splits each of its lines once, and what is kept does not grow with the lines run. The
-    // result stays valid until the next call.
-    const TCmdData &Command(int index) const;
-    // How many splits are kept, at the most.
-    static constexpr int CommandCacheSize = 4096;
-
-    // How many splits are kept now.
-    qsizetype KeptCommands() const
-    {
-        return std::count_if(FCommands.cbegin(), FCommands.cend(),
-            [](const TCachedCommand &cached) { return cached.Line >= 0; });
-    }
-
     int LineCount() const { return static_cast<int>(FLines.size()); }
+
+    // Changes whenever the lines do, so that what is kept for each line is known to be stale.
+    quint64 Generation() const { return FGeneration; }
 
     const QString &ScriptFolder() const { return FScriptFolder; }
 
@@ -197,7 +183,7 @@ public:
     TEvent FOnCursorChanged;
 
 private:
-    // Called whenever FLines changes: labels and split commands are built anew.
+    // Called whenever FLines changes: labels are indexed anew and the generation moves on.
     void IndexLabels();
     void Fire(const TEvent &event);
 
@@ -210,16 +196,7 @@ private:
     int FCurrentLine = 0;
     QList<int> FStack; // return lines, top at the back
     int FUpdateCount = 0;
+    quint64 FGeneration = 0;
     // Case-folded label name -> first line that carries it.
     QHash<QString, int> FLabels;
-
-    struct TCachedCommand
-    {
-        // The line the split belongs to, -1 for none.
-        int Line = -1;
-        TCmdData Cmd;
-    };
-
-    // Line index modulo CommandCacheSize -> the split of the last such line run.
-    mutable std::vector<TCachedCommand> FCommands;
 };

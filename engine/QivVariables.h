@@ -1,6 +1,7 @@
 // The variables store: integer variables by name in insertion order. A name that begins
 // with "g" or "G" is global; globals outlive a story run and are kept in globals.dat.
-// Also the value routines that read parameter text as numbers, operands and conditions.
+// Also the value routines that read parameter text as numbers; operands and conditions
+// are in Condition.h, which comes with this header.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,8 @@
 
 #include <QList>
 #include <QString>
+
+#include "Condition.h"
 
 struct TQivVariable
 {
@@ -66,7 +69,3 @@ QByteArray GlobalsFileBytes(const TQivVariables &vars);
 int32_t ParseValue(const QString &text);
 // An integer, or a failure.
 int32_t ParseInteger(const QString &text);
-// "true", "false", an integer, or else the variable of that name (0 when undefined).
-int32_t EvalOperand(QStringView text, const TQivVariables &vars);
-// «a», «!a», «a >= 2», «not a <> b»: one comparison, or one value tested for > 0.
-bool EvalCondition(const QString &condition, const TQivVariables &vars);

@@ -167,7 +167,8 @@ void TBackgroundCommands::PrefetchPictures(const TQivParser &doc, bool inTextBlo
         if (kind != TLineKind::Command) {
             return;
         }
-        const TCmdData cmd = doc.Command(line);
+        TCmdData cmd;
+        ParseCommand(doc.Lines().at(line), cmd);
         if ((SameIdent(cmd.Name, "bg") || SameIdent(cmd.Name, "bgpic")) && !cmd.Params.isEmpty()
             && NamesPicture(cmd.Params.at(0))) {
             const QString file = FindResource(PictureFile(doc, cmd.Params.at(0)));

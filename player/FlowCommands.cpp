@@ -1,5 +1,5 @@
 // Flow and waits: the scene reset, the end of the story, the timed wait and the wait for a
-// click; jumps, calls and returns.
+// click; jumps, calls and returns, whose lines find their labels once.
 #include "CommandContext.h"
 #include "PlayerCommands.h"
 #include "QivVariables.h"
@@ -74,6 +74,106 @@ void CheckCall(const TCmdData &cmd, TCommandCheck &check)
     check.NeedLabel(ReadCall(cmd), &CallLabelNotFoundText);
 }
 
+// A label looked for when the line was made ready: the script's lines, and so its labels,
+// stay as they are until the line is made ready again.
+struct TTarget
+{
+    QString Label;
+    // -1 when the script has no such label: the jump fails only when it is taken.
+    int Line = -1;
+
+    TTarget(const QString &label, const TCommandPreparer &p)
+        : Label(label)
+        , Line(p.FindLabel(label))
+    { }
+};
+
+// As the host's GotoLabel.
+void Jump(TCommandContext &c, const TTarget &target)
+{
+    if (target.Line < 0) {
+        throw LabelNotFound(target.Label);
+    }
+    c.Document.SetCursor(target.Line);
+}
+
+class TPreparedGoto final : public TPreparedCommand
+{
+public:
+    explicit TPreparedGoto(TTarget target)
+        : FTarget(std::move(target))
+    { }
+
+    TRunState Run(TCommandContext &c) const override
+    {
+        Jump(c, FTarget);
+        return rsRunning;
+    }
+
+private:
+    TTarget FTarget;
+};
+
+TPreparedPtr PrepareGoto(const TCmdData &cmd, const TCommandPreparer &p)
+{
+    const auto label = TryRead<ReadGoto>(cmd);
+    return label ? std::make_unique<TPreparedGoto>(TTarget(*label, p)) : nullptr;
+}
+
+class TPreparedGotoIf final : public TPreparedCommand
+{
+public:
+    TPreparedGotoIf(TGotoIf read, const TCommandPreparer &p)
+        : FRead(std::move(read))
+        , FTarget(FRead.Label, p)
+    { }
+
+    TRunState Run(TCommandContext &c) const override
+    {
+        const int32_t value = c.Variables.ValueOf(FRead.Variable);
+        if (FRead.HasThreshold ? value >= FRead.Threshold : value > 0) {
+            Jump(c, FTarget);
+        }
+        return rsRunning;
+    }
+
+private:
+    TGotoIf FRead;
+    TTarget FTarget;
+};
+
+TPreparedPtr PrepareGotoIf(const TCmdData &cmd, const TCommandPreparer &p)
+{
+    auto read = TryRead<ReadGotoIf>(cmd);
+    return read ? std::make_unique<TPreparedGotoIf>(std::move(*read), p) : nullptr;
+}
+
+class TPreparedCall final : public TPreparedCommand
+{
+public:
+    explicit TPreparedCall(TTarget target)
+        : FTarget(std::move(target))
+    { }
+
+    TRunState Run(TCommandContext &c) const override
+    {
+        if (FTarget.Line < 0) {
+            throw EQivError(CallLabelNotFoundText(FTarget.Label));
+        }
+        c.Document.Call(FTarget.Line);
+        return rsRunning;
+    }
+
+private:
+    TTarget FTarget;
+};
+
+TPreparedPtr PrepareCall(const TCmdData &cmd, const TCommandPreparer &p)
+{
+    const auto label = TryRead<ReadCall>(cmd);
+    return label ? std::make_unique<TPreparedCall>(TTarget(*label, p)) : nullptr;
+}
+
 } // namespace
 
 QList<TCommandEntry> TFlowCommands::WaitEntries()
@@ -89,9 +189,9 @@ QList<TCommandEntry> TFlowCommands::WaitEntries()
 QList<TCommandEntry> TFlowCommands::JumpEntries()
 {
     return {
-        { "goto", &Goto, &CheckGoto },
-        { "gotoif", &GotoIf, &CheckGotoIf },
-        { "call", &Call, &CheckCall },
+        { "goto", &Goto, &CheckGoto, &PrepareGoto },
+        { "gotoif", &GotoIf, &CheckGotoIf, &PrepareGotoIf },
+        { "call", &Call, &CheckCall, &PrepareCall },
         { "return", &Return },
     };
 }

@@ -2,6 +2,7 @@
 // the command groups share.
 #include "PlayerCommands.h"
 
+#include "CommandContext.h"
 #include "FilenameUtils.h"
 
 const QList<TCommandEntry> &CommandTable()
@@ -51,6 +52,12 @@ QString UnrecognizedCommandText(const TCmdData &cmd)
 {
     return QStringLiteral("Unrecognized command: ") + cmd.Name + QLatin1Char(' ')
         + cmd.Params.join(QStringLiteral(", "));
+}
+
+TRunState UnrecognizedCommand(TCommandContext &c, const TCmdData &cmd)
+{
+    c.Host.Log(UnrecognizedCommandText(cmd));
+    return rsRunning;
 }
 
 QString LabelNotFoundText(const QString &label)

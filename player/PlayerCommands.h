@@ -5,6 +5,9 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
 
 #include <QList>
 #include <QString>
@@ -58,6 +61,8 @@ QString MissingFileText(const TResourceFile &file);
 
 // "Unrecognized command: NAME P1, P2": what playing logs for a name nobody registered.
 QString UnrecognizedCommandText(const TCmdData &cmd);
+// The handler of a name nobody registered: it logs UnrecognizedCommandText and goes on.
+TRunState UnrecognizedCommand(TCommandContext &c, const TCmdData &cmd);
 
 // "Label not found: NAME": a jump to a label the script does not have.
 QString LabelNotFoundText(const QString &label);
@@ -90,12 +95,57 @@ public:
 
 using TCommandCheckFn = void (*)(const TCmdData &cmd, TCommandCheck &check);
 
+// A command line made ready to run: split once and its handler found once; the commands
+// that loops run most also read their parameters and find their labels once.
+class TPreparedCommand
+{
+public:
+    virtual ~TPreparedCommand() = default;
+    virtual TRunState Run(TCommandContext &c) const = 0;
+};
+
+using TPreparedPtr = std::unique_ptr<const TPreparedCommand>;
+
+// What making a command ready may look up.
+class TCommandPreparer
+{
+public:
+    virtual ~TCommandPreparer() = default;
+    // The line of the label; -1 when the script has none.
+    virtual int FindLabel(const QString &label) const = 0;
+    // A command written inside another's parameters (the tail of a condition), made ready as
+    // a line of its own would be.
+    virtual TPreparedPtr Prepare(const TCmdData &cmd) const = 0;
+};
+
+// Null when the parameters cannot be read ahead: the handler then reports what is wrong, in
+// its own words, each time the line runs.
+using TCommandPrepareFn = TPreparedPtr (*)(const TCmdData &cmd, const TCommandPreparer &p);
+
+// Any command made ready: its handler runs on its split parameters.
+class TPreparedHandler final : public TPreparedCommand
+{
+public:
+    TPreparedHandler(TCmdData cmd, TPlayerHandler handler)
+        : FCmd(std::move(cmd))
+        , FHandler(handler)
+    { }
+
+    TRunState Run(TCommandContext &c) const override { return FHandler(c, FCmd); }
+
+private:
+    TCmdData FCmd;
+    TPlayerHandler FHandler;
+};
+
 struct TCommandEntry
 {
     const char *Name;
     TPlayerHandler Handler;
     // Null for a command that takes no parameters worth checking.
     TCommandCheckFn Check = nullptr;
+    // Null for a command whose handler reads its parameters each time it runs.
+    TCommandPrepareFn Prepare = nullptr;
 };
 
 // The check of a command that names no label, file or text: reading its parameters as the
@@ -103,6 +153,18 @@ struct TCommandEntry
 template <auto Read> void CheckRead(const TCmdData &cmd, TCommandCheck & /*check*/)
 {
     static_cast<void>(Read(cmd));
+}
+
+// The parameters read as the handler reads them; nothing when the handler would fail on
+// them, which it then does, in its own words, each time the line runs.
+template <auto Read>
+auto TryRead(const TCmdData &cmd) -> std::optional<std::decay_t<decltype(Read(cmd))>>
+{
+    try {
+        return Read(cmd);
+    } catch (const EQivError &) {
+        return std::nullopt;
+    }
 }
 
 // Every command in the order the player registers them; two spellings of one command are

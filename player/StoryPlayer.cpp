@@ -71,18 +71,17 @@ void TStoryPlayer::Start()
 
 void TStoryPlayer::RegisterCommands()
 {
-    FCommands->SetDefaultHandler([this](const TCmdData &cmd) { return UnknownCommand(cmd); });
+    FCommands->SetDefaultHandler(
+        [this](const TCmdData &cmd) { return UnrecognizedCommand(*FContext, cmd); });
+    // The step calls the handlers the registry resolves, straight from their entries.
+    std::vector<const TCommandEntry *> entries;
     for (const TCommandEntry &entry : CommandTable()) {
         const TPlayerHandler handler = entry.Handler;
         FCommands->RegisterHandler(QLatin1String(entry.Name),
             [this, handler](const TCmdData &cmd) { return handler(*FContext, cmd); });
+        entries.push_back(&entry);
     }
-}
-
-TRunState TStoryPlayer::UnknownCommand(const TCmdData &cmd)
-{
-    Log(UnrecognizedCommandText(cmd));
-    return rsRunning;
+    FLineTable = std::make_unique<TLineTable>(*FParser, *FCommands, std::move(entries));
 }
 
 // Variables change with nearly every command of a busy loop: their notification is only

@@ -19,6 +19,7 @@
 #include "CommandHandlers.h"
 #include "FrameComposer.h"
 #include "GlobalsStore.h"
+#include "LineTable.h"
 #include "QivEngine.h"
 #include "QivVariables.h"
 #include "ReadingModes.h"
@@ -199,6 +200,9 @@ public:
 
     const TCommandManager &Commands() const { return *FCommands; }
 
+    // The script's lines as the step runs them.
+    const TLineTable &LineTable() const { return *FLineTable; }
+
     const TSoundPlayer &Sound() const { return *FSoundPlayer; }
 
     const TGlobalsStore &Globals() const { return *FGlobals; }
@@ -238,7 +242,6 @@ protected:
 private:
     void RegisterCommands();
     void ReportError(const QString &message);
-    TRunState UnknownCommand(const TCmdData &cmd);
     void SetRunState(TRunState state);
 
     // Whether the step would execute lines (or go on with a wait it was given) now.
@@ -299,6 +302,7 @@ private:
     std::unique_ptr<TQivVariables> FVars;
     std::unique_ptr<TGlobalsStore> FGlobals;
     std::unique_ptr<TCommandManager> FCommands;
+    std::unique_ptr<TLineTable> FLineTable;
     std::unique_ptr<TSoundPlayer> FSoundPlayer;
     std::unique_ptr<TStoryScene> FScene;
     std::unique_ptr<TFrameComposer> FComposer;

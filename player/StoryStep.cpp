@@ -54,23 +54,23 @@ void TStoryPlayer::Step()
         if (FDebugger->Watching() && FDebugger->PauseBefore(doc.CurrentLine(), FInTextBlock)) {
             return;
         }
-        FLastLine = doc.CurrentLine();
+        const int current = doc.CurrentLine();
+        FLastLine = current;
         ++FLinesExecuted;
         // Sized with every load and reload; a script set without either is not counted.
-        if (static_cast<size_t>(FLastLine) < FLinesRun.size()) {
-            ++FLinesRun[static_cast<size_t>(FLastLine)];
+        if (static_cast<size_t>(current) < FLinesRun.size()) {
+            ++FLinesRun[static_cast<size_t>(current)];
         }
-        // A copy: a command may load another script while this line is in use.
-        const QString line = doc.Lines().at(doc.CurrentLine());
-        switch (LineKind(line, FInTextBlock)) {
+        switch (FLineTable->Kind(current, FInTextBlock)) {
         case TLineKind::Skip:
             doc.NextLine();
             break;
         case TLineKind::Command: {
-            // A copy, as the handler may load another script.
-            const TCmdData cmd = doc.Command(doc.CurrentLine());
+            // Safe to hold while it runs, though the command may reload the script: the
+            // table changes only when asked for a line.
+            const TPreparedCommand &command = FLineTable->Command(current);
             doc.NextLine();
-            SetRunState(FCommands->Execute(cmd));
+            SetRunState(command.Run(*FContext));
             if (FRunState == rsRunning) {
                 break;
             }
@@ -113,16 +113,22 @@ void TStoryPlayer::Step()
             }
             FInTextBlock = false;
             break;
-        case TLineKind::Narration:
+        case TLineKind::Narration: {
+            // Text lines are copies: what they show is told to listeners, which may load
+            // another script while the line is in use.
+            const QString line = doc.Lines().at(current);
             FScene->TextBox().SetText(line);
             PageShown(line);
             doc.NextLine();
             SetRunState(rsWaitClick);
             waits = true;
             break;
-        case TLineKind::Character:
+        }
+        case TLineKind::Character: {
+            const QString line = doc.Lines().at(current);
             waits = !CharacterLine(line);
             break;
+        }
         }
     }
     if (doc.CurrentLine() > doc.LineCount()) {

@@ -1,5 +1,6 @@
 // Variables and conditions: setting, counting and defining variables, and the commands
-// that run the rest of their line as a command of its own when a condition holds.
+// that run the rest of their line as a command of its own when a condition holds. Loops run
+// these most, so a line of them reads its values, its condition and its tail once.
 #include "CommandContext.h"
 #include "PlayerCommands.h"
 #include "QivVariables.h"
@@ -76,6 +77,12 @@ template <const char *Name> void CheckPrefix(const TCmdData &cmd, TCommandCheck 
 constexpr char IfdefName[] = "ifdef";
 constexpr char IfndefName[] = "ifndef";
 
+TCondition ReadIf(const TCmdData &cmd)
+{
+    RequireParams(cmd, 2, "if", "Not enough parameters.");
+    return TCondition(cmd.Params.at(0));
+}
+
 void CheckIf(const TCmdData &cmd, TCommandCheck &check)
 {
     RequireParams(cmd, 2, "if", "Not enough parameters.");
@@ -89,20 +96,131 @@ void CheckIf(const TCmdData &cmd, TCommandCheck &check)
     check.CheckTail(TailCommand(cmd, 1));
 }
 
+class TPreparedSet final : public TPreparedCommand
+{
+public:
+    TPreparedSet(const QString &variable, int32_t value)
+        : FVariable(variable)
+        , FValue(value)
+    { }
+
+    TRunState Run(TCommandContext &c) const override
+    {
+        c.Variables.SetVar(FVariable, FValue);
+        return rsRunning;
+    }
+
+private:
+    QString FVariable;
+    int32_t FValue = 0;
+};
+
+TPreparedPtr PrepareSet(const TCmdData &cmd, const TCommandPreparer & /*p*/)
+{
+    const auto value = TryRead<ReadSetValue>(cmd);
+    return value ? std::make_unique<TPreparedSet>(cmd.Params.at(0), *value) : nullptr;
+}
+
+class TPreparedAdd final : public TPreparedCommand
+{
+public:
+    // The amount is added, or taken away when sign is negative; either wraps around in
+    // 32 bits.
+    TPreparedAdd(const QString &variable, int32_t amount, int sign)
+        : FVariable(variable)
+        , FDelta(sign > 0 ? static_cast<uint32_t>(amount) : 0u - static_cast<uint32_t>(amount))
+    { }
+
+    TRunState Run(TCommandContext &c) const override
+    {
+        const int32_t value = c.Variables.ValueOf(FVariable);
+        c.Variables.SetVar(FVariable, static_cast<int32_t>(static_cast<uint32_t>(value) + FDelta));
+        return rsRunning;
+    }
+
+private:
+    QString FVariable;
+    uint32_t FDelta = 0;
+};
+
+template <const char *Name, int Sign>
+TPreparedPtr PrepareAdd(const TCmdData &cmd, const TCommandPreparer & /*p*/)
+{
+    const auto amount = TryRead<ReadAmountOf<Name>>(cmd);
+    return amount ? std::make_unique<TPreparedAdd>(cmd.Params.at(0), *amount, Sign) : nullptr;
+}
+
+// «@if», «@ifdef», «@ifndef»: the condition read and the tail made ready once.
+class TPreparedIf final : public TPreparedCommand
+{
+public:
+    TPreparedIf(TCondition condition, TPreparedPtr tail)
+        : FCondition(std::move(condition))
+        , FTail(std::move(tail))
+    { }
+
+    TRunState Run(TCommandContext &c) const override
+    {
+        return FCondition.Eval(c.Variables) ? FTail->Run(c) : rsRunning;
+    }
+
+private:
+    TCondition FCondition;
+    TPreparedPtr FTail;
+};
+
+TPreparedPtr PrepareIf(const TCmdData &cmd, const TCommandPreparer &p)
+{
+    auto condition = TryRead<ReadIf>(cmd);
+    return condition
+        ? std::make_unique<TPreparedIf>(std::move(*condition), p.Prepare(TailCommand(cmd, 1)))
+        : nullptr;
+}
+
+class TPreparedIfDefined final : public TPreparedCommand
+{
+public:
+    TPreparedIfDefined(const QString &variable, bool defined, TPreparedPtr tail)
+        : FVariable(variable)
+        , FDefined(defined)
+        , FTail(std::move(tail))
+    { }
+
+    TRunState Run(TCommandContext &c) const override
+    {
+        return c.Variables.IsDefined(FVariable) == FDefined ? FTail->Run(c) : rsRunning;
+    }
+
+private:
+    QString FVariable;
+    bool FDefined = true;
+    TPreparedPtr FTail;
+};
+
+template <const char *Name, bool Defined>
+TPreparedPtr PrepareIfDefined(const TCmdData &cmd, const TCommandPreparer &p)
+{
+    if (cmd.Params.size() < 2) {
+        return nullptr;
+    }
+    return std::make_unique<TPreparedIfDefined>(
+        cmd.Params.at(0), Defined, p.Prepare(TailCommand(cmd, 1)));
+}
+
 } // namespace
 
 QList<TCommandEntry> TVariableCommands::Entries()
 {
     return {
-        { "set", &Set, &CheckRead<ReadSetValue> },
+        { "set", &Set, &CheckRead<ReadSetValue>, &PrepareSet },
         { "clear", &Clear, &CheckRead<ReadVariableOf<ClearName, 1>> },
-        { "inc", &Inc, &CheckRead<ReadAmountOf<IncName>> },
-        { "dec", &Dec, &CheckRead<ReadAmountOf<DecName>> },
+        { "inc", &Inc, &CheckRead<ReadAmountOf<IncName>>, &PrepareAdd<IncName, 1> },
+        { "dec", &Dec, &CheckRead<ReadAmountOf<DecName>>, &PrepareAdd<DecName, -1> },
         { "define", &Define, &CheckRead<ReadVariableOf<DefineName, 1>> },
         { "undef", &Undef, &CheckRead<ReadVariableOf<UndefName, 1>> },
-        { "ifdef", &Ifdef, &CheckPrefix<IfdefName> },
-        { "ifndef", &Ifndef, &CheckPrefix<IfndefName> },
-        { "if", &If, &CheckIf },
+        { "ifdef", &Ifdef, &CheckPrefix<IfdefName>, &PrepareIfDefined<IfdefName, true> },
+        { "ifndef", &Ifndef, &CheckPrefix<IfndefName>, &PrepareIfDefined<IfndefName, false> },
+        { "if", &If, &CheckIf, &PrepareIf },
     };
 }
 
@@ -123,13 +241,7 @@ TRunState TVariableCommands::AddToVariable(
     TCommandContext &c, const TCmdData &cmd, const char *name, int sign)
 {
     const int32_t amount = ReadAmount(cmd, name);
-    const QString &var = cmd.Params.at(0);
-    const int32_t value = c.Variables.ValueOf(var);
-    // Wraps around in 32 bits.
-    const uint32_t delta
-        = sign > 0 ? static_cast<uint32_t>(amount) : 0u - static_cast<uint32_t>(amount);
-    c.Variables.SetVar(var, static_cast<int32_t>(static_cast<uint32_t>(value) + delta));
-    return rsRunning;
+    return TPreparedAdd(cmd.Params.at(0), amount, sign).Run(c);
 }
 
 TRunState TVariableCommands::Inc(TCommandContext &c, const TCmdData &cmd)
@@ -173,6 +285,5 @@ TRunState TVariableCommands::Ifndef(TCommandContext &c, const TCmdData &cmd)
 
 TRunState TVariableCommands::If(TCommandContext &c, const TCmdData &cmd)
 {
-    RequireParams(cmd, 2, "if", "Not enough parameters.");
-    return EvalCondition(cmd.Params.at(0), c.Variables) ? RunTail(c, cmd, 1) : rsRunning;
+    return ReadIf(cmd).Eval(c.Variables) ? RunTail(c, cmd, 1) : rsRunning;
 }

@@ -69,6 +69,13 @@ void TstCommandSyntax::parse_data()
                                       << "" << QStringList {};
     QTest::addRow("quoted blanks kept") << "@say \"  padded  \""
                                         << "say" << QStringList { "  padded  " };
+    QTest::addRow("blanks around quotes inside kept")
+        << "@say a  \"b, c\"  d ,e"
+        << "say" << QStringList { "a  \"b, c\"  d", "e" };
+    QTest::addRow("outer quotes of two quoted parts") << "@say \"a\" \"b\""
+                                                      << "say" << QStringList { "a\" \"b" };
+    QTest::addRow("lone quote") << "@say \""
+                                << "say" << QStringList { "\"" };
 }
 
 void TstCommandSyntax::parse()
@@ -167,6 +174,10 @@ void TstCommandSyntax::firstRegistrationWins()
     QCOMPARE(manager.Execute(TCmdData { "TWICE", {} }), rsWaitClick);
     QCOMPARE(manager.Execute(TCmdData { "other", {} }), rsWaitDelay);
     QCOMPARE(manager.Count(), 3);
+    // What a name resolves to once is what it calls: the later spelling is no name of its own.
+    QCOMPARE(manager.IndexOf("twice"), 0);
+    QCOMPARE(manager.IndexOf("OTHER"), 2);
+    QCOMPARE(manager.IndexOf("nobody"), -1);
 }
 
 void TstCommandSyntax::unknownGoesToDefault()

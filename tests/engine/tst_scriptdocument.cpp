@@ -50,7 +50,6 @@ private Q_SLOTS:
     void labels_data();
     void labels();
     void callStack();
-    void commandSplits();
     void cursorBatches();
     void findFileExt();
     void caseInsensitiveLookup();
@@ -446,30 +445,6 @@ void TstScriptDocument::labels()
     TQivParser doc;
     doc.SetLines({ "text #middle", "#start", "#Start ", "#twice", "#TWICE", "#", "#été" });
     QCOMPARE(doc.FindLabel(name), line);
-}
-
-// A story that runs millions of lines keeps the splits of the lines run last only: each
-// line still gets its own split, whichever lines share a place in what is kept.
-void TstScriptDocument::commandSplits()
-{
-    QStringList lines;
-    const int count = 3 * TQivParser::CommandCacheSize + 7;
-    for (int i = 0; i < count; ++i) {
-        lines.append(QString("@set v%1, %1").arg(i));
-    }
-    TQivParser doc;
-    doc.SetLines(lines);
-    for (int round = 0; round < 2; ++round) {
-        for (int i = 0; i < count; ++i) {
-            const TCmdData &cmd = doc.Command(i);
-            QCOMPARE(cmd.Params, (QStringList { QString("v%1").arg(i), QString::number(i) }));
-        }
-    }
-    QVERIFY(doc.KeptCommands() <= TQivParser::CommandCacheSize);
-    // Loading again forgets them.
-    doc.SetLines({ "@wait 1" });
-    QCOMPARE(doc.KeptCommands(), 0);
-    QCOMPARE(doc.Command(0).Name, "wait");
 }
 
 void TstScriptDocument::callStack()

@@ -318,6 +318,14 @@ void TstVariables::conditions()
     QCOMPARE(EvalCondition(condition, vars), result);
     // Conditions never create variables.
     QCOMPARE(vars.Count(), before);
+
+    // Read once, a condition tests the variables as they are when it runs.
+    const TCondition once(condition);
+    QCOMPARE(once.Eval(vars), result);
+    vars.SetVar("a", -3);
+    vars.SetVar("b", 3);
+    vars.Undefine(u"neg");
+    QCOMPARE(once.Eval(vars), EvalCondition(condition, vars));
 }
 
 void TstVariables::conditionErrors_data()

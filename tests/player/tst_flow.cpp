@@ -146,6 +146,38 @@ void TstFlow::commands_data()
     QTest::addRow("return at the top")
         << "@return"
         << "" << QStringList { "At the top stack level, nowhere to return." };
+    // Names of commands and labels in any case, in a line and in the tail of a condition.
+    QTest::addRow("names in another case")
+        << "@SET a\n@If a, GoTo END\n@set missed\n#end\n@IfDef a, SeT b, 2\n@GotoIf b, 2, Last\n"
+           "@set missed\n#LAST"
+        << "a=1 b=2" << QStringList {};
+    // The first of two equal labels takes every kind of jump.
+    QTest::addRow("label twice, goto") << "@goto twice\n#twice\n@set first\n@goto end\n#TWICE\n"
+                                          "@set second\n#end"
+                                       << "first=1" << QStringList {};
+    QTest::addRow("label twice, gotoif")
+        << "@set n\n@gotoif n, Twice\n#twice\n@set first\n@goto end\n#TWICE\n@set second\n#end"
+        << "n=1 first=1" << QStringList {};
+    QTest::addRow("label twice, if") << "@set n\n@if n > 0, goto TWICE\n#twice\n@set first\n"
+                                        "@goto end\n#TWICE\n@set second\n#end"
+                                     << "n=1 first=1" << QStringList {};
+    QTest::addRow("label twice, call")
+        << "@call twice\n@goto end\n#twice\n@set first\n@return\n#TWICE\n@set second\n"
+           "@return\n#end"
+        << "first=1" << QStringList {};
+    // A missing label fails only when the jump is taken; the story goes on after the line.
+    QTest::addRow("missing label, not taken")
+        << "@gotoif n, nowhere\n@if n, goto nowhere\n@ifdef n, call nowhere\n@set end"
+        << "end=1" << QStringList {};
+    QTest::addRow("missing label, gotoif taken")
+        << "@set n\n@gotoif n, nowhere\n@set after"
+        << "n=1 after=1" << QStringList { "Label not found: nowhere." };
+    QTest::addRow("missing label, in a tail")
+        << "@set n\n@if n, goto nowhere\n@set after"
+        << "n=1 after=1" << QStringList { "Label not found: nowhere." };
+    QTest::addRow("missing label, call in a tail")
+        << "@define n\n@ifdef n, call nowhere\n@set after"
+        << "n=1 after=1" << QStringList { "Illegal \"call\". Label \"nowhere\" not found." };
 }
 
 void TstFlow::commands()

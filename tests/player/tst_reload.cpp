@@ -31,6 +31,8 @@ private Q_SLOTS:
     void goesOnAtTheSamePlace_data();
     void goesOnAtTheSamePlace();
     void returnsAndBreakpointsMove();
+    void jumpsFollowTheEditedLabels_data();
+    void jumpsFollowTheEditedLabels();
     void unreadableScriptChangesNothing();
 
 private:
@@ -149,6 +151,42 @@ void TstReload::returnsAndBreakpointsMove()
     QVERIFY(FPlayer->Debugger().Breakpoints().isEmpty());
     QVERIFY2(
         Logged("Reloaded: the breakpoint at line 9 is gone with its line."), qPrintable(Log()));
+}
+
+void TstReload::jumpsFollowTheEditedLabels_data()
+{
+    QTest::addColumn<QString>("edited");
+    QTest::addColumn<QString>("vars");
+    QTest::addColumn<QStringList>("errors");
+    // The story waits at line 3, «@goto top», which it ran before; before it ran, the label
+    // was at line 0.
+    QTest::addRow("label moved") << "#start\n@set moved, 1\n@waitclk\n@goto top\n#top\n@set there\n"
+                                 << "n=1 there=1" << QStringList {};
+    QTest::addRow("label gone") << "#again\n@inc n\n@waitclk\n@goto top\n@set missed\n"
+                                << "n=1" << QStringList { "Label not found: top." };
+    QTest::addRow("jump to another label")
+        << "#top\n@set wrong\n@waitclk\n@goto Again\n#AGAIN\n@set there\n"
+        << "n=1 there=1" << QStringList {};
+}
+
+// The jumps of the reloaded script go where its own labels are, even a jump whose line the
+// story already ran.
+void TstReload::jumpsFollowTheEditedLabels()
+{
+    QFETCH(QString, edited);
+    QFETCH(QString, vars);
+    QFETCH(QStringList, errors);
+    Play("#top\n@inc n\n@waitclk\n@goto top\n");
+    Continue();
+    QCOMPARE(Vars(), QString("n=2"));
+    FPlayer->VariablesForChange().SetVar("n", 1);
+    Reload(edited);
+    // A label gone is no failure of the reload: the jump fails when it runs.
+    QCOMPARE(FErrors, QStringList());
+    QCOMPARE(FPlayer->Document().CurrentLine(), 3);
+    Continue();
+    QCOMPARE(Vars(), vars);
+    QCOMPARE(FErrors, errors);
 }
 
 void TstReload::unreadableScriptChangesNothing()

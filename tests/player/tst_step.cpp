@@ -28,6 +28,7 @@ private Q_SLOTS:
     void clickWhileTyping();
     void exitCloses();
     void passCap();
+    void longScriptKeepsFewCommands();
     void passTimeCap();
     void runsAtOnceWhileLinesRemain();
     void keys_data();
@@ -383,6 +384,29 @@ void TstStep::passCap()
     QCOMPARE(FPlayer->RunState(), rsRunning);
     FPlayer->RunPass();
     QCOMPARE(FPlayer->Scene().TextBox().FScroller.Text(), " end");
+}
+
+// A long story keeps a bounded number of its commands ready, and each line still runs its
+// own command, whichever lines share a place among those kept.
+void TstStep::longScriptKeepsFewCommands()
+{
+    const int count = 3 * TLineTable::MaxKept + 7;
+    QString script = "#top\n";
+    qint64 sum = 0;
+    for (int i = 0; i < count; ++i) {
+        script += QString("@inc n, %1\n").arg(i % 1000);
+        sum += i % 1000;
+    }
+    Open(script + "@inc round\n@if round < 2, goto top\n@set end\n");
+    for (int pass = 0; pass < 10 && !FPlayer->Variables().IsDefined(u"end"); ++pass) {
+        FPlayer->RunPass();
+    }
+    QCOMPARE(qint64(FPlayer->Variables().ValueOf(u"n")), 2 * sum);
+    QVERIFY(FPlayer->LineTable().KeptCommands() <= TLineTable::MaxKept);
+    QVERIFY(FErrors.isEmpty());
+    // Another script forgets them.
+    Open("@set other\n");
+    QCOMPARE(FPlayer->LineTable().KeptCommands(), 1);
 }
 
 namespace {
