@@ -12,6 +12,8 @@ packages=(
   fonts-dejavu-core fonts-dejavu-extra xvfb xauth xdotool imagemagick sox lcov graphviz
   # The installation's checks: desktop entry, software centre data, file type, manual pages.
   desktop-file-utils appstream libxml2-utils shared-mime-info libglib2.0-bin man-db groff-base
+  # The Debian package: dpkg-shlibdeps finds its dependencies, lintian checks it.
+  dpkg-dev lintian
 )
 
 missing=()
