@@ -115,6 +115,9 @@ for file in "$story" ""; do
   done
   xdotool search --pid "$player_pid" --onlyvisible >/dev/null 2>&1 \
     || fail "the installed window did not open: ${args[*]}"
+  # The desktop knows the window for the entry's by its class: one icon in the task bar.
+  xdotool search --all --pid "$player_pid" --class "^$(sed -n 's/^StartupWMClass=//p' "$desktop")\$" \
+    >/dev/null || fail "the window's class is not the desktop entry's StartupWMClass"
   sleep 1
   kill -0 "$player_pid" 2>/dev/null || fail "the installed window ended: ${args[*]}"
   grep -q '^Error' "$work/log" && fail "the installed window failed: ${args[*]}"
