@@ -30,7 +30,7 @@ echo "$contents"
 # The libraries the programs link, as dpkg-shlibdeps names their packages.
 depends="$(dpkg-deb -f "$deb" Depends)"
 for lib in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libsdl2-2.0-0 libsndfile1; do
-  [[ ", $depends," =~ ", $lib "[\(,] ]] || fail "Depends lacks $lib: $depends"
+  grep -qE "(^|, )$lib( \(|,|\$)" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 id=io.github.qivparser.QivParser
 for file in usr/bin/qivparser usr/bin/qivassets usr/share/applications/$id.desktop \

@@ -30,8 +30,8 @@ expected=(
   share/applications/$id.desktop share/metainfo/$id.metainfo.xml share/mime/packages/$id.xml
   share/icons/hicolor/scalable/apps/$id.svg
   share/man/man1/qivparser.1 share/man/man1/qivassets.1
-  share/doc/qivparser/README.md share/doc/qivparser/reference.md
-  share/doc/qivparser/save-format.md share/doc/qivparser/copyright
+  share/doc/qivparser/README.md share/doc/qivparser/copyright
+  share/doc/qivparser/docs/reference.md share/doc/qivparser/docs/save-format.md
 )
 for size in 16 32 48 64 128 256; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png")
@@ -42,6 +42,11 @@ done
 # The example story whole, with its pictures, sounds and fonts.
 diff <(cd "$source_dir/examples/story" && find . -type f | sort) \
   <(cd "$docs/examples/story" && find . -type f | sort) || fail "the example story is not whole"
+
+# The README's links to the other documents and its pictures lead to installed files.
+while read -r link; do
+  [[ -e "$docs/$link" ]] || fail "the installed README links to $link, which is not installed"
+done < <(grep -oE '\]\([^)#:]+\)' "$docs/README.md" | sed 's/^](//; s/)$//')
 
 # Each picture of the icon has its size and is drawn, not empty.
 for size in 16 32 48 64 128 256; do
