@@ -10,8 +10,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export QT_QPA_PLATFORM=offscreen
 export SDL_AUDIODRIVER=dummy
 XDG_DATA_HOME="$(mktemp -d)"
-export XDG_DATA_HOME
-trap 'rm -rf "$XDG_DATA_HOME"' EXIT
+# Each test points this at a folder of its own; this keeps any other away from the user's.
+XDG_CONFIG_HOME="$(mktemp -d)"
+export XDG_DATA_HOME XDG_CONFIG_HOME
+trap 'rm -rf "$XDG_DATA_HOME" "$XDG_CONFIG_HOME"' EXIT
 
 "$root/scripts/lint.sh" --check
 

@@ -2,9 +2,22 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
 #include <QStringEncoder>
+
+// Points the user's configuration folder into folder, for this process and the programs it
+// starts: a test never reads or writes the user's settings.
+inline bool UseUserFolders(const QString &folder)
+{
+    const QString config = folder + QStringLiteral("/config");
+    if (!QDir().mkpath(config)) {
+        return false;
+    }
+    qputenv("XDG_CONFIG_HOME", config.toUtf8());
+    return true;
+}
 
 // The bytes of text as UTF-16, little-endian unless told otherwise, without a byte-order
 // mark unless one is asked for.

@@ -46,7 +46,8 @@ struct TAppOptions
     bool ShowVersion = false;
     // Empty when the arguments were understood.
     QString Error;
-    // The settings file; empty means the one beside the program.
+    // The settings file; empty means the one the program finds (beside it, or in the
+    // configuration folder).
     QString SettingsPath;
 };
 

@@ -8,7 +8,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -23,6 +22,7 @@
 #include "ConsoleLog.h"
 #include "FilenameUtils.h"
 #include "InfoPage.h"
+#include "KeptSettings.h"
 #include "LabelsPage.h"
 #include "QivParser_Form_VarEdit.h"
 #include "ScriptView.h"
@@ -49,13 +49,6 @@ int VirtualKey(const QKeyEvent *event)
     default:
         return 0;
     }
-}
-
-QString SettingsFileBesideProgram()
-{
-    const QFileInfo program(QCoreApplication::applicationFilePath());
-    return program.absolutePath() + QLatin1Char('/') + program.completeBaseName()
-        + QStringLiteral(".ini");
 }
 
 } // namespace
@@ -214,8 +207,7 @@ void TForm_Main::BuildTools()
 void TForm_Main::ApplySettings(const TAppOptions &options)
 {
     FSettings.FOnLog = [this](const QString &line) { FPlayer->Log(line); };
-    FSettings.Load(
-        options.SettingsPath.isEmpty() ? SettingsFileBesideProgram() : options.SettingsPath);
+    FSettings.Load(options.SettingsPath.isEmpty() ? SettingsFilePath() : options.SettingsPath);
     FDebug = options.Debug || FSettings.ReadBoolOption(QStringLiteral("Debug"), false);
     FPlayer->Composer().SetDebug(FDebug);
     for (QAction *action :

@@ -11,6 +11,9 @@ for tool in Xvfb xdotool /usr/bin/import /usr/bin/convert; do
 done
 
 work="$(mktemp -d)"
+# The player keeps its window and recent stories there: never the user's.
+mkdir -p "$work/config"
+export XDG_CONFIG_HOME="$work/config"
 xvfb_pid=""
 player_pid=""
 

@@ -26,6 +26,7 @@
 #include "QivParser_Form_VarEdit.h"
 #include "ScriptView.h"
 #include "StackPage.h"
+#include "TestHelpers.h"
 #include "VarsPage.h"
 #include "ViewportBox.h"
 
@@ -89,6 +90,7 @@ void TstWindow::init()
 {
     FDir = std::make_unique<QTemporaryDir>();
     qputenv("XDG_DATA_HOME", FDir->filePath("data").toUtf8());
+    QVERIFY(UseUserFolders(FDir->path()));
     FClock.Set(1000);
 }
 
