@@ -25,6 +25,7 @@
 #include "KeptSettings.h"
 #include "LabelsPage.h"
 #include "QivParser_Form_VarEdit.h"
+#include "RecentMenu.h"
 #include "ScriptView.h"
 #include "StackPage.h"
 #include "StoryExplorer.h"
@@ -97,6 +98,8 @@ TForm_Main::TForm_Main(const TAppOptions &options, TClock *clock, QWidget *paren
     });
     ConnectLineMarks();
     ApplySettings(options);
+    // Stories of the list that are gone are dropped now that the console hears of it.
+    mRecent->Rebuild();
     FPlayer->Start();
 }
 

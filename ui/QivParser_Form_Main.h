@@ -23,6 +23,7 @@ class TConsoleLog;
 class TCommandEdit;
 class TInfoPage;
 class TLabelsPage;
+class TRecentMenu;
 class TScriptView;
 class TStackPage;
 class TVarsPage;
@@ -67,6 +68,11 @@ public:
     // Shows the console lines that wait for the next frame now.
     void FlushConsole();
 
+    // Opens the story as File › Load script does; the console says how it went.
+    void OpenStory(const QString &path);
+    // Where the window keeps the recent stories; empty: nowhere.
+    static QString RecentListPath();
+
     QSplitter *splTools = nullptr;
     QSplitter *splEditor = nullptr;
     TViewportBox *pbViewport = nullptr;
@@ -83,6 +89,7 @@ public:
     TLabelsPage *lbLabels = nullptr;
     TCharsPage *lbChars = nullptr;
     QMenu *mFile = nullptr;
+    TRecentMenu *mRecent = nullptr;
     QMenu *mSettings = nullptr;
     QMenu *mGame = nullptr;
     QMenu *mDebug = nullptr;

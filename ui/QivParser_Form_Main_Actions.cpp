@@ -15,6 +15,7 @@
 #include "QivErrors.h"
 #include "QivParser_Form_Dep.h"
 #include "QivParser_Form_Main.h"
+#include "RecentMenu.h"
 #include "ScriptView.h"
 #include "TextFiles.h"
 
@@ -133,6 +134,9 @@ void TForm_Main::BuildMenus()
 {
     mFile = menuBar()->addMenu(QStringLiteral("File"));
     mFile->addAction(actLoad);
+    mRecent = new TRecentMenu(FPlayer.get(), RecentListPath(), mFile);
+    connect(mRecent, &TRecentMenu::OpenRequested, this, &TForm_Main::OpenStory);
+    mFile->addMenu(mRecent);
     mFile->addAction(actReload);
     mFile->addAction(actDependencies);
     mFile->addSeparator();
@@ -181,13 +185,7 @@ void TForm_Main::actLoadExecute()
     if (path.isEmpty()) {
         return;
     }
-    FPlayer->Log(QStringLiteral("Loading %1...").arg(path));
-    try {
-        FPlayer->OpenScript(path);
-        FPlayer->Log(QStringLiteral("Script loaded."));
-    } catch (const EQivError &e) {
-        FPlayer->Log(QStringLiteral("Failed, %1: %2.").arg(e.KindName(), e.Message()));
-    }
+    OpenStory(path);
 }
 
 void TForm_Main::actFlowJumpToExecute()

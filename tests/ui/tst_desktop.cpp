@@ -1,8 +1,13 @@
-// The window as a desktop program: the settings file of the configuration folder.
+// The window as a desktop program: the recent stories and the settings file of the
+// configuration folder.
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "QivParser_Form_Main.h"
+#include "RecentMenu.h"
+#include "RecentStories.h"
 #include "TestHelpers.h"
 
 class TstDesktop : public QObject
@@ -12,10 +17,28 @@ class TstDesktop : public QObject
 private Q_SLOTS:
     void init();
     void cleanup();
+    void recentStories();
+    void recentMenu();
     void settingsFileFolders();
 
 private:
     QString Write(const QString &name, const QByteArray &bytes);
+    void MakeWindow(const QByteArray &settings);
+
+    QStringList ConsoleLines() const
+    {
+        FWindow->FlushConsole();
+        return FWindow->mmConsole->toPlainText().split(QLatin1Char('\n'));
+    }
+
+    QStringList RecentRows() const
+    {
+        QStringList rows;
+        for (const QAction *action : FWindow->mRecent->actions()) {
+            rows.append(action->isSeparator() ? "-" : action->text());
+        }
+        return rows;
+    }
 
     std::unique_ptr<QTemporaryDir> FDir;
     TManualClock FClock;
@@ -45,6 +68,92 @@ QString TstDesktop::Write(const QString &name, const QByteArray &bytes)
     }
     file.write(bytes);
     return file.fileName();
+}
+
+void TstDesktop::MakeWindow(const QByteArray &settings)
+{
+    TAppOptions options;
+    options.SettingsPath = Write("qivparser.ini", settings);
+    FWindow.reset();
+    FWindow = std::make_unique<TForm_Main>(options, &FClock);
+}
+
+void TstDesktop::recentStories()
+{
+    const QString listPath = FDir->filePath("config/QivParser/recent.txt");
+    QStringList log;
+    TRecentStories recent(listPath, [&](const QString &line) { log.append(line); });
+    QStringList stories;
+    for (int i = 1; i <= 12; ++i) {
+        stories.prepend(Write(QString("s%1/story.qiv").arg(i), "@exit\n"));
+        recent.Add(stories.first());
+    }
+    // Most recent first, ten of them.
+    QCOMPARE(recent.Stories(), stories.mid(0, 10));
+    // The same file by another spelling moves to the top instead of coming twice.
+    QVERIFY(QFile::link(stories.at(5), FDir->filePath("link.qiv")));
+    recent.Add(FDir->filePath("link.qiv"));
+    recent.Add(FDir->filePath("s4/../s4/./story.qiv"));
+    const QStringList expected { stories.at(8), stories.at(5), stories.at(0), stories.at(1),
+        stories.at(2), stories.at(3), stories.at(4), stories.at(6), stories.at(7), stories.at(9) };
+    QCOMPARE(recent.Stories(), expected);
+
+    // Kept on disk: another window reads the same list, and drops a story that went, saying
+    // so, from the list on disk too.
+    QVERIFY(QFile::remove(stories.at(0)));
+    TRecentStories other(listPath, [&](const QString &line) { log.append(line); });
+    QStringList left = expected;
+    left.removeAll(stories.at(0));
+    QCOMPARE(other.Stories(), left);
+    QCOMPARE(log, QStringList { "Recent story no longer there, dropped: " + stories.at(0) });
+    QCOMPARE(QString::fromUtf8(ReadAll(listPath)), left.join('\n') + '\n');
+    QCOMPARE(recent.Stories(), left);
+    QCOMPARE(log.size(), 1);
+
+    // A list file too large to be one is not read; the next story opened starts a new one.
+    log.clear();
+    QFile big(listPath);
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    big.write(QByteArray(TRecentStories::MaxBytes + 1, '/'));
+    big.close();
+    QVERIFY(recent.Stories().isEmpty());
+    QCOMPARE(log.size(), 1);
+    QVERIFY2(log.first().startsWith("The recent stories are not read: "), qPrintable(log.first()));
+}
+
+void TstDesktop::recentMenu()
+{
+    MakeWindow(QByteArray());
+    const QString first = Write("one & two/first.qiv", "@first\n");
+    const QString second = Write("second.qiv", "@second\n");
+    FWindow->OpenStory(first);
+    FWindow->OpenStory(second);
+    // A story that cannot be read is no recent story.
+    FWindow->OpenStory(FDir->filePath("none.qiv"));
+    QVERIFY(FWindow->mFile->actions().contains(FWindow->mRecent->menuAction()));
+    Q_EMIT FWindow->mRecent->aboutToShow();
+    // Each entry has its number as its key; an "&" in a name is shown as it is.
+    QString shownFirst = first;
+    shownFirst.replace("&", "&&");
+    QCOMPARE(
+        RecentRows(), QStringList({ "&1 " + second, "&2 " + shownFirst, "-", "&Clear Recent" }));
+
+    FWindow->mRecent->actions().at(1)->trigger();
+    QCOMPARE(FWindow->Player().Document().ScriptPath(), first);
+    QVERIFY(ConsoleLines().contains("Loading " + first + "..."));
+    Q_EMIT FWindow->mRecent->aboutToShow();
+    QCOMPARE(RecentRows().mid(0, 2), QStringList({ "&1 " + shownFirst, "&2 " + second }));
+
+    // A story that went is dropped when the menu opens, with a line in the console.
+    QVERIFY(QFile::remove(second));
+    Q_EMIT FWindow->mRecent->aboutToShow();
+    QCOMPARE(RecentRows(), QStringList({ "&1 " + shownFirst, "-", "&Clear Recent" }));
+    QVERIFY(ConsoleLines().contains("Recent story no longer there, dropped: " + second));
+
+    FWindow->mRecent->actions().last()->trigger();
+    QCOMPARE(RecentRows(), QStringList({ "-", "&Clear Recent" }));
+    QVERIFY(!FWindow->mRecent->actions().last()->isEnabled());
+    QCOMPARE(ReadAll(TForm_Main::RecentListPath()), QByteArray());
 }
 
 void TstDesktop::settingsFileFolders()

@@ -200,8 +200,8 @@ void TstWindow::actions()
         menus.append(menu->title() + ": " + items.join(", "));
     }
     QCOMPARE(menus,
-        (QStringList { "File: Load script, Reload script, Dependencies, -, Open Coverage..., Clear "
-                       "Coverage, -, Fullscreen, -, Exit",
+        (QStringList { "File: Load script, Open &Recent, Reload script, Dependencies, -, Open "
+                       "Coverage..., Clear Coverage, -, Fullscreen, -, Exit",
             "Settings: Show Script, Console, Tools, Played Lines, -, Skip Missing Files, Skip "
             "unread text",
             "Game: Restart, Next, Jump To..., -, Continue, Save..., Load..., Quick Save, Quick "
