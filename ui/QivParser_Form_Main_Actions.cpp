@@ -130,9 +130,10 @@ void TForm_Main::actToggleBreakpointExecute()
     FPlayer->Guarded([&] { FPlayer->Debugger().ToggleBreakpoint(line); });
 }
 
+// The menus' own keys (Alt+F and so on) open them from the keyboard.
 void TForm_Main::BuildMenus()
 {
-    mFile = menuBar()->addMenu(QStringLiteral("File"));
+    mFile = menuBar()->addMenu(QStringLiteral("&File"));
     mFile->addAction(actLoad);
     mRecent = new TRecentMenu(FPlayer.get(), RecentListPath(), mFile);
     connect(mRecent, &TRecentMenu::OpenRequested, this, &TForm_Main::OpenStory);
@@ -146,7 +147,7 @@ void TForm_Main::BuildMenus()
     mFile->addAction(actFullscreen);
     mFile->addSeparator();
     mFile->addAction(actExit);
-    mSettings = menuBar()->addMenu(QStringLiteral("Settings"));
+    mSettings = menuBar()->addMenu(QStringLiteral("&Settings"));
     mSettings->addAction(actShowScript);
     mSettings->addAction(actShowConsole);
     mSettings->addAction(actShowTools);
@@ -154,7 +155,7 @@ void TForm_Main::BuildMenus()
     mSettings->addSeparator();
     mSettings->addAction(actSkipMissingFiles);
     mSettings->addAction(actSkipUnread);
-    mGame = menuBar()->addMenu(QStringLiteral("Game"));
+    mGame = menuBar()->addMenu(QStringLiteral("&Game"));
     mGame->addAction(actFlowRestart);
     // An item of the game menu that has never done anything; kept where users know it.
     mGame->addAction(QStringLiteral("Next"));
@@ -169,7 +170,7 @@ void TForm_Main::BuildMenus()
     mGame->addAction(actSkip);
     mGame->addAction(actAutoAdvance);
     mGame->addAction(actHistory);
-    mDebug = menuBar()->addMenu(QStringLiteral("Debug"));
+    mDebug = menuBar()->addMenu(QStringLiteral("&Debug"));
     mDebug->addAction(actToggleBreakpoint);
     mDebug->addSeparator();
     mDebug->addAction(actContinue);

@@ -158,7 +158,7 @@ void TstDebugWindow::Enter(const QString &entry)
 void TstDebugWindow::debugMenu()
 {
     MakeWindow();
-    QCOMPARE(FWindow->mDebug->title(), QString("Debug"));
+    QCOMPARE(FWindow->mDebug->title(), QString("&Debug"));
     QStringList items;
     for (QAction *action : FWindow->mDebug->actions()) {
         if (!action->isSeparator()) {

@@ -200,14 +200,14 @@ void TstWindow::actions()
         menus.append(menu->title() + ": " + items.join(", "));
     }
     QCOMPARE(menus,
-        (QStringList { "File: Load script, Open &Recent, Reload script, Dependencies, -, Open "
+        (QStringList { "&File: Load script, Open &Recent, Reload script, Dependencies, -, Open "
                        "Coverage..., Clear Coverage, -, Fullscreen, -, Exit",
-            "Settings: Show Script, Console, Tools, Played Lines, -, Skip Missing Files, Skip "
+            "&Settings: Show Script, Console, Tools, Played Lines, -, Skip Missing Files, Skip "
             "unread text",
-            "Game: Restart, Next, Jump To..., -, Continue, Save..., Load..., Quick Save, Quick "
+            "&Game: Restart, Next, Jump To..., -, Continue, Save..., Load..., Quick Save, Quick "
             "Load, -, "
             "Skip, Auto-advance, History",
-            "Debug: Toggle Breakpoint, -, Continue, Step, Step Into, Step Out" }));
+            "&Debug: Toggle Breakpoint, -, Continue, Step, Step Into, Step Out" }));
     for (QAction *action : { FWindow->actShowScript, FWindow->actShowConsole, FWindow->actShowTools,
              FWindow->actSkipMissingFiles, FWindow->actPlayedLines }) {
         QCOMPARE(action->property("category").toString(), "Settings");
