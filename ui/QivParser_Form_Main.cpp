@@ -134,6 +134,8 @@ void TForm_Main::BuildWindow()
     splTools->setStretchFactor(0, 1);
     splTools->setStretchFactor(1, 0);
     setCentralWidget(splTools);
+    // A story dropped from a file manager opens (dropEvent); the panes pass drops on to here.
+    setAcceptDrops(true);
 
     // The viewport starts at the virtual screen's own size, so nothing is distorted.
     resize(VirtualWidth, VirtualHeight + menuBar()->sizeHint().height());

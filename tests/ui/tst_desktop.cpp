@@ -1,6 +1,7 @@
-// The window as a desktop program: the recent stories and the settings file of the
-// configuration folder.
+// The window as a desktop program: the recent stories, a story dropped on the window and the
+// settings file of the configuration folder.
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +20,8 @@ private Q_SLOTS:
     void cleanup();
     void recentStories();
     void recentMenu();
+    void drop_data();
+    void drop();
     void settingsFileFolders();
 
 private:
@@ -154,6 +157,53 @@ void TstDesktop::recentMenu()
     QCOMPARE(RecentRows(), QStringList({ "-", "&Clear Recent" }));
     QVERIFY(!FWindow->mRecent->actions().last()->isEnabled());
     QCOMPARE(ReadAll(TForm_Main::RecentListPath()), QByteArray());
+}
+
+void TstDesktop::drop_data()
+{
+    // dropped: the local file names, "http:" for a file elsewhere; opened: which one opens
+    // (-1: the drop is refused).
+    QTest::addColumn<QStringList>("dropped");
+    QTest::addColumn<int>("opened");
+    QTest::addRow("story") << QStringList { "tale.qiv" } << 0;
+    QTest::addRow("upper-case extension") << QStringList { "TALE.QIV" } << 0;
+    QTest::addRow("another file") << QStringList { "tale.txt" } << -1;
+    QTest::addRow("first story of several")
+        << QStringList { "room.png", "first.qiv", "second.qiv" } << 1;
+    QTest::addRow("no local file") << QStringList { "http:tale.qiv" } << -1;
+}
+
+void TstDesktop::drop()
+{
+    QFETCH(QStringList, dropped);
+    QFETCH(int, opened);
+    MakeWindow(QByteArray());
+    QList<QUrl> urls;
+    QStringList paths;
+    for (const QString &name : dropped) {
+        if (name.startsWith("http:")) {
+            urls.append(QUrl("http://example.org/" + name.mid(5)));
+            paths.append(QString());
+        } else {
+            paths.append(Write(name, "@dropped\n"));
+            urls.append(QUrl::fromLocalFile(paths.last()));
+        }
+    }
+    QMimeData mime;
+    mime.setUrls(urls);
+    const QPoint where = FWindow->rect().center();
+    QDragEnterEvent enter(where, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(FWindow.get(), &enter);
+    QCOMPARE(enter.isAccepted(), opened >= 0);
+    QDropEvent dropEvent(where, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(FWindow.get(), &dropEvent);
+    QCoreApplication::processEvents();
+    QCOMPARE(FWindow->Player().Document().ScriptPath(), opened >= 0 ? paths.at(opened) : QString());
+    if (opened >= 0) {
+        const QStringList lines = ConsoleLines();
+        QVERIFY(lines.contains("Loading " + paths.at(opened) + "..."));
+        QVERIFY(lines.contains("Script loaded."));
+    }
 }
 
 void TstDesktop::settingsFileFolders()
