@@ -223,13 +223,25 @@ void TForm_Main::ApplySettings(const TAppOptions &options)
     }
     mSettings->menuAction()->setVisible(FDebug);
     mDebug->menuAction()->setVisible(FDebug);
-    // The start-up keys are read only when debugging is on.
-    auto startupKey = [&](const char *key) {
-        return FDebug && (options.Debug || FSettings.ReadBoolOption(QLatin1String(key), false));
+    const TWindowLayout kept
+        = ReadWindowLayout(WindowLayoutPath(), [this](const QString &line) { FPlayer->Log(line); });
+    RestorePaneSizes(kept);
+    // The start-up keys are read only when debugging is on; the panes shown when the window
+    // last closed count where the settings say nothing.
+    auto startupKey = [&](const char *key, bool keptShown) {
+        if (!FDebug) {
+            return false;
+        }
+        if (options.Debug) {
+            return true;
+        }
+        return FSettings.HasKey(QLatin1String(key))
+            ? FSettings.ReadBoolOption(QLatin1String(key), false)
+            : kept.HasPanes && keptShown;
     };
-    const bool showTools = startupKey("ShowToolsOnStartup");
-    const bool showConsole = startupKey("ShowConsoleOnStartup");
-    const bool showScript = startupKey("ShowScriptOnStartup");
+    const bool showTools = startupKey("ShowToolsOnStartup", kept.Tools);
+    const bool showConsole = startupKey("ShowConsoleOnStartup", kept.Console);
+    const bool showScript = startupKey("ShowScriptOnStartup", kept.Script);
     actShowTools->setChecked(showTools);
     actShowConsole->setChecked(showConsole);
     actShowScript->setChecked(showScript);
@@ -237,6 +249,7 @@ void TForm_Main::ApplySettings(const TAppOptions &options)
     pcEditor->setTabVisible(pcEditor->indexOf(tsConsole), showConsole);
     pcEditor->setTabVisible(pcEditor->indexOf(tsScript), showScript);
     UpdateEditorArea();
+    RestorePlace(kept);
 }
 
 // Before the window is first shown it grows by the panes it shows, so the story starts at
@@ -249,13 +262,16 @@ void TForm_Main::SetToolsVisible(bool visible)
     }
     // Past the early return a pane is shown, or was shown before.
     StyleDebugPanes();
+    if (!visible && isVisible()) {
+        FToolsWidth = pnlTools->width();
+    }
     pnlTools->setVisible(visible);
     if (visible) {
         if (!isVisible()) {
-            resize(width() + ToolsWidth + splTools->handleWidth(), height());
+            resize(width() + FToolsWidth + splTools->handleWidth(), height());
         }
         const int total = isVisible() ? splTools->width() : width();
-        splTools->setSizes({ total - ToolsWidth - splTools->handleWidth(), ToolsWidth });
+        splTools->setSizes({ total - FToolsWidth - splTools->handleWidth(), FToolsWidth });
     }
 }
 
@@ -291,13 +307,16 @@ void TForm_Main::UpdateEditorArea()
     }
     // Past the early return a pane is shown, or was shown before.
     StyleDebugPanes();
+    if (!visible && isVisible()) {
+        FEditorHeight = pcEditor->height();
+    }
     pcEditor->setVisible(visible);
     if (visible) {
         if (!isVisible()) {
-            resize(width(), height() + EditorHeight + splEditor->handleWidth());
+            resize(width(), height() + FEditorHeight + splEditor->handleWidth());
         }
         const int total = isVisible() ? splEditor->height() : height();
-        splEditor->setSizes({ total - EditorHeight - splEditor->handleWidth(), EditorHeight });
+        splEditor->setSizes({ total - FEditorHeight - splEditor->handleWidth(), FEditorHeight });
     }
 }
 
@@ -360,6 +379,7 @@ void TForm_Main::edtCommandKeyPress()
 
 void TForm_Main::closeEvent(QCloseEvent *event)
 {
+    KeepLayout();
     KeepPlaceOnClose();
     FPlayer->Close();
     event->accept();
@@ -412,10 +432,12 @@ void TForm_Main::SetFullscreen(bool on)
 void TForm_Main::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    // The settings' full-screen choice applies when the window is first shown.
+    // The settings' full-screen choice, or the window's when it last closed, applies when the
+    // window is first shown.
     if (!FShown) {
         FShown = true;
-        if (FSettings.ReadBoolOption(QStringLiteral("Fullscreen"), false)) {
+        const QString key = QStringLiteral("Fullscreen");
+        if (FSettings.HasKey(key) ? FSettings.ReadBoolOption(key, false) : FKeptFullscreen) {
             QMetaObject::invokeMethod(
                 this, [this] { SetFullscreen(true); }, Qt::QueuedConnection);
         }

@@ -11,6 +11,7 @@
 #include "AppOptions.h"
 #include "SettingsFile.h"
 #include "StoryPlayer.h"
+#include "WindowLayout.h"
 
 class QAction;
 class QMenu;
@@ -39,6 +40,8 @@ public:
     // The editor area's height and the tools' width when they are first shown.
     static constexpr int EditorHeight = 188;
     static constexpr int ToolsWidth = 233;
+    // A kept pane size above this is no size a pane had.
+    static constexpr int MaxPaneSize = 8192;
 
     // clock: null for the system clock.
     explicit TForm_Main(
@@ -70,7 +73,8 @@ public:
 
     // Opens the story as File › Load script does; the console says how it went.
     void OpenStory(const QString &path);
-    // Where the window keeps the recent stories; empty: nowhere.
+    // Where the window keeps its layout and the recent stories; empty: nowhere.
+    static QString WindowLayoutPath();
     static QString RecentListPath();
 
     QSplitter *splTools = nullptr;
@@ -153,6 +157,11 @@ private:
     QWidget *BuildEditorArea(QWidget *parent);
     void BuildTools();
     void ApplySettings(const TAppOptions &options);
+    // The pane sizes of the layout kept when the window last closed, before the panes show.
+    void RestorePaneSizes(const TWindowLayout &kept);
+    // Its size and place, after the panes have grown the window.
+    void RestorePlace(const TWindowLayout &kept);
+    void KeepLayout();
     void SetToolsVisible(bool visible);
     void SetPageVisible(QWidget *page, bool visible);
     void ConsoleLine(const QString &text);
@@ -185,4 +194,9 @@ private:
     bool FLogToStderr = false;
     bool FShown = false;
     bool FClosingForSignal = false;
+    // The sizes the panes take when shown: the last ones they had, or those of a new window.
+    int FToolsWidth = ToolsWidth;
+    int FEditorHeight = EditorHeight;
+    // Whether the window was full screen when it last closed.
+    bool FKeptFullscreen = false;
 };

@@ -1,9 +1,11 @@
 // The main window as a desktop program: the stories it opens, the recent ones and those
-// dropped on the window.
+// dropped on the window, and the window's size, place and panes kept for the next start.
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QSplitter>
+#include <QTabWidget>
 #include <QTimer>
 
 #include "KeptSettings.h"
@@ -30,6 +32,12 @@ QString StoryAmong(const QMimeData *mime)
 }
 
 } // namespace
+
+QString TForm_Main::WindowLayoutPath()
+{
+    const QString folder = ConfigFolder();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("window.ini");
+}
 
 QString TForm_Main::RecentListPath()
 {
@@ -76,4 +84,46 @@ void TForm_Main::dropEvent(QDropEvent *event)
     event->acceptProposedAction();
     // The file manager waits for the drop to end; a long load must not hold it.
     QTimer::singleShot(0, this, [this, story] { OpenStory(story); });
+}
+
+void TForm_Main::RestorePaneSizes(const TWindowLayout &kept)
+{
+    // Sizes from the file are taken only where a pane can have them.
+    if (kept.ToolsWidth >= pnlTools->minimumWidth() && kept.ToolsWidth <= MaxPaneSize) {
+        FToolsWidth = kept.ToolsWidth;
+    }
+    if (kept.EditorHeight >= pcEditor->minimumHeight() && kept.EditorHeight <= MaxPaneSize) {
+        FEditorHeight = kept.EditorHeight;
+    }
+}
+
+void TForm_Main::RestorePlace(const TWindowLayout &kept)
+{
+    // Qt moves a place that no screen shows any more onto the screen, and shrinks a size
+    // larger than it.
+    if (!kept.Geometry.isEmpty() && restoreGeometry(kept.Geometry)) {
+        // Full screen is the window's own mode, with its menu bar hidden: set when shown.
+        setWindowState(windowState() & ~Qt::WindowFullScreen);
+    }
+    FKeptFullscreen = kept.Fullscreen;
+}
+
+void TForm_Main::KeepLayout()
+{
+    // A window never shown has no place of its own to keep.
+    if (!FShown) {
+        return;
+    }
+    TWindowLayout layout;
+    layout.Geometry = saveGeometry();
+    layout.Fullscreen = isFullScreen();
+    // Without debugging the panes are hidden whatever the user chose: their choice stays.
+    layout.HasPanes = FDebug;
+    layout.Tools = pnlTools->isVisibleTo(this);
+    layout.Console = pcEditor->isTabVisible(pcEditor->indexOf(tsConsole));
+    layout.Script = pcEditor->isTabVisible(pcEditor->indexOf(tsScript));
+    layout.ToolsWidth = layout.Tools ? pnlTools->width() : FToolsWidth;
+    layout.EditorHeight = pcEditor->isVisibleTo(this) ? pcEditor->height() : FEditorHeight;
+    KeepWindowLayout(
+        WindowLayoutPath(), layout, [this](const QString &line) { FPlayer->Log(line); });
 }

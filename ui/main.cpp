@@ -152,7 +152,8 @@ int RunProgram(int argc, char *argv[], const TAppOptions &options, int &signal)
     });
     window = std::make_unique<TForm_Main>(options);
     window->Startup(options);
-    window->showNormal();
+    // As the window was kept: a maximized one shows maximized.
+    window->show();
     window->Player().ShowQueuedErrors();
     const int code = window->Run();
     window.reset();

@@ -1,8 +1,12 @@
-// The window as a desktop program: the recent stories, a story dropped on the window and the
-// settings file of the configuration folder.
+// The window as a desktop program: the recent stories, a story dropped on the window, the
+// layout kept for the next window and the settings file of the configuration folder.
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QSplitter>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,11 +26,15 @@ private Q_SLOTS:
     void recentMenu();
     void drop_data();
     void drop();
+    void layoutKept();
+    void placeAndFullscreenKept();
     void settingsFileFolders();
 
 private:
     QString Write(const QString &name, const QByteArray &bytes);
     void MakeWindow(const QByteArray &settings);
+    // Shows the window, then closes it as a user does, which keeps its layout.
+    void ShowAndClose(const std::function<void()> &arrange);
 
     QStringList ConsoleLines() const
     {
@@ -79,6 +87,15 @@ void TstDesktop::MakeWindow(const QByteArray &settings)
     options.SettingsPath = Write("qivparser.ini", settings);
     FWindow.reset();
     FWindow = std::make_unique<TForm_Main>(options, &FClock);
+}
+
+void TstDesktop::ShowAndClose(const std::function<void()> &arrange)
+{
+    FWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+    arrange();
+    QCoreApplication::processEvents();
+    FWindow->close();
 }
 
 void TstDesktop::recentStories()
@@ -203,6 +220,72 @@ void TstDesktop::drop()
         const QStringList lines = ConsoleLines();
         QVERIFY(lines.contains("Loading " + paths.at(opened) + "..."));
         QVERIFY(lines.contains("Script loaded."));
+    }
+}
+
+void TstDesktop::layoutKept()
+{
+    // A new window grows by its panes; the panes and their sizes are kept when it closes.
+    MakeWindow("Debug=1\n");
+    ShowAndClose([&] {
+        FWindow->actShowTools->trigger();
+        FWindow->actShowConsole->trigger();
+        const int total = FWindow->splTools->width() - FWindow->splTools->handleWidth();
+        FWindow->splTools->setSizes({ total - 300, 300 });
+    });
+    MakeWindow("Debug=1\n");
+    QVERIFY(FWindow->pnlTools->isVisibleTo(FWindow.get()));
+    QVERIFY(FWindow->pcEditor->isTabVisible(FWindow->pcEditor->indexOf(FWindow->tsConsole)));
+    QVERIFY(!FWindow->pcEditor->isTabVisible(FWindow->pcEditor->indexOf(FWindow->tsScript)));
+    FWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+    QCOMPARE(FWindow->pnlTools->width(), 300);
+    QCOMPARE(FWindow->pcEditor->height(), TForm_Main::EditorHeight);
+
+    // The settings decide where they say something.
+    MakeWindow("Debug=1\nShowToolsOnStartup=0\nShowScriptOnStartup=1\n");
+    QVERIFY(!FWindow->pnlTools->isVisibleTo(FWindow.get()));
+    QVERIFY(FWindow->pcEditor->isTabVisible(FWindow->pcEditor->indexOf(FWindow->tsConsole)));
+    QVERIFY(FWindow->pcEditor->isTabVisible(FWindow->pcEditor->indexOf(FWindow->tsScript)));
+
+    // Without debugging no pane shows, and closing such a window keeps the panes chosen.
+    MakeWindow(QByteArray());
+    QVERIFY(!FWindow->pnlTools->isVisibleTo(FWindow.get()));
+    ShowAndClose([] {});
+    MakeWindow("Debug=1\n");
+    QVERIFY(FWindow->pnlTools->isVisibleTo(FWindow.get()));
+}
+
+void TstDesktop::placeAndFullscreenKept()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    MakeWindow(QByteArray());
+    ShowAndClose([&] { FWindow->setGeometry(screen.left() + 20, screen.top() + 30, 500, 400); });
+    MakeWindow(QByteArray());
+    FWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+    QCOMPARE(FWindow->geometry(), QRect(screen.left() + 20, screen.top() + 30, 500, 400));
+
+    // A place that no screen shows any more is not where the next window opens.
+    FWindow->move(screen.right() + 5000, screen.bottom() + 5000);
+    QCoreApplication::processEvents();
+    FWindow->close();
+    MakeWindow(QByteArray());
+    FWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+    QVERIFY2(screen.intersects(FWindow->frameGeometry()),
+        qPrintable(QString("%1,%2").arg(FWindow->x()).arg(FWindow->y())));
+
+    // Full screen is kept too, menu bar hidden, unless the settings say otherwise.
+    ShowAndClose([&] { FWindow->SetFullscreen(true); });
+    for (const auto &[settings, fullscreen] :
+        { std::pair { QByteArray(), true }, std::pair { QByteArray("Fullscreen=0\n"), false } }) {
+        MakeWindow(settings);
+        FWindow->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+        QTRY_COMPARE(FWindow->isFullScreen(), fullscreen);
+        QCOMPARE(FWindow->actFullscreen->isChecked(), fullscreen);
+        QCOMPARE(FWindow->menuBar()->isVisible(), !fullscreen);
     }
 }
 
