@@ -7,15 +7,21 @@
 #include <QString>
 #include <QStringEncoder>
 
-// Points the user's configuration folder into folder, for this process and the programs it
-// starts: a test never reads or writes the user's settings.
+// Points the user's configuration and runtime folders into folder, for this process and the
+// programs it starts: a test never reads or writes the user's settings, recent stories or
+// window layout, and never hands a story to a window the user has open.
 inline bool UseUserFolders(const QString &folder)
 {
     const QString config = folder + QStringLiteral("/config");
-    if (!QDir().mkpath(config)) {
+    const QString runtime = folder + QStringLiteral("/run");
+    // The runtime folder must be the user's alone, or Qt names another one.
+    if (!QDir().mkpath(config) || !QDir().mkpath(runtime)
+        || !QFile::setPermissions(
+            runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
         return false;
     }
     qputenv("XDG_CONFIG_HOME", config.toUtf8());
+    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
     return true;
 }
 

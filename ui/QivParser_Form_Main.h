@@ -27,6 +27,7 @@ class TLabelsPage;
 class TRecentMenu;
 class TScriptView;
 class TStackPage;
+class TStoryServer;
 class TVarsPage;
 class TViewportBox;
 
@@ -73,6 +74,9 @@ public:
 
     // Opens the story as File › Load script does; the console says how it went.
     void OpenStory(const QString &path);
+    // Takes the stories that later starts of the program hand over, at serverName (see
+    // TStoryServer), unless another window takes them already.
+    void ListenForStories(const QString &serverName);
     // Where the window keeps its layout and the recent stories; empty: nowhere.
     static QString WindowLayoutPath();
     static QString RecentListPath();
@@ -162,6 +166,7 @@ private:
     // Its size and place, after the panes have grown the window.
     void RestorePlace(const TWindowLayout &kept);
     void KeepLayout();
+    void OpenHandedStory(const QString &path);
     void SetToolsVisible(bool visible);
     void SetPageVisible(QWidget *page, bool visible);
     void ConsoleLine(const QString &text);
@@ -199,4 +204,5 @@ private:
     int FEditorHeight = EditorHeight;
     // Whether the window was full screen when it last closed.
     bool FKeptFullscreen = false;
+    TStoryServer *FStoryServer = nullptr;
 };

@@ -1,5 +1,6 @@
-// The main window as a desktop program: the stories it opens, the recent ones and those
-// dropped on the window, and the window's size, place and panes kept for the next start.
+// The main window as a desktop program: stories opened from the recent list, dropped on the
+// window or handed over by a later start, and the window's size, place and panes kept for
+// the next start.
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include "KeptSettings.h"
 #include "QivErrors.h"
 #include "QivParser_Form_Main.h"
+#include "StoryServer.h"
 
 namespace {
 
@@ -84,6 +86,34 @@ void TForm_Main::dropEvent(QDropEvent *event)
     event->acceptProposedAction();
     // The file manager waits for the drop to end; a long load must not hold it.
     QTimer::singleShot(0, this, [this, story] { OpenStory(story); });
+}
+
+void TForm_Main::ListenForStories(const QString &serverName)
+{
+    auto server = std::make_unique<TStoryServer>(this);
+    QString error;
+    if (!server->Listen(serverName, &error)) {
+        if (!error.isEmpty()) {
+            FPlayer->Log(
+                QStringLiteral("Stories opened later cannot come to this window: %1").arg(error));
+        }
+        return;
+    }
+    FStoryServer = server.release();
+    connect(FStoryServer, &TStoryServer::StoryHanded, this, &TForm_Main::OpenHandedStory);
+    connect(FStoryServer, &TStoryServer::MessageRefused, this, [this](const QString &why) {
+        FPlayer->Log(
+            QStringLiteral("A story handed over by another start was refused: %1.").arg(why));
+    });
+}
+
+void TForm_Main::OpenHandedStory(const QString &path)
+{
+    OpenStory(path);
+    // The reader asked for this story just now: the window comes to them.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
 }
 
 void TForm_Main::RestorePaneSizes(const TWindowLayout &kept)

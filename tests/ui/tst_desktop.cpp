@@ -1,10 +1,17 @@
 // The window as a desktop program: the recent stories, a story dropped on the window, the
-// layout kept for the next window and the settings file of the configuration folder.
+// stories handed over by a later start, the layout kept for the next window and the settings
+// file of the configuration folder.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QLocalSocket>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -13,6 +20,7 @@
 #include "QivParser_Form_Main.h"
 #include "RecentMenu.h"
 #include "RecentStories.h"
+#include "StoryServer.h"
 #include "TestHelpers.h"
 
 class TstDesktop : public QObject
@@ -26,6 +34,9 @@ private Q_SLOTS:
     void recentMenu();
     void drop_data();
     void drop();
+    void storyServer();
+    void serverMessages_data();
+    void serverMessages();
     void layoutKept();
     void placeAndFullscreenKept();
     void settingsFileFolders();
@@ -220,6 +231,95 @@ void TstDesktop::drop()
         const QStringList lines = ConsoleLines();
         QVERIFY(lines.contains("Loading " + paths.at(opened) + "..."));
         QVERIFY(lines.contains("Script loaded."));
+    }
+}
+
+void TstDesktop::storyServer()
+{
+    const QString name = FDir->filePath("run/stories");
+    TStoryServer server;
+    QVERIFY(server.Listen(name));
+    // The socket is the user's alone.
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QCOMPARE(QFileInfo(name).permissions() & others, QFileDevice::Permissions());
+    // A second window finds the first there and leaves it the stories, with nothing to say.
+    TStoryServer second;
+    QString error;
+    QVERIFY(!second.Listen(name, &error));
+    QCOMPARE(error, QString());
+    QSignalSpy refused(&server, &TStoryServer::MessageRefused);
+    QTest::qWait(50);
+    QCOMPARE(refused.size(), 0);
+    QVERIFY(QFileInfo::exists(name));
+
+    // A socket left behind by a window that ended without closing it is taken over.
+    const QString stale = FDir->filePath("run/stale");
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray encoded = QFile::encodeName(stale);
+    QVERIFY(size_t(encoded.size()) < sizeof address.sun_path);
+    std::copy(encoded.cbegin(), encoded.cend(), address.sun_path);
+    QCOMPARE(::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    ::close(fd);
+    TStoryServer third;
+    QVERIFY(third.Listen(stale, &error));
+    QLocalSocket client;
+    client.connectToServer(stale);
+    QVERIFY(client.waitForConnected(1000));
+}
+
+void TstDesktop::serverMessages_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QString>("story");
+    QTest::addColumn<QString>("why");
+    QTest::addRow("path") << QByteArray("/stories/tale.qiv\n") << "/stories/tale.qiv"
+                          << "";
+    QTest::addRow("UTF-8 path") << QByteArray("/stories/f\xC3\xA9"
+                                              "e.qiv\n")
+                                << QString::fromUtf8("/stories/f\xC3\xA9"
+                                                     "e.qiv")
+                                << "";
+    QTest::addRow("one path only") << QByteArray("/one.qiv\n/two.qiv\n") << "/one.qiv"
+                                   << "";
+    QTest::addRow("relative") << QByteArray("tale.qiv\n") << ""
+                              << "it is no absolute path";
+    QTest::addRow("empty") << QByteArray("\n") << ""
+                           << "it is no absolute path";
+    QTest::addRow("control character") << QByteArray("/a\rb.qiv\n") << ""
+                                       << "it holds a control character";
+    QTest::addRow("not UTF-8") << QByteArray("/t\xFFle.qiv\n") << ""
+                               << "it is not UTF-8 text";
+    QTest::addRow("too long") << QByteArray(TStoryServer::MaxMessageBytes + 100, '/') << ""
+                              << "it is longer than 8192 bytes";
+}
+
+void TstDesktop::serverMessages()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(QString, story);
+    QFETCH(QString, why);
+    const QString name = FDir->filePath("run/stories");
+    TStoryServer server;
+    QVERIFY(server.Listen(name));
+    QSignalSpy handed(&server, &TStoryServer::StoryHanded);
+    QSignalSpy refused(&server, &TStoryServer::MessageRefused);
+    QLocalSocket client;
+    client.connectToServer(name);
+    QVERIFY(client.waitForConnected(1000));
+    client.write(message);
+    QByteArray answer;
+    QTRY_VERIFY((answer += client.readAll()).endsWith('\n'));
+    QCOMPARE(answer, story.isEmpty() ? QByteArray("refused\n") : QByteArray("taken\n"));
+    QCOMPARE(handed.size(), story.isEmpty() ? 0 : 1);
+    if (!story.isEmpty()) {
+        QCOMPARE(handed.first().first().toString(), story);
+    }
+    QCOMPARE(refused.size(), why.isEmpty() ? 0 : 1);
+    if (!why.isEmpty()) {
+        QCOMPARE(refused.first().first().toString(), why);
     }
 }
 
