@@ -235,7 +235,27 @@ QString UsageText()
         "  --path 2,1,3      play the story making these choices (counted from 1) by\n"
         "                    itself, then pause in the debugger; turns --debug on\n"
         "  --help            show this text and exit\n"
-        "  --version         show the version and exit\n");
+        "  --version         show the version and exit\n"
+        "\n"
+        "Files ($XDG_CONFIG_HOME is ~/.config, $XDG_DATA_HOME ~/.local/share unless set):\n"
+        "  qivparser.ini beside the program, or else\n"
+        "  $XDG_CONFIG_HOME/QivParser/qivparser.ini\n"
+        "                    the settings, Key=Value: Debug, ShowToolsOnStartup,\n"
+        "                    ShowConsoleOnStartup, ShowScriptOnStartup, Fullscreen; only\n"
+        "                    read\n"
+        "  $XDG_CONFIG_HOME/QivParser/recent.txt\n"
+        "                    the stories of File > Open Recent\n"
+        "  $XDG_CONFIG_HOME/QivParser/window.ini\n"
+        "                    the window's size, place and panes\n"
+        "  $XDG_DATA_HOME/QivParser/saves/\n"
+        "                    the saves, a folder per story or product\n"
+        "  $XDG_DATA_HOME/QivParser/reading.ini\n"
+        "                    skip unread text, auto-advance, played lines\n"
+        "  $XDG_DATA_HOME/[COMPANY/]PRODUCT/globals.dat\n"
+        "                    the globals of a product\n"
+        "  $XDG_RUNTIME_DIR/QivParser-UID\n"
+        "                    the socket on which the open window takes the stories of\n"
+        "                    later starts\n");
 }
 
 QString ExploreHelpText()
