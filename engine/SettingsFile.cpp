@@ -1,5 +1,7 @@
 #include "SettingsFile.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -33,11 +35,28 @@ void TSettingsFile::Load(const QString &path)
     }
 }
 
+namespace {
+
+bool IsKeyLine(const QString &line, const QString &key, qsizetype &eq)
+{
+    eq = line.indexOf(QLatin1Char('='));
+    return eq >= 0 && line.left(eq).compare(key, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+bool TSettingsFile::HasKey(const QString &key) const
+{
+    qsizetype eq = 0;
+    return std::any_of(FLines.cbegin(), FLines.cend(),
+        [&](const QString &line) { return IsKeyLine(line, key, eq); });
+}
+
 bool TSettingsFile::ReadBoolOption(const QString &key, bool defaultValue) const
 {
     for (const QString &line : FLines) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0 || line.left(eq).compare(key, Qt::CaseInsensitive) != 0) {
+        qsizetype eq = 0;
+        if (!IsKeyLine(line, key, eq)) {
             continue;
         }
         const QString value = line.mid(eq + 1);

@@ -23,6 +23,9 @@ public:
     // logged and the default used.
     bool ReadBoolOption(const QString &key, bool defaultValue) const;
 
+    // Whether a line gives the key, whatever its value.
+    bool HasKey(const QString &key) const;
+
     // Receives the "Invalid boolean option" lines and why a file was not read.
     std::function<void(const QString &)> FOnLog;
 

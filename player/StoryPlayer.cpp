@@ -299,6 +299,7 @@ void TStoryPlayer::OpenScript(const QString &path)
     FSaves->StoryOpened();
     LoadScriptFonts();
     FScriptEnded = false;
+    Q_EMIT StoryOpened(path);
 }
 
 void TStoryPlayer::LoadScriptFonts()

@@ -224,6 +224,9 @@ Q_SIGNALS:
     void ChapterChanged(const QString &text);
     void SectionChanged(const QString &text);
     void ScriptLoaded(const QStringList &lines);
+    // OpenScript read the script at path with its includes (ScriptLoaded also tells of a
+    // reload and of a load that failed).
+    void StoryOpened(const QString &path);
     void StackChanged();
     void CursorChanged(int line);
     void VariablesChanged();

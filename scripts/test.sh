@@ -10,8 +10,11 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export QT_QPA_PLATFORM=offscreen
 export SDL_AUDIODRIVER=dummy
 XDG_DATA_HOME="$(mktemp -d)"
-export XDG_DATA_HOME
-trap 'rm -rf "$XDG_DATA_HOME"' EXIT
+# Each test points these at folders of its own; these keep any other away from the user's.
+XDG_CONFIG_HOME="$(mktemp -d)"
+XDG_RUNTIME_DIR="$(mktemp -d)"
+export XDG_DATA_HOME XDG_CONFIG_HOME XDG_RUNTIME_DIR
+trap 'rm -rf "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"' EXIT
 
 "$root/scripts/lint.sh" --check
 

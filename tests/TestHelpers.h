@@ -2,9 +2,28 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
 #include <QStringEncoder>
+
+// Points the user's configuration and runtime folders into folder, for this process and the
+// programs it starts: a test never reads or writes the user's settings, recent stories or
+// window layout, and never hands a story to a window the user has open.
+inline bool UseUserFolders(const QString &folder)
+{
+    const QString config = folder + QStringLiteral("/config");
+    const QString runtime = folder + QStringLiteral("/run");
+    // The runtime folder must be the user's alone, or Qt names another one.
+    if (!QDir().mkpath(config) || !QDir().mkpath(runtime)
+        || !QFile::setPermissions(
+            runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+        return false;
+    }
+    qputenv("XDG_CONFIG_HOME", config.toUtf8());
+    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    return true;
+}
 
 // The bytes of text as UTF-16, little-endian unless told otherwise, without a byte-order
 // mark unless one is asked for.

@@ -117,6 +117,8 @@ TAppOptions ParseAppOptions(const QStringList &args)
             options.NoErrorBox = true;
         } else if (arg == QLatin1String("--continue")) {
             options.Continue = true;
+        } else if (arg == QLatin1String("--new-window")) {
+            options.NewWindow = true;
         } else if (arg == QLatin1String("--debug")) {
             options.Debug = true;
         } else if (arg == QLatin1String("--help")) {
@@ -183,11 +185,21 @@ TAppOptions ParseAppOptions(const QStringList &args)
     if (!options.Path.isEmpty() && options.Continue) {
         fail(QStringLiteral("--continue and --path both say where to start"));
     }
+    if (options.NewWindow && (options.Check || options.Explore)) {
+        fail(QStringLiteral("--new-window opens a window: it goes without --check and --explore"));
+    }
     // The pause at the end of the path must be continued.
     if (!options.Path.isEmpty()) {
         options.Debug = true;
     }
     return options;
+}
+
+bool HandsStoryOver(const TAppOptions &options)
+{
+    return options.HasScript && !options.NewWindow && !options.HasLabel && !options.Continue
+        && options.Breaks.isEmpty() && options.Path.isEmpty() && !options.Debug && !options.Check
+        && !options.Explore;
 }
 
 QString UsageText()
@@ -196,13 +208,15 @@ QString UsageText()
         "Usage: qivparser [options] [SCRIPT [LABEL]]\n"
         "       qivparser --check SCRIPT [--strict]\n"
         "       qivparser --explore SCRIPT [LABEL] [explore options]\n"
-        "Plays a .qiv story script and shows its debugger.\n"
+        "Plays a .qiv story script and shows its debugger. A script given alone goes to\n"
+        "the QivParser window already open, if there is one, and this start ends.\n"
         "\n"
         "  SCRIPT            the script to open\n"
         "  LABEL             the label to start at\n"
         "  --log             also write every console line to standard error\n"
         "  --no-error-box    log failures as \"Error: ...\" instead of showing a message box\n"
         "  --continue        start where the window last closed on this story\n"
+        "  --new-window      open a window of its own, even with a QivParser window open\n"
         "  --debug           show the debugging actions, the console and the tools\n"
         "  --break FILE:LINE pause before that line (from 1) of the script or an include;\n"
         "                    FILE as the script names it, or its file name; repeatable;\n"
@@ -221,7 +235,27 @@ QString UsageText()
         "  --path 2,1,3      play the story making these choices (counted from 1) by\n"
         "                    itself, then pause in the debugger; turns --debug on\n"
         "  --help            show this text and exit\n"
-        "  --version         show the version and exit\n");
+        "  --version         show the version and exit\n"
+        "\n"
+        "Files ($XDG_CONFIG_HOME is ~/.config, $XDG_DATA_HOME ~/.local/share unless set):\n"
+        "  qivparser.ini beside the program, or else\n"
+        "  $XDG_CONFIG_HOME/QivParser/qivparser.ini\n"
+        "                    the settings, Key=Value: Debug, ShowToolsOnStartup,\n"
+        "                    ShowConsoleOnStartup, ShowScriptOnStartup, Fullscreen; only\n"
+        "                    read\n"
+        "  $XDG_CONFIG_HOME/QivParser/recent.txt\n"
+        "                    the stories of File > Open Recent\n"
+        "  $XDG_CONFIG_HOME/QivParser/window.ini\n"
+        "                    the window's size, place and panes\n"
+        "  $XDG_DATA_HOME/QivParser/saves/\n"
+        "                    the saves, a folder per story or product\n"
+        "  $XDG_DATA_HOME/QivParser/reading.ini\n"
+        "                    skip unread text, auto-advance, played lines\n"
+        "  $XDG_DATA_HOME/[COMPANY/]PRODUCT/globals.dat\n"
+        "                    the globals of a product\n"
+        "  $XDG_RUNTIME_DIR/QivParser-UID\n"
+        "                    the socket on which the open window takes the stories of\n"
+        "                    later starts\n");
 }
 
 QString ExploreHelpText()

@@ -42,15 +42,22 @@ struct TAppOptions
     QStringList Breaks;
     // Start at the place kept when the window last closed on this story.
     bool Continue = false;
+    // A window of its own, even when another window could take the story.
+    bool NewWindow = false;
     bool ShowHelp = false;
     bool ShowVersion = false;
     // Empty when the arguments were understood.
     QString Error;
-    // The settings file; empty means the one beside the program.
+    // The settings file; empty means the one the program finds (beside it, or in the
+    // configuration folder).
     QString SettingsPath;
 };
 
 // Arguments without the program name.
 TAppOptions ParseAppOptions(const QStringList &args);
+// Whether the start only opens its story, so that a window already open can take it over:
+// a label, a place to continue from, breakpoints, a path or the debugger ask for a window
+// of its own, as does --new-window.
+bool HandsStoryOver(const TAppOptions &options);
 QString UsageText();
 QString ExploreHelpText();

@@ -1,6 +1,9 @@
 #include "KeptSettings.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include "FilenameUtils.h"
 #include "QivErrors.h"
@@ -32,4 +35,23 @@ void KeepSetting(const QString &key, bool value)
     if (!path.isEmpty()) {
         QSettings(path, QSettings::IniFormat).setValue(key, value);
     }
+}
+
+QString ConfigFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/QivParser/");
+}
+
+QString SettingsFilePath()
+{
+    const QFileInfo program(QCoreApplication::applicationFilePath());
+    QString beside = program.absolutePath() + QLatin1Char('/') + program.completeBaseName()
+        + QStringLiteral(".ini");
+    // Anything beside the program is its settings file, as it always was: a folder or a FIFO
+    // there is reported by the reader rather than passed over for another file.
+    if (QFileInfo::exists(beside) || ConfigFolder().isEmpty()) {
+        return beside;
+    }
+    return ConfigFolder() + QStringLiteral("qivparser.ini");
 }

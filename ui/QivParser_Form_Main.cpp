@@ -8,7 +8,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -23,8 +22,10 @@
 #include "ConsoleLog.h"
 #include "FilenameUtils.h"
 #include "InfoPage.h"
+#include "KeptSettings.h"
 #include "LabelsPage.h"
 #include "QivParser_Form_VarEdit.h"
+#include "RecentMenu.h"
 #include "ScriptView.h"
 #include "StackPage.h"
 #include "StoryExplorer.h"
@@ -49,13 +50,6 @@ int VirtualKey(const QKeyEvent *event)
     default:
         return 0;
     }
-}
-
-QString SettingsFileBesideProgram()
-{
-    const QFileInfo program(QCoreApplication::applicationFilePath());
-    return program.absolutePath() + QLatin1Char('/') + program.completeBaseName()
-        + QStringLiteral(".ini");
 }
 
 } // namespace
@@ -104,6 +98,8 @@ TForm_Main::TForm_Main(const TAppOptions &options, TClock *clock, QWidget *paren
     });
     ConnectLineMarks();
     ApplySettings(options);
+    // Stories of the list that are gone are dropped now that the console hears of it.
+    mRecent->Rebuild();
     FPlayer->Start();
 }
 
@@ -138,6 +134,8 @@ void TForm_Main::BuildWindow()
     splTools->setStretchFactor(0, 1);
     splTools->setStretchFactor(1, 0);
     setCentralWidget(splTools);
+    // A story dropped from a file manager opens (dropEvent); the panes pass drops on to here.
+    setAcceptDrops(true);
 
     // The viewport starts at the virtual screen's own size, so nothing is distorted.
     resize(VirtualWidth, VirtualHeight + menuBar()->sizeHint().height());
@@ -214,8 +212,7 @@ void TForm_Main::BuildTools()
 void TForm_Main::ApplySettings(const TAppOptions &options)
 {
     FSettings.FOnLog = [this](const QString &line) { FPlayer->Log(line); };
-    FSettings.Load(
-        options.SettingsPath.isEmpty() ? SettingsFileBesideProgram() : options.SettingsPath);
+    FSettings.Load(options.SettingsPath.isEmpty() ? SettingsFilePath() : options.SettingsPath);
     FDebug = options.Debug || FSettings.ReadBoolOption(QStringLiteral("Debug"), false);
     FPlayer->Composer().SetDebug(FDebug);
     for (QAction *action :
@@ -226,13 +223,25 @@ void TForm_Main::ApplySettings(const TAppOptions &options)
     }
     mSettings->menuAction()->setVisible(FDebug);
     mDebug->menuAction()->setVisible(FDebug);
-    // The start-up keys are read only when debugging is on.
-    auto startupKey = [&](const char *key) {
-        return FDebug && (options.Debug || FSettings.ReadBoolOption(QLatin1String(key), false));
+    const TWindowLayout kept
+        = ReadWindowLayout(WindowLayoutPath(), [this](const QString &line) { FPlayer->Log(line); });
+    RestorePaneSizes(kept);
+    // The start-up keys are read only when debugging is on; the panes shown when the window
+    // last closed count where the settings say nothing.
+    auto startupKey = [&](const char *key, bool keptShown) {
+        if (!FDebug) {
+            return false;
+        }
+        if (options.Debug) {
+            return true;
+        }
+        return FSettings.HasKey(QLatin1String(key))
+            ? FSettings.ReadBoolOption(QLatin1String(key), false)
+            : kept.HasPanes && keptShown;
     };
-    const bool showTools = startupKey("ShowToolsOnStartup");
-    const bool showConsole = startupKey("ShowConsoleOnStartup");
-    const bool showScript = startupKey("ShowScriptOnStartup");
+    const bool showTools = startupKey("ShowToolsOnStartup", kept.Tools);
+    const bool showConsole = startupKey("ShowConsoleOnStartup", kept.Console);
+    const bool showScript = startupKey("ShowScriptOnStartup", kept.Script);
     actShowTools->setChecked(showTools);
     actShowConsole->setChecked(showConsole);
     actShowScript->setChecked(showScript);
@@ -240,6 +249,7 @@ void TForm_Main::ApplySettings(const TAppOptions &options)
     pcEditor->setTabVisible(pcEditor->indexOf(tsConsole), showConsole);
     pcEditor->setTabVisible(pcEditor->indexOf(tsScript), showScript);
     UpdateEditorArea();
+    RestorePlace(kept);
 }
 
 // Before the window is first shown it grows by the panes it shows, so the story starts at
@@ -252,13 +262,16 @@ void TForm_Main::SetToolsVisible(bool visible)
     }
     // Past the early return a pane is shown, or was shown before.
     StyleDebugPanes();
+    if (!visible && isVisible()) {
+        FToolsWidth = pnlTools->width();
+    }
     pnlTools->setVisible(visible);
     if (visible) {
         if (!isVisible()) {
-            resize(width() + ToolsWidth + splTools->handleWidth(), height());
+            resize(width() + FToolsWidth + splTools->handleWidth(), height());
         }
         const int total = isVisible() ? splTools->width() : width();
-        splTools->setSizes({ total - ToolsWidth - splTools->handleWidth(), ToolsWidth });
+        splTools->setSizes({ total - FToolsWidth - splTools->handleWidth(), FToolsWidth });
     }
 }
 
@@ -294,13 +307,16 @@ void TForm_Main::UpdateEditorArea()
     }
     // Past the early return a pane is shown, or was shown before.
     StyleDebugPanes();
+    if (!visible && isVisible()) {
+        FEditorHeight = pcEditor->height();
+    }
     pcEditor->setVisible(visible);
     if (visible) {
         if (!isVisible()) {
-            resize(width(), height() + EditorHeight + splEditor->handleWidth());
+            resize(width(), height() + FEditorHeight + splEditor->handleWidth());
         }
         const int total = isVisible() ? splEditor->height() : height();
-        splEditor->setSizes({ total - EditorHeight - splEditor->handleWidth(), EditorHeight });
+        splEditor->setSizes({ total - FEditorHeight - splEditor->handleWidth(), FEditorHeight });
     }
 }
 
@@ -363,6 +379,7 @@ void TForm_Main::edtCommandKeyPress()
 
 void TForm_Main::closeEvent(QCloseEvent *event)
 {
+    KeepLayout();
     KeepPlaceOnClose();
     FPlayer->Close();
     event->accept();
@@ -415,10 +432,12 @@ void TForm_Main::SetFullscreen(bool on)
 void TForm_Main::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    // The settings' full-screen choice applies when the window is first shown.
+    // The settings' full-screen choice, or the window's when it last closed, applies when the
+    // window is first shown.
     if (!FShown) {
         FShown = true;
-        if (FSettings.ReadBoolOption(QStringLiteral("Fullscreen"), false)) {
+        const QString key = QStringLiteral("Fullscreen");
+        if (FSettings.HasKey(key) ? FSettings.ReadBoolOption(key, false) : FKeptFullscreen) {
             QMetaObject::invokeMethod(
                 this, [this] { SetFullscreen(true); }, Qt::QueuedConnection);
         }

@@ -11,6 +11,7 @@
 #include "AppOptions.h"
 #include "SettingsFile.h"
 #include "StoryPlayer.h"
+#include "WindowLayout.h"
 
 class QAction;
 class QMenu;
@@ -23,8 +24,10 @@ class TConsoleLog;
 class TCommandEdit;
 class TInfoPage;
 class TLabelsPage;
+class TRecentMenu;
 class TScriptView;
 class TStackPage;
+class TStoryServer;
 class TVarsPage;
 class TViewportBox;
 
@@ -38,6 +41,8 @@ public:
     // The editor area's height and the tools' width when they are first shown.
     static constexpr int EditorHeight = 188;
     static constexpr int ToolsWidth = 233;
+    // A kept pane size above this is no size a pane had.
+    static constexpr int MaxPaneSize = 8192;
 
     // clock: null for the system clock.
     explicit TForm_Main(
@@ -67,6 +72,15 @@ public:
     // Shows the console lines that wait for the next frame now.
     void FlushConsole();
 
+    // Opens the story as File › Load script does; the console says how it went.
+    void OpenStory(const QString &path);
+    // Takes the stories that later starts of the program hand over, at serverName (see
+    // TStoryServer), unless another window takes them already.
+    void ListenForStories(const QString &serverName);
+    // Where the window keeps its layout and the recent stories; empty: nowhere.
+    static QString WindowLayoutPath();
+    static QString RecentListPath();
+
     QSplitter *splTools = nullptr;
     QSplitter *splEditor = nullptr;
     TViewportBox *pbViewport = nullptr;
@@ -83,6 +97,7 @@ public:
     TLabelsPage *lbLabels = nullptr;
     TCharsPage *lbChars = nullptr;
     QMenu *mFile = nullptr;
+    TRecentMenu *mRecent = nullptr;
     QMenu *mSettings = nullptr;
     QMenu *mGame = nullptr;
     QMenu *mDebug = nullptr;
@@ -133,6 +148,9 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -143,6 +161,12 @@ private:
     QWidget *BuildEditorArea(QWidget *parent);
     void BuildTools();
     void ApplySettings(const TAppOptions &options);
+    // The pane sizes of the layout kept when the window last closed, before the panes show.
+    void RestorePaneSizes(const TWindowLayout &kept);
+    // Its size and place, after the panes have grown the window.
+    void RestorePlace(const TWindowLayout &kept);
+    void KeepLayout();
+    void OpenHandedStory(const QString &path);
     void SetToolsVisible(bool visible);
     void SetPageVisible(QWidget *page, bool visible);
     void ConsoleLine(const QString &text);
@@ -175,4 +199,10 @@ private:
     bool FLogToStderr = false;
     bool FShown = false;
     bool FClosingForSignal = false;
+    // The sizes the panes take when shown: the last ones they had, or those of a new window.
+    int FToolsWidth = ToolsWidth;
+    int FEditorHeight = EditorHeight;
+    // Whether the window was full screen when it last closed.
+    bool FKeptFullscreen = false;
+    TStoryServer *FStoryServer = nullptr;
 };

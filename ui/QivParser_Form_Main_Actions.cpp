@@ -15,6 +15,7 @@
 #include "QivErrors.h"
 #include "QivParser_Form_Dep.h"
 #include "QivParser_Form_Main.h"
+#include "RecentMenu.h"
 #include "ScriptView.h"
 #include "TextFiles.h"
 
@@ -129,10 +130,14 @@ void TForm_Main::actToggleBreakpointExecute()
     FPlayer->Guarded([&] { FPlayer->Debugger().ToggleBreakpoint(line); });
 }
 
+// The menus' own keys (Alt+F and so on) open them from the keyboard.
 void TForm_Main::BuildMenus()
 {
-    mFile = menuBar()->addMenu(QStringLiteral("File"));
+    mFile = menuBar()->addMenu(QStringLiteral("&File"));
     mFile->addAction(actLoad);
+    mRecent = new TRecentMenu(FPlayer.get(), RecentListPath(), mFile);
+    connect(mRecent, &TRecentMenu::OpenRequested, this, &TForm_Main::OpenStory);
+    mFile->addMenu(mRecent);
     mFile->addAction(actReload);
     mFile->addAction(actDependencies);
     mFile->addSeparator();
@@ -142,7 +147,7 @@ void TForm_Main::BuildMenus()
     mFile->addAction(actFullscreen);
     mFile->addSeparator();
     mFile->addAction(actExit);
-    mSettings = menuBar()->addMenu(QStringLiteral("Settings"));
+    mSettings = menuBar()->addMenu(QStringLiteral("&Settings"));
     mSettings->addAction(actShowScript);
     mSettings->addAction(actShowConsole);
     mSettings->addAction(actShowTools);
@@ -150,7 +155,7 @@ void TForm_Main::BuildMenus()
     mSettings->addSeparator();
     mSettings->addAction(actSkipMissingFiles);
     mSettings->addAction(actSkipUnread);
-    mGame = menuBar()->addMenu(QStringLiteral("Game"));
+    mGame = menuBar()->addMenu(QStringLiteral("&Game"));
     mGame->addAction(actFlowRestart);
     // An item of the game menu that has never done anything; kept where users know it.
     mGame->addAction(QStringLiteral("Next"));
@@ -165,7 +170,7 @@ void TForm_Main::BuildMenus()
     mGame->addAction(actSkip);
     mGame->addAction(actAutoAdvance);
     mGame->addAction(actHistory);
-    mDebug = menuBar()->addMenu(QStringLiteral("Debug"));
+    mDebug = menuBar()->addMenu(QStringLiteral("&Debug"));
     mDebug->addAction(actToggleBreakpoint);
     mDebug->addSeparator();
     mDebug->addAction(actContinue);
@@ -181,13 +186,7 @@ void TForm_Main::actLoadExecute()
     if (path.isEmpty()) {
         return;
     }
-    FPlayer->Log(QStringLiteral("Loading %1...").arg(path));
-    try {
-        FPlayer->OpenScript(path);
-        FPlayer->Log(QStringLiteral("Script loaded."));
-    } catch (const EQivError &e) {
-        FPlayer->Log(QStringLiteral("Failed, %1: %2.").arg(e.KindName(), e.Message()));
-    }
+    OpenStory(path);
 }
 
 void TForm_Main::actFlowJumpToExecute()

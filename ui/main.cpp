@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QSaveFile>
 
@@ -21,6 +22,7 @@
 #include "ScriptCheck.h"
 #include "ScriptWarnings.h"
 #include "StoryExplorer.h"
+#include "StoryServer.h"
 
 namespace {
 
@@ -144,6 +146,16 @@ int RunProgram(int argc, char *argv[], const TAppOptions &options, int &signal)
     QApplication::setApplicationName(QStringLiteral("QivParser"));
     QApplication::setApplicationVersion(QStringLiteral(QIV_VERSION));
 
+    // A story started alone goes to the window already open, and this start ends.
+    const QString serverName = TStoryServer::ServerName();
+    if (HandsStoryOver(options) && !serverName.isEmpty()
+        && TStoryServer::HandOver(serverName, QFileInfo(options.Script).absoluteFilePath())) {
+        if (options.LogToStderr) {
+            Write(stderr, QStringLiteral("The story went to the QivParser window already open.\n"));
+        }
+        return 0;
+    }
+
     std::unique_ptr<TForm_Main> window;
     TQuitSignals quitSignals([&window](int) {
         if (window) {
@@ -151,8 +163,14 @@ int RunProgram(int argc, char *argv[], const TAppOptions &options, int &signal)
         }
     });
     window = std::make_unique<TForm_Main>(options);
+    // Before the story starts, so that a start meanwhile finds this window: what it hands
+    // over waits for the main loop.
+    if (!serverName.isEmpty()) {
+        window->ListenForStories(serverName);
+    }
     window->Startup(options);
-    window->showNormal();
+    // As the window was kept: a maximized one shows maximized.
+    window->show();
     window->Player().ShowQueuedErrors();
     const int code = window->Run();
     window.reset();

@@ -11,6 +11,11 @@ for tool in Xvfb xdotool /usr/bin/import /usr/bin/convert; do
 done
 
 work="$(mktemp -d)"
+# The player keeps its window and recent stories there, and takes stories handed over by
+# later starts there: never the user's, and never a window the user has open.
+mkdir -p "$work/config" "$work/run"
+chmod 700 "$work/run"
+export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
 xvfb_pid=""
 player_pid=""
 

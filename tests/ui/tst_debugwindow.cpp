@@ -17,6 +17,7 @@
 
 #include "QivParser_Form_Main.h"
 #include "ScriptView.h"
+#include "TestHelpers.h"
 #include "ViewportBox.h"
 
 namespace {
@@ -97,6 +98,7 @@ void TstDebugWindow::init()
 {
     FDir = std::make_unique<QTemporaryDir>();
     qputenv("XDG_DATA_HOME", FDir->filePath("data").toUtf8());
+    QVERIFY(UseUserFolders(FDir->path()));
     FClock.Set(1000);
     FErrors.clear();
 }
@@ -156,7 +158,7 @@ void TstDebugWindow::Enter(const QString &entry)
 void TstDebugWindow::debugMenu()
 {
     MakeWindow();
-    QCOMPARE(FWindow->mDebug->title(), QString("Debug"));
+    QCOMPARE(FWindow->mDebug->title(), QString("&Debug"));
     QStringList items;
     for (QAction *action : FWindow->mDebug->actions()) {
         if (!action->isSeparator()) {

@@ -10,10 +10,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "TestHelpers.h"
 
 namespace {
 
@@ -127,12 +129,6 @@ private:
     QByteArray FBytes;
 };
 
-QByteArray Utf16Le(const QString &text)
-{
-    QStringEncoder encoder(QStringConverter::Utf16LE);
-    return encoder.encode(text);
-}
-
 struct TRun
 {
     int ExitCode = -1;
@@ -195,6 +191,7 @@ private Q_SLOTS:
     void signalsCloseLikeTheWindow_data();
     void signalsCloseLikeTheWindow();
     void secondCopyOnOneProduct();
+    void storyGoesToOpenWindow();
     void fileSizeLimit();
 
 private:
@@ -209,6 +206,7 @@ void TstProgram::initTestCase()
 {
     QVERIFY(FDir.isValid());
     QVERIFY2(QFile::exists(qEnvironmentVariable("QIV_BINARY")), "QIV_BINARY is not set");
+    QVERIFY(UseUserFolders(FDir.path()));
 }
 
 QByteArray TstProgram::ReadFile(const QString &path)
@@ -294,11 +292,13 @@ void TstProgram::helpAndVersion()
     QCOMPARE(run.ExitCode, 2);
     QVERIFY(run.ErrLines.contains("Unknown option: --fast"));
 
-    // Where to start is said once.
+    // Where to start is said once, and a check opens no window.
     for (const auto &[args, error] :
         { std::pair { QStringList { "--continue" }, QString("--continue needs a script") },
             std::pair { QStringList { "--continue", "story.qiv", "harbour" },
-                QString("--continue and a label both say where to start") } }) {
+                QString("--continue and a label both say where to start") },
+            std::pair { QStringList { "--check", "--new-window", "story.qiv" },
+                QString("--new-window opens a window: it goes without --check and --explore") } }) {
         run = RunPlayer(args, QString(), 30000, noDisplay);
         QCOMPARE(run.ExitCode, 2);
         QVERIFY2(run.ErrLines.contains(error), qPrintable(run.ErrLines.join('\n')));
@@ -373,7 +373,7 @@ void TstProgram::secondCopyOnOneProduct()
 
     // The second copy says so in one line and leaves the file to the first.
     TChild second;
-    QVERIFY(second.Start({ "--log", "--no-error-box",
+    QVERIFY(second.Start({ "--log", "--no-error-box", "--new-window",
         Write("second.qiv", "@product Tale\n@set gB, 2\n@saveglobals\n@exit\n") }));
     QVERIFY(second.WaitExit(30000));
     QCOMPARE(second.ExitCode(), 0);
@@ -399,6 +399,67 @@ void TstProgram::secondCopyOnOneProduct()
     QVERIFY(next.WaitExit(30000));
     QVERIFY2(!next.Output().contains("another copy"), qPrintable(next.Output()));
     QCOMPARE(ReadFile(globals), Utf16Le("gA=1\r\ngD=4\r\n"));
+}
+
+void TstProgram::storyGoesToOpenWindow()
+{
+    NewDataFolder();
+    const QString socket
+        = qEnvironmentVariable("XDG_RUNTIME_DIR") + "/QivParser-" + QString::number(::getuid());
+    TChild first;
+    QVERIFY(
+        first.Start({ "--log", "--no-error-box", Write("first.qiv", "@first\n@wait 600000\n") }));
+    QVERIFY2(first.WaitFor("Unrecognized command: first", 30000), qPrintable(first.Output()));
+
+    // A story started alone, as a terminal in its folder names it, goes to the open window,
+    // and this start ends at once.
+    const QString second = Write("second.qiv", "@second\n@wait 600000\n");
+    QProcess handing;
+    handing.setWorkingDirectory(FDir.path());
+    handing.start(qEnvironmentVariable("QIV_BINARY"), { "--log", "second.qiv" });
+    QVERIFY(handing.waitForFinished(30000));
+    QCOMPARE(handing.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(handing.exitCode(), 0);
+    const QString said = QString::fromUtf8(handing.readAllStandardError());
+    QVERIFY2(
+        said.contains("The story went to the QivParser window already open.\n"), qPrintable(said));
+    QVERIFY(!said.contains("Unrecognized command"));
+    QVERIFY2(first.WaitFor("Unrecognized command: second", 30000), qPrintable(first.Output()));
+    const QStringList lines = first.Output().split('\n');
+    QVERIFY(lines.contains("Loading " + second + "..."));
+    QVERIFY(lines.contains("Script loaded."));
+
+    // --new-window opens a window of its own, and so does a start with a label.
+    for (const QStringList &args :
+        { QStringList { "--new-window", Write("third.qiv", "@third\n@wait 600000\n") },
+            QStringList {
+                Write("fourth.qiv", "@fourth\n#there\n@there\n@wait 600000\n"), "there" } }) {
+        TChild own;
+        QVERIFY(own.Start(QStringList { "--log", "--no-error-box" } + args));
+        const QString line = args.contains("there") ? "Unrecognized command: there "
+                                                    : "Unrecognized command: third ";
+        QVERIFY2(own.WaitFor(line, 30000), qPrintable(own.Output()));
+    }
+    QVERIFY(!first.WaitFor("third.qiv", 500));
+    QVERIFY(!first.Output().contains("fourth.qiv"));
+
+    // Killed outright, the window leaves its socket behind. That keeps no start from opening
+    // its story, and the window of that start takes the stories after it.
+    first.Signal(SIGKILL);
+    QVERIFY(first.WaitExit(30000));
+    QVERIFY(QFileInfo::exists(socket));
+    TChild next;
+    QVERIFY(
+        next.Start({ "--log", "--no-error-box", Write("fifth.qiv", "@fifth\n@wait 600000\n") }));
+    QVERIFY2(next.WaitFor("Unrecognized command: fifth", 30000), qPrintable(next.Output()));
+    const TRun sixth = RunPlayer({ Write("sixth.qiv", "@sixth\n@wait 600000\n") });
+    QVERIFY(sixth.Finished);
+    QCOMPARE(sixth.ExitCode, 0);
+    QVERIFY2(next.WaitFor("Unrecognized command: sixth", 30000), qPrintable(next.Output()));
+    // A window that closes takes its socket with it.
+    next.Signal(SIGTERM);
+    QVERIFY(next.WaitExit(30000));
+    QVERIFY(!QFileInfo::exists(socket));
 }
 
 void TstProgram::fileSizeLimit()

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "TestHelpers.h"
 #include "audio/AudioFixtures.h"
 
 namespace {
@@ -60,6 +61,7 @@ private:
 void TstProgramSound::initTestCase()
 {
     QVERIFY2(QFile::exists(qEnvironmentVariable("QIV_BINARY")), "QIV_BINARY is not set");
+    QVERIFY(UseUserFolders(FDir.path()));
     QDir().mkpath(FDir.filePath("sound"));
     // A hum that loops without a seam (441 whole periods) under an effect of 0.6 s.
     WriteTone(FDir.filePath("sound/hum.wav"), { HumHz, 2.0, Rate, 1, 0.5 });

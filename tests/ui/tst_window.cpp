@@ -26,6 +26,7 @@
 #include "QivParser_Form_VarEdit.h"
 #include "ScriptView.h"
 #include "StackPage.h"
+#include "TestHelpers.h"
 #include "VarsPage.h"
 #include "ViewportBox.h"
 
@@ -89,6 +90,7 @@ void TstWindow::init()
 {
     FDir = std::make_unique<QTemporaryDir>();
     qputenv("XDG_DATA_HOME", FDir->filePath("data").toUtf8());
+    QVERIFY(UseUserFolders(FDir->path()));
     FClock.Set(1000);
 }
 
@@ -198,14 +200,14 @@ void TstWindow::actions()
         menus.append(menu->title() + ": " + items.join(", "));
     }
     QCOMPARE(menus,
-        (QStringList { "File: Load script, Reload script, Dependencies, -, Open Coverage..., Clear "
-                       "Coverage, -, Fullscreen, -, Exit",
-            "Settings: Show Script, Console, Tools, Played Lines, -, Skip Missing Files, Skip "
+        (QStringList { "&File: Load script, Open &Recent, Reload script, Dependencies, -, Open "
+                       "Coverage..., Clear Coverage, -, Fullscreen, -, Exit",
+            "&Settings: Show Script, Console, Tools, Played Lines, -, Skip Missing Files, Skip "
             "unread text",
-            "Game: Restart, Next, Jump To..., -, Continue, Save..., Load..., Quick Save, Quick "
+            "&Game: Restart, Next, Jump To..., -, Continue, Save..., Load..., Quick Save, Quick "
             "Load, -, "
             "Skip, Auto-advance, History",
-            "Debug: Toggle Breakpoint, -, Continue, Step, Step Into, Step Out" }));
+            "&Debug: Toggle Breakpoint, -, Continue, Step, Step Into, Step Out" }));
     for (QAction *action : { FWindow->actShowScript, FWindow->actShowConsole, FWindow->actShowTools,
              FWindow->actSkipMissingFiles, FWindow->actPlayedLines }) {
         QCOMPARE(action->property("category").toString(), "Settings");

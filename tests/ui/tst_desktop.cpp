@@ -1,0 +1,415 @@
+// The window as a desktop program: the recent stories, a story dropped on the window, the
+// stories handed over by a later start, the layout kept for the next window and the settings
+// file of the configuration folder.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QLocalSocket>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "QivParser_Form_Main.h"
+#include "RecentMenu.h"
+#include "RecentStories.h"
+#include "StoryServer.h"
+#include "TestHelpers.h"
+
+class TstDesktop : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void recentStories();
+    void recentMenu();
+    void drop_data();
+    void drop();
+    void storyServer();
+    void serverMessages_data();
+    void serverMessages();
+    void layoutKept();
+    void placeAndFullscreenKept();
+    void settingsFileFolders();
+
+private:
+    QString Write(const QString &name, const QByteArray &bytes);
+    void MakeWindow(const QByteArray &settings);
+    // Shows the window, then closes it as a user does, which keeps its layout.
+    void ShowAndClose(const std::function<void()> &arrange);
+
+    QStringList ConsoleLines() const
+    {
+        FWindow->FlushConsole();
+        return FWindow->mmConsole->toPlainText().split(QLatin1Char('\n'));
+    }
+
+    QStringList RecentRows() const
+    {
+        QStringList rows;
+        for (const QAction *action : FWindow->mRecent->actions()) {
+            rows.append(action->isSeparator() ? "-" : action->text());
+        }
+        return rows;
+    }
+
+    std::unique_ptr<QTemporaryDir> FDir;
+    TManualClock FClock;
+    std::unique_ptr<TForm_Main> FWindow;
+};
+
+void TstDesktop::init()
+{
+    FDir = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_DATA_HOME", FDir->filePath("data").toUtf8());
+    QVERIFY(UseUserFolders(FDir->path()));
+    FClock.Set(1000);
+}
+
+void TstDesktop::cleanup()
+{
+    FWindow.reset();
+}
+
+QString TstDesktop::Write(const QString &name, const QByteArray &bytes)
+{
+    const QString path = FDir->filePath(name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return QString();
+    }
+    file.write(bytes);
+    return file.fileName();
+}
+
+void TstDesktop::MakeWindow(const QByteArray &settings)
+{
+    TAppOptions options;
+    options.SettingsPath = Write("qivparser.ini", settings);
+    FWindow.reset();
+    FWindow = std::make_unique<TForm_Main>(options, &FClock);
+}
+
+void TstDesktop::ShowAndClose(const std::function<void()> &arrange)
+{
+    FWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+    arrange();
+    QCoreApplication::processEvents();
+    FWindow->close();
+}
+
+void TstDesktop::recentStories()
+{
+    const QString listPath = FDir->filePath("config/QivParser/recent.txt");
+    QStringList log;
+    TRecentStories recent(listPath, [&](const QString &line) { log.append(line); });
+    QStringList stories;
+    for (int i = 1; i <= 12; ++i) {
+        stories.prepend(Write(QString("s%1/story.qiv").arg(i), "@exit\n"));
+        recent.Add(stories.first());
+    }
+    // Most recent first, ten of them.
+    QCOMPARE(recent.Stories(), stories.mid(0, 10));
+    // The same file by another spelling moves to the top instead of coming twice.
+    QVERIFY(QFile::link(stories.at(5), FDir->filePath("link.qiv")));
+    recent.Add(FDir->filePath("link.qiv"));
+    recent.Add(FDir->filePath("s4/../s4/./story.qiv"));
+    const QStringList expected { stories.at(8), stories.at(5), stories.at(0), stories.at(1),
+        stories.at(2), stories.at(3), stories.at(4), stories.at(6), stories.at(7), stories.at(9) };
+    QCOMPARE(recent.Stories(), expected);
+
+    // Kept on disk: another window reads the same list, and drops a story that went, saying
+    // so, from the list on disk too.
+    QVERIFY(QFile::remove(stories.at(0)));
+    TRecentStories other(listPath, [&](const QString &line) { log.append(line); });
+    QStringList left = expected;
+    left.removeAll(stories.at(0));
+    QCOMPARE(other.Stories(), left);
+    QCOMPARE(log, QStringList { "Recent story no longer there, dropped: " + stories.at(0) });
+    QCOMPARE(QString::fromUtf8(ReadAll(listPath)), left.join('\n') + '\n');
+    QCOMPARE(recent.Stories(), left);
+    QCOMPARE(log.size(), 1);
+
+    // A list file too large to be one is not read; the next story opened starts a new one.
+    log.clear();
+    QFile big(listPath);
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    big.write(QByteArray(TRecentStories::MaxBytes + 1, '/'));
+    big.close();
+    QVERIFY(recent.Stories().isEmpty());
+    QCOMPARE(log.size(), 1);
+    QVERIFY2(log.first().startsWith("The recent stories are not read: "), qPrintable(log.first()));
+}
+
+void TstDesktop::recentMenu()
+{
+    MakeWindow(QByteArray());
+    const QString first = Write("one & two/first.qiv", "@first\n");
+    const QString second = Write("second.qiv", "@second\n");
+    FWindow->OpenStory(first);
+    FWindow->OpenStory(second);
+    // A story that cannot be read is no recent story.
+    FWindow->OpenStory(FDir->filePath("none.qiv"));
+    QVERIFY(FWindow->mFile->actions().contains(FWindow->mRecent->menuAction()));
+    Q_EMIT FWindow->mRecent->aboutToShow();
+    // Each entry has its number as its key; an "&" in a name is shown as it is.
+    QString shownFirst = first;
+    shownFirst.replace("&", "&&");
+    QCOMPARE(
+        RecentRows(), QStringList({ "&1 " + second, "&2 " + shownFirst, "-", "&Clear Recent" }));
+
+    FWindow->mRecent->actions().at(1)->trigger();
+    QCOMPARE(FWindow->Player().Document().ScriptPath(), first);
+    QVERIFY(ConsoleLines().contains("Loading " + first + "..."));
+    Q_EMIT FWindow->mRecent->aboutToShow();
+    QCOMPARE(RecentRows().mid(0, 2), QStringList({ "&1 " + shownFirst, "&2 " + second }));
+
+    // A story that went is dropped when the menu opens, with a line in the console.
+    QVERIFY(QFile::remove(second));
+    Q_EMIT FWindow->mRecent->aboutToShow();
+    QCOMPARE(RecentRows(), QStringList({ "&1 " + shownFirst, "-", "&Clear Recent" }));
+    QVERIFY(ConsoleLines().contains("Recent story no longer there, dropped: " + second));
+
+    FWindow->mRecent->actions().last()->trigger();
+    QCOMPARE(RecentRows(), QStringList({ "-", "&Clear Recent" }));
+    QVERIFY(!FWindow->mRecent->actions().last()->isEnabled());
+    QCOMPARE(ReadAll(TForm_Main::RecentListPath()), QByteArray());
+}
+
+void TstDesktop::drop_data()
+{
+    // dropped: the local file names, "http:" for a file elsewhere; opened: which one opens
+    // (-1: the drop is refused).
+    QTest::addColumn<QStringList>("dropped");
+    QTest::addColumn<int>("opened");
+    QTest::addRow("story") << QStringList { "tale.qiv" } << 0;
+    QTest::addRow("upper-case extension") << QStringList { "TALE.QIV" } << 0;
+    QTest::addRow("another file") << QStringList { "tale.txt" } << -1;
+    QTest::addRow("first story of several")
+        << QStringList { "room.png", "first.qiv", "second.qiv" } << 1;
+    QTest::addRow("no local file") << QStringList { "http:tale.qiv" } << -1;
+}
+
+void TstDesktop::drop()
+{
+    QFETCH(QStringList, dropped);
+    QFETCH(int, opened);
+    MakeWindow(QByteArray());
+    QList<QUrl> urls;
+    QStringList paths;
+    for (const QString &name : dropped) {
+        if (name.startsWith("http:")) {
+            urls.append(QUrl("http://example.org/" + name.mid(5)));
+            paths.append(QString());
+        } else {
+            paths.append(Write(name, "@dropped\n"));
+            urls.append(QUrl::fromLocalFile(paths.last()));
+        }
+    }
+    QMimeData mime;
+    mime.setUrls(urls);
+    const QPoint where = FWindow->rect().center();
+    QDragEnterEvent enter(where, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(FWindow.get(), &enter);
+    QCOMPARE(enter.isAccepted(), opened >= 0);
+    QDropEvent dropEvent(where, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(FWindow.get(), &dropEvent);
+    QCoreApplication::processEvents();
+    QCOMPARE(FWindow->Player().Document().ScriptPath(), opened >= 0 ? paths.at(opened) : QString());
+    if (opened >= 0) {
+        const QStringList lines = ConsoleLines();
+        QVERIFY(lines.contains("Loading " + paths.at(opened) + "..."));
+        QVERIFY(lines.contains("Script loaded."));
+    }
+}
+
+void TstDesktop::storyServer()
+{
+    const QString name = FDir->filePath("run/stories");
+    TStoryServer server;
+    QVERIFY(server.Listen(name));
+    // The socket is the user's alone.
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QCOMPARE(QFileInfo(name).permissions() & others, QFileDevice::Permissions());
+    // A second window finds the first there and leaves it the stories, with nothing to say.
+    TStoryServer second;
+    QString error;
+    QVERIFY(!second.Listen(name, &error));
+    QCOMPARE(error, QString());
+    QSignalSpy refused(&server, &TStoryServer::MessageRefused);
+    QTest::qWait(50);
+    QCOMPARE(refused.size(), 0);
+    QVERIFY(QFileInfo::exists(name));
+
+    // A socket left behind by a window that ended without closing it is taken over.
+    const QString stale = FDir->filePath("run/stale");
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray encoded = QFile::encodeName(stale);
+    QVERIFY(size_t(encoded.size()) < sizeof address.sun_path);
+    std::copy(encoded.cbegin(), encoded.cend(), address.sun_path);
+    QCOMPARE(::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    ::close(fd);
+    TStoryServer third;
+    QVERIFY(third.Listen(stale, &error));
+    QLocalSocket client;
+    client.connectToServer(stale);
+    QVERIFY(client.waitForConnected(1000));
+}
+
+void TstDesktop::serverMessages_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QString>("story");
+    QTest::addColumn<QString>("why");
+    QTest::addRow("path") << QByteArray("/stories/tale.qiv\n") << "/stories/tale.qiv"
+                          << "";
+    QTest::addRow("UTF-8 path") << QByteArray("/stories/f\xC3\xA9"
+                                              "e.qiv\n")
+                                << QString::fromUtf8("/stories/f\xC3\xA9"
+                                                     "e.qiv")
+                                << "";
+    QTest::addRow("one path only") << QByteArray("/one.qiv\n/two.qiv\n") << "/one.qiv"
+                                   << "";
+    QTest::addRow("relative") << QByteArray("tale.qiv\n") << ""
+                              << "it is no absolute path";
+    QTest::addRow("empty") << QByteArray("\n") << ""
+                           << "it is no absolute path";
+    QTest::addRow("control character") << QByteArray("/a\rb.qiv\n") << ""
+                                       << "it holds a control character";
+    QTest::addRow("not UTF-8") << QByteArray("/t\xFFle.qiv\n") << ""
+                               << "it is not UTF-8 text";
+    QTest::addRow("too long") << QByteArray(TStoryServer::MaxMessageBytes + 100, '/') << ""
+                              << "it is longer than 8192 bytes";
+}
+
+void TstDesktop::serverMessages()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(QString, story);
+    QFETCH(QString, why);
+    const QString name = FDir->filePath("run/stories");
+    TStoryServer server;
+    QVERIFY(server.Listen(name));
+    QSignalSpy handed(&server, &TStoryServer::StoryHanded);
+    QSignalSpy refused(&server, &TStoryServer::MessageRefused);
+    QLocalSocket client;
+    client.connectToServer(name);
+    QVERIFY(client.waitForConnected(1000));
+    client.write(message);
+    QByteArray answer;
+    QTRY_VERIFY((answer += client.readAll()).endsWith('\n'));
+    QCOMPARE(answer, story.isEmpty() ? QByteArray("refused\n") : QByteArray("taken\n"));
+    QCOMPARE(handed.size(), story.isEmpty() ? 0 : 1);
+    if (!story.isEmpty()) {
+        QCOMPARE(handed.first().first().toString(), story);
+    }
+    QCOMPARE(refused.size(), why.isEmpty() ? 0 : 1);
+    if (!why.isEmpty()) {
+        QCOMPARE(refused.first().first().toString(), why);
+    }
+}
+
+void TstDesktop::layoutKept()
+{
+    // A new window grows by its panes; the panes and their sizes are kept when it closes.
+    MakeWindow("Debug=1\n");
+    ShowAndClose([&] {
+        FWindow->actShowTools->trigger();
+        FWindow->actShowConsole->trigger();
+        const int total = FWindow->splTools->width() - FWindow->splTools->handleWidth();
+        FWindow->splTools->setSizes({ total - 300, 300 });
+    });
+    MakeWindow("Debug=1\n");
+    QVERIFY(FWindow->pnlTools->isVisibleTo(FWindow.get()));
+    QVERIFY(FWindow->pcEditor->isTabVisible(FWindow->pcEditor->indexOf(FWindow->tsConsole)));
+    QVERIFY(!FWindow->pcEditor->isTabVisible(FWindow->pcEditor->indexOf(FWindow->tsScript)));
+    FWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+    QCOMPARE(FWindow->pnlTools->width(), 300);
+    QCOMPARE(FWindow->pcEditor->height(), TForm_Main::EditorHeight);
+
+    // The settings decide where they say something.
+    MakeWindow("Debug=1\nShowToolsOnStartup=0\nShowScriptOnStartup=1\n");
+    QVERIFY(!FWindow->pnlTools->isVisibleTo(FWindow.get()));
+    QVERIFY(FWindow->pcEditor->isTabVisible(FWindow->pcEditor->indexOf(FWindow->tsConsole)));
+    QVERIFY(FWindow->pcEditor->isTabVisible(FWindow->pcEditor->indexOf(FWindow->tsScript)));
+
+    // Without debugging no pane shows, and closing such a window keeps the panes chosen.
+    MakeWindow(QByteArray());
+    QVERIFY(!FWindow->pnlTools->isVisibleTo(FWindow.get()));
+    ShowAndClose([] {});
+    MakeWindow("Debug=1\n");
+    QVERIFY(FWindow->pnlTools->isVisibleTo(FWindow.get()));
+}
+
+void TstDesktop::placeAndFullscreenKept()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    MakeWindow(QByteArray());
+    ShowAndClose([&] { FWindow->setGeometry(screen.left() + 20, screen.top() + 30, 500, 400); });
+    MakeWindow(QByteArray());
+    FWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+    QCOMPARE(FWindow->geometry(), QRect(screen.left() + 20, screen.top() + 30, 500, 400));
+
+    // A place that no screen shows any more is not where the next window opens.
+    FWindow->move(screen.right() + 5000, screen.bottom() + 5000);
+    QCoreApplication::processEvents();
+    FWindow->close();
+    MakeWindow(QByteArray());
+    FWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+    QVERIFY2(screen.intersects(FWindow->frameGeometry()),
+        qPrintable(QString("%1,%2").arg(FWindow->x()).arg(FWindow->y())));
+
+    // Full screen is kept too, menu bar hidden, unless the settings say otherwise.
+    ShowAndClose([&] { FWindow->SetFullscreen(true); });
+    for (const auto &[settings, fullscreen] :
+        { std::pair { QByteArray(), true }, std::pair { QByteArray("Fullscreen=0\n"), false } }) {
+        MakeWindow(settings);
+        FWindow->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+        QTRY_COMPARE(FWindow->isFullScreen(), fullscreen);
+        QCOMPARE(FWindow->actFullscreen->isChecked(), fullscreen);
+        QCOMPARE(FWindow->menuBar()->isVisible(), !fullscreen);
+    }
+}
+
+void TstDesktop::settingsFileFolders()
+{
+    // The file beside the test program stands for the one beside QivParser.
+    const QFileInfo program(QCoreApplication::applicationFilePath());
+    const QString beside = program.absolutePath() + "/" + program.completeBaseName() + ".ini";
+    QFile::remove(beside);
+    const QString inConfig = Write("config/QivParser/qivparser.ini", "Debug=1\n");
+    TAppOptions options;
+    FWindow = std::make_unique<TForm_Main>(options, &FClock);
+    QVERIFY(FWindow->Debug());
+
+    QFile file(beside);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Debug=0\n");
+    file.close();
+    FWindow = std::make_unique<TForm_Main>(options, &FClock);
+    const bool debug = FWindow->Debug();
+    QFile::remove(beside);
+    QVERIFY(!debug);
+    QVERIFY(QFile::exists(inConfig));
+}
+
+QTEST_MAIN(TstDesktop)
+#include "tst_desktop.moc"
