@@ -145,6 +145,8 @@ int RunProgram(int argc, char *argv[], const TAppOptions &options, int &signal)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QivParser"));
     QApplication::setApplicationVersion(QStringLiteral(QIV_VERSION));
+    // Wayland shows the window under the menu entry's icon and name by this.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.qivparser.QivParser"));
 
     // A story started alone goes to the window already open, and this start ends.
     const QString serverName = TStoryServer::ServerName();
