@@ -460,7 +460,8 @@ void TQivParser::Return()
 
 void TQivParser::SetPlace(const TDocPlace &place)
 {
-    if (FStack != place.Stack) {
+    // Not !=: see TDocPlace's comparison.
+    if (!std::equal(FStack.cbegin(), FStack.cend(), place.Stack.cbegin(), place.Stack.cend())) {
         FStack = place.Stack;
         Fire(FOnStackChanged);
     }

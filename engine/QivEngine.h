@@ -3,6 +3,7 @@
 // nothing itself; the host's interpreter step reads it and moves the cursor.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 
 #include <QHash>
@@ -77,7 +78,13 @@ struct TDocPlace
     int Line = 0;
     QList<int> Stack;
 
-    friend bool operator==(const TDocPlace &, const TDocPlace &) = default;
+    // Qt 6.4 compares two empty lists with memcmp on a null pointer, which the sanitizers
+    // refuse; std::equal does not.
+    friend bool operator==(const TDocPlace &a, const TDocPlace &b)
+    {
+        return a.Line == b.Line
+            && std::equal(a.Stack.cbegin(), a.Stack.cend(), b.Stack.cbegin(), b.Stack.cend());
+    }
 };
 
 class TQivParser
