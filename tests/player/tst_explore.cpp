@@ -285,6 +285,18 @@ void TstExplore::limitsThenRandomPlaythroughs()
     }
     // The same seed plays the same playthroughs.
     QCOMPARE(reports.at(1), reports.at(0));
+
+    // A story whose states never repeat stops at the time limit.
+    TExploreOptions options;
+    options.Script = Write(
+        QStringLiteral("limits/endless.qiv"), "#q\n@inc n\n@item A, q\n@item B, q\n@menu\n");
+    options.MaxStates = 0;
+    options.MaxSeconds = 0.2;
+    TStoryExplorer explorer(options);
+    const TExploreReport report = Explore(explorer);
+    QVERIFY(report.Partial);
+    QCOMPARE(report.PartialReason, QStringLiteral("the limit of 0.2 s"));
+    QVERIFY(report.States > 1);
 }
 
 void TstExplore::exampleStoryExploresClean()
