@@ -46,10 +46,10 @@ void BM_CountingLoop(benchmark::State &state)
 
 BENCHMARK(BM_CountingLoop)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A script of N lines that each run once (@inc n, a comment now and then), played to its
-// end: the peak and held resident memory that opening and playing it add, the document
-// included. Run it on its own (--benchmark_filter): memory an earlier benchmark freed is
-// reused without showing here.
+// A script of N lines of ten bytes that each run once (@inc nnnn, a comment now and then;
+// ten million lines are a 100 MB script), played to its end: the peak and held resident memory that
+// opening and playing it add, the document included. Run it on its own (--benchmark_filter): memory
+// an earlier benchmark freed is reused without showing here.
 void BM_FlatScriptMemory(benchmark::State &state)
 {
     const int lines = static_cast<int>(state.range(0));
@@ -60,7 +60,7 @@ void BM_FlatScriptMemory(benchmark::State &state)
         return;
     }
     for (int i = 0; i < lines; ++i) {
-        file.write(i % 10 == 9 ? "// a note\n" : "@inc n\n");
+        file.write(i % 10 == 9 ? "// a note\n" : "@inc nnnn\n");
     }
     file.close();
     for (auto _ : state) {
@@ -79,7 +79,7 @@ void BM_FlatScriptMemory(benchmark::State &state)
         const std::chrono::duration<double> playing = std::chrono::steady_clock::now() - loaded;
         state.counters["open_s"] = std::chrono::duration<double>(loaded - start).count();
         state.counters["played_lines_per_s"] = lines / playing.count();
-        if (player.Variables().ValueOf(u"n") != lines - lines / 10) {
+        if (player.Variables().ValueOf(u"nnnn") != lines - lines / 10) {
             state.SkipWithError("the script did not run to its end");
         }
         state.counters["opened_rss_delta_MB"] = double(opened - before) / 1024;
