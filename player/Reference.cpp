@@ -12,6 +12,38 @@ enum class TPart
     Example,
 };
 
+// A line of the reference's prose as the console shows it: code spans without their
+// backticks, emphasis without its stars, a link as its text. What a code span holds stays as
+// written, stars and brackets included.
+QString PlainLine(const QString &line)
+{
+    QString out;
+    out.reserve(line.size());
+    bool code = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (c == QLatin1Char('`')) {
+            code = !code;
+        } else if (code) {
+            out += c;
+        } else if (c == QLatin1Char('*')) {
+            continue;
+        } else if (c == QLatin1Char('[')) {
+            const qsizetype middle = line.indexOf(QLatin1String("]("), i + 1);
+            const qsizetype close = middle < 0 ? -1 : line.indexOf(QLatin1Char(')'), middle + 2);
+            if (close < 0) {
+                out += c;
+            } else {
+                out += PlainLine(line.sliced(i + 1, middle - i - 1));
+                i = close;
+            }
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 QList<TReferenceEntry> ParseReference(const QString &markdown)
@@ -31,7 +63,7 @@ QList<TReferenceEntry> ParseReference(const QString &markdown)
                 for (auto it = name.globalMatch(line); it.hasNext();) {
                     entry->Names.append(it.next().captured(1));
                 }
-                entry->Lines.append(line.sliced(4).remove(QLatin1Char('`')));
+                entry->Lines.append(PlainLine(line.sliced(4)));
             }
             continue;
         }
@@ -44,7 +76,10 @@ QList<TReferenceEntry> ParseReference(const QString &markdown)
         }
         if (part == TPart::Example) {
             entry->Example += line + QLatin1Char('\n');
-        } else if (line == QLatin1String("Messages:")) {
+            entry->Lines.append(line);
+            continue;
+        }
+        if (line == QLatin1String("Messages:")) {
             part = TPart::Messages;
         } else if (line == QLatin1String("Example:")) {
             part = TPart::Body;
@@ -56,7 +91,7 @@ QList<TReferenceEntry> ParseReference(const QString &markdown)
                 entry->Messages.append(found.captured(1));
             }
         }
-        entry->Lines.append(line);
+        entry->Lines.append(line.startsWith(QLatin1String("    ")) ? line : PlainLine(line));
     }
     // Blank lines at the end of an entry separate it from the next heading only.
     for (TReferenceEntry &each : entries) {

@@ -22,6 +22,7 @@ private Q_SLOTS:
     void formsNameTheirCommand();
     void messagesAreTheProgramsWords();
     void examplesPassTheCheck();
+    void consoleLinesArePlainText();
 };
 
 void TstReference::builtInIsTheFile()
@@ -147,6 +148,29 @@ void TstReference::examplesPassTheCheck()
                 qPrintable(QString("@%1: %2").arg(entry.Names.first(), FormatProblem(problem))));
         }
     }
+}
+
+// The console shows an entry without the page's marks: code spans lose their backticks,
+// emphasis its stars, a link shows its text; forms, examples and what a code span holds stay
+// as written.
+void TstReference::consoleLinesArePlainText()
+{
+    const QList<TReferenceEntry> entries = ParseReference(QStringLiteral(
+        "### `@bg`\n"
+        "\n"
+        "    @bg NAME [, FILE]\n"
+        "\n"
+        "- `NAME`: in `images` (see [Limits](#limits) and [`@bgpic`](#bgpic)); with *Skip "
+        "Missing Files* on, `**` [stays\n"
+        "\n"
+        "```qiv\n"
+        "@bg *sea*\n"
+        "```\n"));
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.first().Lines,
+        (QStringList { "@bg", "", "    @bg NAME [, FILE]", "",
+            "- NAME: in images (see Limits and @bgpic); with Skip Missing Files on, ** [stays", "",
+            "@bg *sea*" }));
 }
 
 QTEST_MAIN(TstReference)
