@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringEncoder>
 
@@ -37,6 +38,15 @@ inline QByteArray Utf16(const QString &text, bool bigEndian = false, bool withMa
 inline QByteArray Utf16Le(const QString &text)
 {
     return Utf16(text);
+}
+
+// Writes bytes to path, making the folders it needs; false when the file was not written
+// whole.
+inline bool WriteFileAt(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 inline QByteArray ReadAll(const QString &path)

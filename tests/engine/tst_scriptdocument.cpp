@@ -17,10 +17,7 @@ namespace {
 
 void WriteBytes(const QString &path, const QByteArray &bytes)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
+    QVERIFY(WriteFileAt(path, bytes));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "StoryPlayer.h"
+#include "TestHelpers.h"
 
 struct TPlayerFixture
 {
@@ -90,13 +91,7 @@ struct TPlayerFixture
     QString WriteFile(const QString &name, const QByteArray &bytes) const
     {
         const QString path = FDir->filePath(name);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) {
-            return QString();
-        }
-        file.write(bytes);
-        return path;
+        return WriteFileAt(path, bytes) ? path : QString();
     }
 
     // Writes the script into the story folder and opens it.

@@ -13,6 +13,7 @@
 #include "QivErrors.h"
 #include "QivVariables.h"
 #include "StoryExplorer.h"
+#include "TestHelpers.h"
 
 namespace {
 
@@ -88,9 +89,7 @@ void TstExplore::initTestCase()
 QString TstExplore::Write(const QString &name, const QByteArray &bytes)
 {
     const QString path = FDir.filePath(name);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+    if (!WriteFileAt(path, bytes)) {
         qFatal("cannot write %s", qPrintable(path));
     }
     return path;

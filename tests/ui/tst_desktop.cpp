@@ -83,13 +83,7 @@ void TstDesktop::cleanup()
 QString TstDesktop::Write(const QString &name, const QByteArray &bytes)
 {
     const QString path = FDir->filePath(name);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return QString();
-    }
-    file.write(bytes);
-    return file.fileName();
+    return WriteFileAt(path, bytes) ? path : QString();
 }
 
 void TstDesktop::MakeWindow(const QByteArray &settings)

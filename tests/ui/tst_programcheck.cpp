@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "TestHelpers.h"
+
 namespace {
 
 struct TCheckRun
@@ -49,11 +51,7 @@ void TstProgramCheck::initTestCase()
 
 void TstProgramCheck::Write(const QString &name, const QByteArray &bytes)
 {
-    const QString path = FDir.filePath(name);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
+    QVERIFY(WriteFileAt(FDir.filePath(name), bytes));
 }
 
 TCheckRun TstProgramCheck::Run(const QStringList &args)
