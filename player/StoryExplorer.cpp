@@ -631,8 +631,10 @@ struct TStoryExplorer::TImpl
         Options.MaxSeconds = limit;
         OutOfTime = wasOut;
         for (const auto &list : found) {
-            for (const auto &[f, path] : list) {
-                Record(f, [&path] { return path; });
+            for (const auto &entry : list) {
+                // Clang 14 cannot capture a structured binding.
+                const TChoicePath &path = entry.second;
+                Record(entry.first, [&path] { return path; });
             }
         }
         Report.RandomRuns = Options.Random;
