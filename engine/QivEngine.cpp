@@ -372,6 +372,16 @@ void TQivParser::TakeScript(TQivParser &&fresh)
     IndexLabels();
 }
 
+void TQivParser::TakeLoaded(TQivParser loaded)
+{
+    FStack.clear();
+    FCurrentLine = 0;
+    FLoadWork = loaded.FLoadWork;
+    TakeScript(std::move(loaded));
+    Fire(FOnLoaded);
+    Fire(FOnStackChanged);
+}
+
 void TQivParser::SetStackFrames(const QList<int> &returnLines)
 {
     FStack = returnLines;

@@ -116,6 +116,9 @@ public:
     // Takes the script that fresh loaded, with its folder and origins; the cursor, the stack
     // and the events stay this document's. Nothing is fired.
     void TakeScript(TQivParser &&fresh);
+    // Takes a script loaded elsewhere as a load of it here would: the cursor on its first
+    // line, no open calls, and the load's events fired. A copy shares the lines.
+    void TakeLoaded(TQivParser loaded);
     // Replaces the return lines of the open calls, the bottom of the stack first.
     void SetStackFrames(const QList<int> &returnLines);
 

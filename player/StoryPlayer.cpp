@@ -280,6 +280,14 @@ void TStoryPlayer::ExecuteConsoleEntry(const QString &entry)
 
 void TStoryPlayer::OpenScript(const QString &path)
 {
+    TQivParser loaded;
+    loaded.LoadScript(path);
+    OpenDocument(std::move(loaded));
+}
+
+void TStoryPlayer::OpenDocument(TQivParser loaded)
+{
+    const QString path = loaded.ScriptPath();
     // The breakpoints belonged to the lines of the script that goes.
     EndWait();
     FDebugger->Forget();
@@ -295,7 +303,7 @@ void TStoryPlayer::OpenScript(const QString &path)
     }
     FSaves->Store().Clear();
     FReading.ClearHistory();
-    FParser->LoadScript(path);
+    FParser->TakeLoaded(std::move(loaded));
     FSaves->StoryOpened();
     LoadScriptFonts();
     FScriptEnded = false;

@@ -78,7 +78,12 @@ public:
 
     bool Closing() const { return FClosing; }
 
+    // Reads the script whole before anything changes: one that cannot be read leaves the
+    // story playing where it was.
     void OpenScript(const QString &path);
+    // Opens a script already read (a copy shares its lines): the full reset, then the story
+    // from its first line.
+    void OpenDocument(TQivParser loaded);
     // Starts decoding the pictures the story shows before its first text, from the current
     // line on, so that they are ready when the first pass reaches them.
     void PrefetchPictures();

@@ -102,8 +102,7 @@ void TstStep::notifications()
         [&] { heard.append(QString("vars %1").arg(p->Variables().Count())); });
     OpenStory("@call sub\n@waitclk\n#sub\n@set x\n@char Anna\n@return\n");
     // The load's reset, then the load itself.
-    QCOMPARE(
-        heard, (QStringList { "vars 0", "chars", "vars 0", "stack 0", "loaded 6", "stack 0" }));
+    QCOMPARE(heard, (QStringList { "vars 0", "chars", "vars 0", "loaded 6", "stack 0" }));
     heard.clear();
     FPlayer->RunPass();
     // One cursor and one variables notification for the whole pass, at its end.

@@ -285,14 +285,17 @@ void TstWindow::toolPages()
     QCOMPARE(ListRows(FWindow->lbStack), (QStringList { "script@7", "script@3", "script@3" }));
     QVERIFY(FErrors.isEmpty());
 
-    // A load that fails leaves no page showing the script that went.
+    // A load that fails changes nothing: the story and every page stay as they were.
+    const QStringList lines = FWindow->mmScript->Lines();
+    const int line = player.Document().CurrentLine();
     FWindow->Player().Guarded(
         [&] { player.OpenScript(Write("broken.qiv", "#start\n@include gone.qiv\n")); });
     FWindow->tsVariables->RefreshVarsList();
-    QVERIFY(FWindow->mmScript->Lines().isEmpty());
-    QVERIFY(FWindow->lbLabels->Labels().isEmpty());
-    QCOMPARE(ListRows(FWindow->lbStack), QStringList { "script@0" });
-    QVERIFY(FWindow->tsVariables->Rows().isEmpty());
+    QCOMPARE(FWindow->mmScript->Lines(), lines);
+    QVERIFY(!FWindow->lbLabels->Labels().isEmpty());
+    QCOMPARE(ListRows(FWindow->lbStack), (QStringList { "script@7", "script@3", "script@3" }));
+    QCOMPARE(player.Document().CurrentLine(), line);
+    QCOMPARE(player.Variables().ValueOf(u"a"), 1);
 }
 
 void TstWindow::debugOption()
