@@ -122,6 +122,7 @@ public:
 
     // Failures are queued where they happen and shown by the main loop.
     void Guarded(const std::function<void()> &fn);
+    void ReportError(const QString &message);
     void ShowQueuedErrors();
 
     void SetErrorBox(TErrorBox box) { FErrorBox = std::move(box); }
@@ -249,7 +250,6 @@ protected:
 
 private:
     void RegisterCommands();
-    void ReportError(const QString &message);
     void SetRunState(TRunState state);
 
     // Whether the step would execute lines (or go on with a wait it was given) now.

@@ -72,8 +72,10 @@ public:
     // Shows the console lines that wait for the next frame now.
     void FlushConsole();
 
-    // Opens the story as File › Load script does; the console says how it went.
-    void OpenStory(const QString &path);
+    // Opens the story as File › Load script does; the console says how it went, and a story
+    // that cannot be read changes nothing and is shown in the error box. Returns why it was
+    // not opened; empty when it was.
+    QString OpenStory(const QString &path);
     // Takes the stories that later starts of the program hand over, at serverName (see
     // TStoryServer), unless another window takes them already.
     void ListenForStories(const QString &serverName);
@@ -166,7 +168,7 @@ private:
     // Its size and place, after the panes have grown the window.
     void RestorePlace(const TWindowLayout &kept);
     void KeepLayout();
-    void OpenHandedStory(const QString &path);
+    void RaiseForStory();
     void SetToolsVisible(bool visible);
     void SetPageVisible(QWidget *page, bool visible);
     void ConsoleLine(const QString &text);
@@ -183,6 +185,8 @@ private:
     void UpdateSaveActions();
     // The place kept when the window closes; none once the story has ended.
     void KeepPlaceOnClose();
+    // As KeepPlaceOnClose, a failure left for the main loop to show.
+    void KeepPlace();
     void ShowHistory();
     void actToggleBreakpointExecute();
     // The played lines and a coverage run in the script view's gutter.

@@ -47,14 +47,25 @@ QString TForm_Main::RecentListPath()
     return folder.isEmpty() ? QString() : folder + QStringLiteral("recent.txt");
 }
 
-void TForm_Main::OpenStory(const QString &path)
+QString TForm_Main::OpenStory(const QString &path)
 {
     FPlayer->Log(QStringLiteral("Loading %1...").arg(path));
     try {
-        FPlayer->OpenScript(path);
+        // Read whole before anything changes: a story that cannot be read leaves the one
+        // playing where it is.
+        TQivParser loaded;
+        loaded.LoadScript(path);
+        // The story that goes keeps its place, as it does when the window closes.
+        KeepPlace();
+        FPlayer->OpenDocument(std::move(loaded));
         FPlayer->Log(QStringLiteral("Script loaded."));
+        return QString();
     } catch (const EQivError &e) {
         FPlayer->Log(QStringLiteral("Failed, %1: %2.").arg(e.KindName(), e.Message()));
+        // The console may be hidden: the box is shown by the main loop, so that whoever
+        // asked for the story hears the outcome first.
+        FPlayer->ReportError(e.Message());
+        return WithFullStop(e.Message());
     }
 }
 
@@ -90,7 +101,8 @@ void TForm_Main::dropEvent(QDropEvent *event)
 
 void TForm_Main::ListenForStories(const QString &serverName)
 {
-    auto server = std::make_unique<TStoryServer>(this);
+    auto server = std::make_unique<TStoryServer>(
+        [this](const QString &story) { return OpenStory(story); }, this);
     QString error;
     if (!server->Listen(serverName, &error)) {
         if (!error.isEmpty()) {
@@ -100,16 +112,17 @@ void TForm_Main::ListenForStories(const QString &serverName)
         return;
     }
     FStoryServer = server.release();
-    connect(FStoryServer, &TStoryServer::StoryHanded, this, &TForm_Main::OpenHandedStory);
+    connect(FStoryServer, &TStoryServer::StoryOpened, this, &TForm_Main::RaiseForStory);
+    connect(FStoryServer, &TStoryServer::Notice, this,
+        [this](const QString &line) { FPlayer->Log(line); });
     connect(FStoryServer, &TStoryServer::MessageRefused, this, [this](const QString &why) {
         FPlayer->Log(
             QStringLiteral("A story handed over by another start was refused: %1.").arg(why));
     });
 }
 
-void TForm_Main::OpenHandedStory(const QString &path)
+void TForm_Main::RaiseForStory()
 {
-    OpenStory(path);
     // The reader asked for this story just now: the window comes to them.
     setWindowState(windowState() & ~Qt::WindowMinimized);
     raise();

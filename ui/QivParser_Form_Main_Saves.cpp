@@ -190,6 +190,12 @@ void TForm_Main::UpdateSaveActions()
 
 void TForm_Main::KeepPlaceOnClose()
 {
+    KeepPlace();
+    FPlayer->ShowQueuedErrors();
+}
+
+void TForm_Main::KeepPlace()
+{
     const TSaveStore &store = FPlayer->Saves().Store();
     if (!store.HasStory()) {
         return;
@@ -201,7 +207,6 @@ void TForm_Main::KeepPlaceOnClose()
         return;
     }
     FPlayer->Guarded([&] { FPlayer->Saves().SaveTo(store.ContinuePath()); });
-    FPlayer->ShowQueuedErrors();
 }
 
 void TForm_Main::ShowHistory()

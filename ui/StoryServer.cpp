@@ -2,50 +2,60 @@
 
 #include <unistd.h>
 
-#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QStandardPaths>
-#include <QStringDecoder>
 #include <QTimer>
+#include <QVariant>
 
-namespace {
+#include "HandOverMessage.h"
 
-const QByteArray Taken = "taken\n";
-const QByteArray Refused = "refused\n";
-
-// The path in a message, or why there is none.
-QString PathOf(const QByteArray &line, QString &why)
+// Closes a connection beyond the bound before Qt makes a socket object of it.
+class TStoryListener : public QLocalServer
 {
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString path = decoder.decode(line);
-    if (decoder.hasError()) {
-        why = QStringLiteral("it is not UTF-8 text");
-        return QString();
-    }
-    for (const QChar c : path) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
-            why = QStringLiteral("it holds a control character");
-            return QString();
+public:
+    using QLocalServer::QLocalServer;
+
+    std::function<bool()> Full;
+    std::function<void()> Turned;
+
+protected:
+    void incomingConnection(quintptr socketDescriptor) override
+    {
+        if (Full && Full()) {
+            ::close(static_cast<int>(socketDescriptor));
+            Turned();
+            return;
         }
+        QLocalServer::incomingConnection(socketDescriptor);
     }
-    if (!QDir::isAbsolutePath(path)) {
-        why = QStringLiteral("it is no absolute path");
-        return QString();
-    }
-    return path;
-}
+};
 
-} // namespace
-
-TStoryServer::TStoryServer(QObject *parent)
+TStoryServer::TStoryServer(TOpener opener, QObject *parent)
     : QObject(parent)
-    , FServer(new QLocalServer(this))
+    , FOpener(std::move(opener))
+    , FServer(new TStoryListener(this))
+    , FListenCheck(new QTimer(this))
 {
     // The socket's file is the user's alone, whatever the umask says.
     FServer->setSocketOptions(QLocalServer::UserAccessOption);
+    FServer->Full = [this] { return FConnections >= MaxConnections; };
+    FServer->Turned = [this] {
+        // Said once for each flood, not once for each connection of it.
+        if (!FFull) {
+            FFull = true;
+            Q_EMIT MessageRefused(QStringLiteral(
+                "more than %1 starts talk to this window at once; the others are turned away")
+                                      .arg(MaxConnections));
+        }
+    };
     connect(FServer, &QLocalServer::newConnection, this, &TStoryServer::Accept);
+    FListenCheck->setInterval(ListenCheckMs);
+    connect(FListenCheck, &QTimer::timeout, this, &TStoryServer::CheckListening);
 }
+
+TStoryServer::~TStoryServer() = default;
 
 QString TStoryServer::ServerName()
 {
@@ -76,46 +86,93 @@ bool TStoryServer::Listen(const QString &name, QString *error)
         }
         return false;
     }
+    FName = name;
+    FListenCheck->start();
     return true;
 }
 
-bool TStoryServer::HandOver(const QString &name, const QString &story)
+bool TStoryServer::IsListening() const
+{
+    return FServer->isListening();
+}
+
+void TStoryServer::CheckListening()
+{
+    if (FServer->isListening()) {
+        return;
+    }
+    // Qt closes a listening socket for good when taking a connection fails (out of file
+    // descriptors): the window listens again as soon as it can.
+    const QString reason = FServer->errorString();
+    QLocalServer::removeServer(FName);
+    if (FServer->listen(FName)) {
+        Q_EMIT Notice(QStringLiteral("Stories handed over could not reach this window for a "
+                                     "moment (%1); it takes them again.")
+                          .arg(reason));
+    }
+}
+
+TStoryServer::THandOver TStoryServer::HandOver(
+    const QString &name, const QString &story, QString *refusal)
 {
     QLocalSocket socket;
     socket.connectToServer(name);
     if (!socket.waitForConnected(1000)) {
-        return false;
+        return THandOver::NoWindow;
     }
     socket.write(story.toUtf8() + '\n');
     socket.flush();
     if (socket.bytesToWrite() > 0 && !socket.waitForBytesWritten(AnswerTimeoutMs)) {
-        return false;
+        return THandOver::NoWindow;
     }
     QByteArray answer;
-    while (!answer.endsWith('\n') && answer.size() < 64) {
+    while (!answer.endsWith('\n') && answer.size() <= MaxMessageBytes) {
         if (!socket.waitForReadyRead(AnswerTimeoutMs)) {
             break;
         }
-        answer += socket.read(64);
+        answer += socket.read(MaxMessageBytes + 1 - answer.size());
     }
-    return answer == Taken;
+    QString why;
+    switch (ReadAnswer(answer, why)) {
+    case TAnswer::Taken:
+        return THandOver::Taken;
+    case TAnswer::Refused:
+        if (refusal) {
+            *refusal = why;
+        }
+        return THandOver::Refused;
+    case TAnswer::None:
+        break;
+    }
+    return THandOver::NoWindow;
 }
 
 void TStoryServer::Accept()
 {
     while (QLocalSocket *socket = FServer->nextPendingConnection()) {
         socket->setParent(this);
+        ++FConnections;
+        connect(socket, &QObject::destroyed, this, [this] {
+            if (--FConnections < MaxConnections / 2) {
+                FFull = false;
+            }
+        });
         // Qt takes no more from the system than a message may hold.
         socket->setReadBufferSize(MaxMessageBytes + 1);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { Read(socket); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         // A window that only looked whether this one is there sends nothing: no complaint.
         QTimer::singleShot(MessageTimeoutMs, socket, [this, socket] {
-            if (!socket->property("answered").toBool() && socket->bytesAvailable() > 0) {
+            // An answered start is let go by the answer.
+            if (socket->property("answered").toBool()) {
+                return;
+            }
+            if (socket->bytesAvailable() > 0) {
                 Q_EMIT MessageRefused(
                     QStringLiteral("it did not end within %1 s").arg(MessageTimeoutMs / 1000));
             }
             socket->abort();
+            socket->deleteLater();
         });
         // Data may have come with the connection.
         if (socket->bytesAvailable() > 0) {
@@ -131,9 +188,9 @@ void TStoryServer::Read(QLocalSocket *socket)
     }
     if (!socket->canReadLine()) {
         if (socket->bytesAvailable() > MaxMessageBytes) {
-            Q_EMIT MessageRefused(
-                QStringLiteral("it is longer than %1 bytes").arg(MaxMessageBytes));
-            Answer(socket, Refused);
+            const QString why = QStringLiteral("it is longer than %1 bytes").arg(MaxMessageBytes);
+            Q_EMIT MessageRefused(why);
+            Answer(socket, RefusalAnswer(why));
         }
         return;
     }
@@ -142,17 +199,25 @@ void TStoryServer::Read(QLocalSocket *socket)
     QString story;
     if (line.endsWith('\n')) {
         line.chop(1);
-        story = PathOf(line, why);
+        story = StoryOfMessage(line, why);
     } else {
         why = QStringLiteral("it is longer than %1 bytes").arg(MaxMessageBytes);
     }
     if (story.isEmpty()) {
         Q_EMIT MessageRefused(why);
-        Answer(socket, Refused);
+        Answer(socket, RefusalAnswer(why));
         return;
     }
-    Answer(socket, Taken);
-    Q_EMIT StoryHanded(story);
+    socket->setProperty("answered", true);
+    // Opening may take a while and let events through: the start may be gone by the answer.
+    const QPointer<QLocalSocket> guard(socket);
+    const QString refusal = FOpener ? FOpener(story) : QString();
+    if (guard) {
+        Answer(socket, refusal.isEmpty() ? TakenAnswer() : RefusalAnswer(refusal));
+    }
+    if (refusal.isEmpty()) {
+        Q_EMIT StoryOpened(story);
+    }
 }
 
 void TStoryServer::Answer(QLocalSocket *socket, const QByteArray &answer)

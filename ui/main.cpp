@@ -150,12 +150,23 @@ int RunProgram(int argc, char *argv[], const TAppOptions &options, int &signal)
 
     // A story started alone goes to the window already open, and this start ends.
     const QString serverName = TStoryServer::ServerName();
-    if (HandsStoryOver(options) && !serverName.isEmpty()
-        && TStoryServer::HandOver(serverName, QFileInfo(options.Script).absoluteFilePath())) {
-        if (options.LogToStderr) {
-            Write(stderr, QStringLiteral("The story went to the QivParser window already open.\n"));
+    if (HandsStoryOver(options) && !serverName.isEmpty()) {
+        QString refusal;
+        const auto handed = TStoryServer::HandOver(
+            serverName, QFileInfo(options.Script).absoluteFilePath(), &refusal);
+        if (handed == TStoryServer::THandOver::Taken) {
+            if (options.LogToStderr) {
+                Write(stderr,
+                    QStringLiteral("The story went to the QivParser window already open.\n"));
+            }
+            return 0;
         }
-        return 0;
+        if (handed == TStoryServer::THandOver::Refused) {
+            Write(stderr,
+                QStringLiteral("The QivParser window already open did not open the story: %1\n")
+                    .arg(WithFullStop(refusal)));
+            return 1;
+        }
     }
 
     std::unique_ptr<TForm_Main> window;

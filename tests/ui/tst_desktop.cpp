@@ -37,6 +37,8 @@ private Q_SLOTS:
     void storyServer();
     void serverMessages_data();
     void serverMessages();
+    void serverFlood();
+    void handedStoryNotRead();
     void layoutKept();
     void placeAndFullscreenKept();
     void settingsFileFolders();
@@ -231,14 +233,14 @@ void TstDesktop::drop()
 void TstDesktop::storyServer()
 {
     const QString name = FDir->filePath("run/stories");
-    TStoryServer server;
+    TStoryServer server({});
     QVERIFY(server.Listen(name));
     // The socket is the user's alone.
     const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
         | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     QCOMPARE(QFileInfo(name).permissions() & others, QFileDevice::Permissions());
     // A second window finds the first there and leaves it the stories, with nothing to say.
-    TStoryServer second;
+    TStoryServer second({});
     QString error;
     QVERIFY(!second.Listen(name, &error));
     QCOMPARE(error, QString());
@@ -257,7 +259,7 @@ void TstDesktop::storyServer()
     std::copy(encoded.cbegin(), encoded.cend(), address.sun_path);
     QCOMPARE(::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
     ::close(fd);
-    TStoryServer third;
+    TStoryServer third({});
     QVERIFY(third.Listen(stale, &error));
     QLocalSocket client;
     client.connectToServer(stale);
@@ -271,6 +273,8 @@ void TstDesktop::serverMessages_data()
     QTest::addColumn<QString>("why");
     QTest::addRow("path") << QByteArray("/stories/tale.qiv\n") << "/stories/tale.qiv"
                           << "";
+    QTest::addRow("written on Windows") << QByteArray("/stories/TALE.QIV\n") << "/stories/TALE.QIV"
+                                        << "";
     QTest::addRow("UTF-8 path") << QByteArray("/stories/f\xC3\xA9"
                                               "e.qiv\n")
                                 << QString::fromUtf8("/stories/f\xC3\xA9"
@@ -278,6 +282,13 @@ void TstDesktop::serverMessages_data()
                                 << "";
     QTest::addRow("one path only") << QByteArray("/one.qiv\n/two.qiv\n") << "/one.qiv"
                                    << "";
+    QTest::addRow("not a story") << QByteArray("/etc/shadow\n") << ""
+                                 << "\"/etc/shadow\" is not a story: its name does not end in .qiv";
+    QTest::addRow("a folder's name") << QByteArray("/stories/\n") << ""
+                                     << "\"/stories/\" is not a story: its name does not end in "
+                                        ".qiv";
+    QTest::addRow("resource") << QByteArray(":/tale.qiv\n") << ""
+                              << "it is no absolute path";
     QTest::addRow("relative") << QByteArray("tale.qiv\n") << ""
                               << "it is no absolute path";
     QTest::addRow("empty") << QByteArray("\n") << ""
@@ -288,6 +299,9 @@ void TstDesktop::serverMessages_data()
                                << "it is not UTF-8 text";
     QTest::addRow("too long") << QByteArray(TStoryServer::MaxMessageBytes + 100, '/') << ""
                               << "it is longer than 8192 bytes";
+    // The window could not read it: the start hears why.
+    QTest::addRow("not opened") << QByteArray("/stories/gone.qiv\n") << "/stories/gone.qiv"
+                                << "";
 }
 
 void TstDesktop::serverMessages()
@@ -296,9 +310,14 @@ void TstDesktop::serverMessages()
     QFETCH(QString, story);
     QFETCH(QString, why);
     const QString name = FDir->filePath("run/stories");
-    TStoryServer server;
+    QStringList handed;
+    const QString gone = "Cannot open file \"/stories/gone.qiv\". No such file or directory.";
+    TStoryServer server([&](const QString &path) {
+        handed.append(path);
+        return path.endsWith("gone.qiv") ? gone : QString();
+    });
     QVERIFY(server.Listen(name));
-    QSignalSpy handed(&server, &TStoryServer::StoryHanded);
+    QSignalSpy opened(&server, &TStoryServer::StoryOpened);
     QSignalSpy refused(&server, &TStoryServer::MessageRefused);
     QLocalSocket client;
     client.connectToServer(name);
@@ -306,15 +325,86 @@ void TstDesktop::serverMessages()
     client.write(message);
     QByteArray answer;
     QTRY_VERIFY((answer += client.readAll()).endsWith('\n'));
-    QCOMPARE(answer, story.isEmpty() ? QByteArray("refused\n") : QByteArray("taken\n"));
-    QCOMPARE(handed.size(), story.isEmpty() ? 0 : 1);
-    if (!story.isEmpty()) {
-        QCOMPARE(handed.first().first().toString(), story);
-    }
+    const bool taken = !story.isEmpty() && !story.endsWith("gone.qiv");
+    const QString refusal = story.endsWith("gone.qiv") ? gone : why;
+    QCOMPARE(answer, taken ? QByteArray("taken\n") : "refused\t" + refusal.toUtf8() + "\n");
+    QCOMPARE(handed, story.isEmpty() ? QStringList() : QStringList { story });
+    QCOMPARE(opened.size(), taken ? 1 : 0);
     QCOMPARE(refused.size(), why.isEmpty() ? 0 : 1);
     if (!why.isEmpty()) {
         QCOMPARE(refused.first().first().toString(), why);
     }
+}
+
+void TstDesktop::serverFlood()
+{
+    // Starts that connect and say nothing, as many as a process may have files: the window
+    // turns away all but a few and goes on listening.
+    const QString name = FDir->filePath("run/stories");
+    QStringList handed;
+    TStoryServer server([&](const QString &path) {
+        handed.append(path);
+        return QString();
+    });
+    QVERIFY(server.Listen(name));
+    QSignalSpy refused(&server, &TStoryServer::MessageRefused);
+    std::vector<std::unique_ptr<QLocalSocket>> flood;
+    for (int i = 0; i < 200; ++i) {
+        flood.push_back(std::make_unique<QLocalSocket>());
+        flood.back()->connectToServer(name);
+    }
+    QTRY_VERIFY(std::all_of(flood.cbegin(), flood.cend(),
+        [](const auto &socket) { return socket->state() != QLocalSocket::ConnectingState; }));
+    QTest::qWait(100);
+    const auto open = std::count_if(flood.cbegin(), flood.cend(),
+        [](const auto &socket) { return socket->state() == QLocalSocket::ConnectedState; });
+    QVERIFY2(open <= TStoryServer::MaxConnections, qPrintable(QString::number(open)));
+    QCOMPARE(refused.size(), 1);
+    QVERIFY(refused.first().first().toString().startsWith("more than 32 starts"));
+    QVERIFY(server.IsListening());
+
+    flood.clear();
+    QTest::qWait(100);
+    QLocalSocket client;
+    client.connectToServer(name);
+    QVERIFY(client.waitForConnected(1000));
+    client.write("/stories/tale.qiv\n");
+    QByteArray answer;
+    QTRY_VERIFY((answer += client.readAll()).endsWith('\n'));
+    QCOMPARE(answer, QByteArray("taken\n"));
+    QCOMPARE(handed, QStringList { "/stories/tale.qiv" });
+}
+
+void TstDesktop::handedStoryNotRead()
+{
+    MakeWindow(QByteArray());
+    QStringList boxes;
+    FWindow->Player().SetErrorBox(
+        [&](const QString &, const QString &message) { boxes.append(message); });
+    TStoryPlayer &player = FWindow->Player();
+    const QString tale = Write("tale.qiv", "@set a, 1\n@waitclk\n@set a, 2\n@waitclk\n");
+    QCOMPARE(FWindow->OpenStory(tale), QString());
+    player.RunPass();
+    QCOMPARE(player.RunState(), rsWaitClick);
+
+    // A story that cannot be read changes nothing, and says why in the box too.
+    const QString gone = FDir->filePath("stroy.qiv");
+    const QString why = FWindow->OpenStory(gone);
+    QCOMPARE(why, "Cannot open file \"" + gone + "\". No such file or directory.");
+    QCOMPARE(player.Document().ScriptPath(), tale);
+    QCOMPARE(player.Document().CurrentLine(), 2);
+    QCOMPARE(player.RunState(), rsWaitClick);
+    QCOMPARE(player.Variables().ValueOf(u"a"), 1);
+    QVERIFY(player.Saves().Store().HasStory());
+    QVERIFY(!RecentRows().contains(gone));
+    player.ShowQueuedErrors();
+    QCOMPARE(boxes, QStringList { why });
+
+    // A story that opens: the one that goes keeps its place, as at closing.
+    const QString place = player.Saves().Store().ContinuePath();
+    QVERIFY(!QFile::exists(place));
+    QCOMPARE(FWindow->OpenStory(Write("other.qiv", "@waitclk\n")), QString());
+    QVERIFY(QFile::exists(place));
 }
 
 void TstDesktop::layoutKept()

@@ -4,6 +4,8 @@
 #include <functional>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -192,6 +194,8 @@ private Q_SLOTS:
     void signalsCloseLikeTheWindow();
     void secondCopyOnOneProduct();
     void storyGoesToOpenWindow();
+    void storyRefusedByOpenWindow();
+    void floodOfStarts();
     void fileSizeLimit();
 
 private:
@@ -460,6 +464,91 @@ void TstProgram::storyGoesToOpenWindow()
     next.Signal(SIGTERM);
     QVERIFY(next.WaitExit(30000));
     QVERIFY(!QFileInfo::exists(socket));
+}
+
+void TstProgram::storyRefusedByOpenWindow()
+{
+    const QString data = NewDataFolder();
+    TChild window;
+    QVERIFY(window.Start(
+        { "--log", "--no-error-box", Write("playing.qiv", "@playing\n@wait 600000\n@after\n") }));
+    QVERIFY2(window.WaitFor("Unrecognized command: playing", 30000), qPrintable(window.Output()));
+
+    // A name mistyped: the start says why and fails; the window plays on where it was.
+    const QString typo = FDir.filePath("plaing.qiv");
+    const TRun mistyped = RunPlayer({ typo });
+    QVERIFY(mistyped.Finished);
+    QCOMPARE(mistyped.ExitCode, 1);
+    const QString why = "Cannot open file \"" + typo + "\". No such file or directory.";
+    QVERIFY2(mistyped.ErrLines.contains(
+                 "The QivParser window already open did not open the story: " + why),
+        qPrintable(mistyped.ErrLines.join('\n')));
+    QVERIFY2(window.WaitFor("Error: " + why, 30000), qPrintable(window.Output()));
+    // Not a story at all: never opened, never shown.
+    const TRun other = RunPlayer({ "/etc/hostname" });
+    QVERIFY(other.Finished);
+    QCOMPARE(other.ExitCode, 1);
+    QVERIFY(window.WaitFor("refused: \"/etc/hostname\" is not a story", 30000));
+    QVERIFY(!window.Output().contains("Loading /etc/hostname"));
+
+    // The story it plays is the one whose place is kept when it closes.
+    window.Signal(SIGTERM);
+    QVERIFY(window.WaitExit(30000));
+    const QStringList kept = QDir(data + "/QivParser/saves")
+                                 .entryList({ "playing-*" }, QDir::Dirs | QDir::NoDotAndDotDot);
+    QVERIFY2(kept.size() == 1, qPrintable(window.Output()));
+    QVERIFY(QFile::exists(data + "/QivParser/saves/" + kept.first() + "/continue.qsave"));
+}
+
+void TstProgram::floodOfStarts()
+{
+    NewDataFolder();
+    const QString socket
+        = qEnvironmentVariable("XDG_RUNTIME_DIR") + "/QivParser-" + QString::number(::getuid());
+    // Few file descriptors, so that the flood uses them all.
+    TChild window;
+    QVERIFY(window.Start(
+        { "--log", "--no-error-box", Write("flooded.qiv", "@flooded\n@wait 600000\n") }, [] {
+            const rlimit limit { 24, 24 };
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        }));
+    QVERIFY2(window.WaitFor("Unrecognized command: flooded", 30000), qPrintable(window.Output()));
+    std::vector<int> held;
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray encoded = QFile::encodeName(socket);
+    QVERIFY(size_t(encoded.size()) < sizeof address.sun_path);
+    std::copy(encoded.cbegin(), encoded.cend(), address.sun_path);
+    for (int i = 0; i < 200; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+            ::close(fd);
+            continue;
+        }
+        held.push_back(fd);
+    }
+    // Turned away, or out of descriptors: either way the window says so.
+    QVERIFY(window.WaitFor("Unrecognized command: flooded", 0));
+    QTRY_VERIFY_WITH_TIMEOUT(window.WaitFor("talk to this window at once", 100)
+            || window.WaitFor("could not reach this window", 100),
+        30000);
+    for (const int fd : held) {
+        ::close(fd);
+    }
+    // The window takes the next story, listening again if the flood made it stop.
+    bool taken = false;
+    for (int attempt = 0; attempt < 20 && !taken; ++attempt) {
+        const TRun next = RunPlayer({ "--log", Write("next.qiv", "@next\n@wait 600000\n") });
+        taken = next.Finished && next.ExitCode == 0
+            && next.ErrLines.contains("The story went to the QivParser window already open.");
+        if (!taken) {
+            QTest::qWait(500);
+        }
+    }
+    QVERIFY2(taken, qPrintable(window.Output()));
+    QVERIFY2(window.WaitFor("Unrecognized command: next", 30000), qPrintable(window.Output()));
+    window.Signal(SIGTERM);
+    QVERIFY(window.WaitExit(30000));
 }
 
 void TstProgram::fileSizeLimit()
