@@ -120,6 +120,23 @@ QString InFolder(const QString &folder, const QString &name)
     return QDir::isAbsolutePath(local) ? local : folder + local;
 }
 
+bool LeavesFolder(const QString &root, const QString &folder, const QString &name)
+{
+    const QString local = NormalizeSeparators(name);
+    // Qt also takes ":name" for a path into the program's own resources.
+    if (QDir::isAbsolutePath(local)) {
+        return true;
+    }
+    const QString top = QDir::cleanPath(root);
+    const QString path = QDir::cleanPath(folder + local);
+    return path != top && !path.startsWith(top + QLatin1Char('/'));
+}
+
+QString OutsideFolderText(const QString &name)
+{
+    return QStringLiteral("File outside the story's folder: \"%1\"").arg(name);
+}
+
 QString ResourcePath(const QString &folder, const QString &name)
 {
     const QString path = InFolder(folder, name);

@@ -25,6 +25,13 @@ void ClearFolderCache();
 // (as an include's name may be).
 QString InFolder(const QString &folder, const QString &name);
 
+// Whether a name that a script writes, looked for in folder, lies outside root, the folder of
+// the script that was opened (folder being root or a folder inside it): an absolute name, or
+// one whose ".." climb out of root. A story reads nothing outside its own folder.
+bool LeavesFolder(const QString &root, const QString &folder, const QString &name);
+// The failure for such a name, as the script wrote it.
+QString OutsideFolderText(const QString &name);
+
 // A file that a script names exactly (with its extension) in a resource folder: the path of
 // the entry that matches without regard to case, or the path as written when none does.
 QString ResourcePath(const QString &folder, const QString &name);

@@ -240,6 +240,9 @@ private:
     // Reads the file a directive names, once per load; returns its identity.
     QString Open(const QString &name, const QStringList &chain)
     {
+        if (LeavesFolder(FFolder, FFolder, name)) {
+            throw EQivError(OutsideFolderText(name));
+        }
         QString path = InFolder(FFolder, name);
         const QString resolved = ResolveCase(path);
         if (!resolved.isEmpty()) {

@@ -1,5 +1,7 @@
 #include "ScriptScans.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSet>
 
 #include "FilenameUtils.h"
@@ -156,7 +158,9 @@ void AddMissingFiles(TDepList &list, const QStringList &lines, const QStringList
         if (found.contains(name) || list.IndexOfText(name) >= 0 || NamesNoFile(name)) {
             return;
         }
-        if (FindFileExt(InFolder(folder, name), exts).isEmpty()) {
+        // A name outside the story's folder is never looked for: the story cannot have it.
+        if (LeavesFolder(QFileInfo(QDir::cleanPath(folder)).path(), folder, name)
+            || FindFileExt(InFolder(folder, name), exts).isEmpty()) {
             list.AddUnique(name);
         } else {
             found.insert(name);

@@ -2,6 +2,9 @@
 // the command groups share.
 #include "PlayerCommands.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "CommandContext.h"
 #include "FilenameUtils.h"
 
@@ -24,13 +27,24 @@ const QList<TCommandEntry> &CommandTable()
     return table;
 }
 
+void RequireInStory(const TResourceFile &file)
+{
+    // Every resource folder (images/, music/, sound/) lies in the script's own folder.
+    const QString story = QFileInfo(QDir::cleanPath(file.Folder)).path();
+    if (LeavesFolder(story, file.Folder, file.Name)) {
+        throw EQivError(OutsideFolderText(file.Name));
+    }
+}
+
 QString ResourcePathOf(const TResourceFile &file)
 {
+    RequireInStory(file);
     return ResourcePath(file.Folder, file.Name);
 }
 
 QString FindResource(const TResourceFile &file)
 {
+    RequireInStory(file);
     if (file.Exts.isEmpty()) {
         const QString path = ResourcePathOf(file);
         return FileExists(path) ? path : QString();

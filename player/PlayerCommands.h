@@ -51,10 +51,13 @@ struct TResourceFile
     }
 };
 
-// The path of the file when it exists; empty otherwise.
+// The path of the file when it exists; empty otherwise. Both fail with OutsideFolderText for
+// a name outside the story's folder (the folder above the resource folder).
 QString FindResource(const TResourceFile &file);
 // Where an exact name is looked for: the path that matches without regard to case.
 QString ResourcePathOf(const TResourceFile &file);
+// Fails with OutsideFolderText when the file's name leads out of the story's folder.
+void RequireInStory(const TResourceFile &file);
 // TAG file not found: "NAME"
 QString MissingFileText(const QString &tag, const QString &name);
 QString MissingFileText(const TResourceFile &file);

@@ -275,6 +275,11 @@ private:
     // What playing says about the file; empty when it is there and would play.
     static QString MissingMessage(const TResourceFile &file)
     {
+        try {
+            RequireInStory(file);
+        } catch (const EQivError &e) {
+            return e.Message();
+        }
         QString path;
         if (!file.Opened) {
             path = FindResource(file);

@@ -131,9 +131,15 @@ void TStorySaves::LoadFrom(const QString &path)
 
     // Every file is found and every picture decoded before anything changes.
     QStringList missing;
+    QStringList outside;
     const QString folder = doc.ScriptFolder();
     ForEachFile(state, [&](QString &file, bool picture) {
         if (file.isEmpty()) {
+            return;
+        }
+        // A story reads nothing outside its folder, whatever a save names.
+        if (LeavesFolder(folder, folder, file)) {
+            outside.append(file);
             return;
         }
         const QString named = file;
@@ -150,6 +156,11 @@ void TStorySaves::LoadFrom(const QString &path)
             }
         }
     });
+    if (!outside.isEmpty()) {
+        throw EQivError(text
+            + QStringLiteral("it names files outside the story's folder: %1.")
+                  .arg(outside.join(QStringLiteral(", "))));
+    }
     if (!missing.isEmpty()) {
         throw EQivError(text
             + QStringLiteral("it names files that are no longer there or cannot be read: %1.")

@@ -203,6 +203,9 @@ bool TStoryPlayer::CharacterLine(const QString &line)
 
 void TStoryPlayer::ShowPose(const TCharRef &character, const TCharPose &pose)
 {
+    if (LeavesFolder(FParser->ScriptFolder(), FParser->ImagesFolder(), pose.FileName)) {
+        throw EQivError(OutsideFolderText(pose.FileName));
+    }
     const QString path = ResourcePath(FParser->ImagesFolder(), pose.FileName);
     // Decoded into a temporary: a picture that fails leaves the shown one in place.
     bool damaged = false;

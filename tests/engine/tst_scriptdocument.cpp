@@ -265,8 +265,14 @@ void TstScriptDocument::includeErrors_data()
     // Reading them would block for ever or never end.
     QTest::addRow("a FIFO") << QByteArray("@include pipe.qiv\n")
                             << "Cannot open file \"DIR/pipe.qiv\". Not a regular file";
-    QTest::addRow("a device") << QByteArray("@include /dev/zero\n")
-                              << "Cannot open file \"/dev/zero\". Not a regular file";
+    QTest::addRow("a device") << QByteArray("@include zero.qiv\n")
+                              << "Cannot open file \"DIR/zero.qiv\". Not a regular file";
+    // Nothing outside the story's folder is read.
+    QTest::addRow("an absolute name") << QByteArray("@include /etc/passwd\n")
+                                      << "File outside the story's folder: \"/etc/passwd\"";
+    QTest::addRow("a name above the folder")
+        << QByteArray("@include sub/../../story.qiv\n")
+        << "File outside the story's folder: \"sub/../../story.qiv\"";
     QTest::addRow("a folder") << QByteArray("@include folder.qiv\n")
                               << "Cannot open file \"DIR/folder.qiv\". Is a directory";
 }
@@ -278,6 +284,7 @@ void TstScriptDocument::includeErrors()
     WriteBytes(Path("story.qiv"), script);
     ::mkfifo(QFile::encodeName(Path("pipe.qiv")).constData(), 0600);
     QDir().mkpath(Path("folder.qiv"));
+    QFile::link("/dev/zero", Path("zero.qiv"));
     TQivParser doc;
     bool loaded = false;
     doc.FOnLoaded = [&](TQivParser *) { loaded = true; };

@@ -108,8 +108,8 @@ void TstAudioInput::oddInput_data()
     QTest::addRow("a name that leaves the story folder")
         << ""
         << "@sound ../../../../nowhere/door, , , nowait"
-        << ""
-        << "Sound file not found: \"../../../../nowhere/door\"" << false;
+        << "File outside the story's folder: \"../../../../nowhere/door\""
+        << "" << false;
     QTest::addRow("a name written on Windows") << "windows name"
                                                << "@sound doors\\creak, , , nowait"
                                                << ""

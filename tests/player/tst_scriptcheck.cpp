@@ -21,7 +21,7 @@ private Q_SLOTS:
     void dependenciesAgree();
     void warnings_data();
     void warnings();
-    void absoluteNames();
+    void namesOutsideTheStory();
 
 private:
     // The problems of the script, or its warnings.
@@ -157,6 +157,16 @@ void TstScriptCheck::sameWordsAsPlaying_data()
     row("@chapter 2, /c red", "Invalid color markup in \"2. /c red\".");
     row("Mr. Smith: /c:nothing:", "");
     row("@foo 1, 2", "Unrecognized command: foo 1, 2");
+    // A story reads nothing outside its folder, whether the file is there or not.
+    row("@bg ../../etc/x", "File outside the story's folder: \"../../etc/x\"");
+    row("@bgpic ..\\..\\x", "File outside the story's folder: \"..\\..\\x\"");
+    row("@img a, ../../logo.jpg, 1, 2", "File outside the story's folder: \"../../logo.jpg\"");
+    row("@img a, ../images/logo.jpg, 1, 2", "");
+    row("@twpic /etc/hostname", "File outside the story's folder: \"/etc/hostname\"");
+    row("@sound ../../../x", "File outside the story's folder: \"../../../x\"");
+    row("@bgmusic :/qt-project.org/x", "File outside the story's folder: \":/qt-project.org/x\"");
+    row("@char Anna\n@pose Anna, , ../../anna.png\nAnna: Hi",
+        "File outside the story's folder: \"../../anna.png\"");
 }
 
 void TstScriptCheck::sameWordsAsPlaying()
@@ -298,23 +308,26 @@ void TstScriptCheck::dependenciesAgree()
     QCOMPARE(problems.last(), "Unrecognized command: gotorandom not, a, command");
 }
 
-// A resource named by an absolute path is where the name says, and every message about it
-// names it as it was written.
-void TstScriptCheck::absoluteNames()
+// A name outside the story's folder is refused as it was written, even when the file is
+// there; an include so named is never read.
+void TstScriptCheck::namesOutsideTheStory()
 {
     const QString elsewhere = FDir->filePath("elsewhere");
     QDir().mkpath(elsewhere);
     QImage picture(8, 8, QImage::Format_RGB32);
     picture.fill(Qt::blue);
     QVERIFY(picture.save(elsewhere + "/pic.png"));
-    const QString script = QString("@bg %1/pic\n@img a, %1/pic.png, 1, 2\n@bg %1/gone\n"
-                                   "@img b, %1/gone.png, 1, 2\n@twpic %1/gone.png\n")
-                               .arg(elsewhere);
-    const QStringList expected { "BG file not found: \"" + elsewhere + "/gone\"",
-        "Cannot open file \"" + elsewhere + "/gone.png\". No such file or directory.",
-        "TwPic file not found: \"" + elsewhere + "/gone.png\"" };
-    QCOMPARE(Check(script), expected);
-    Play(script + "@waitclk\n");
+    const QString script
+        = QString("@bg %1/pic\n@img a, %1/pic.png, 1, 2\n@include /etc/passwd\n").arg(elsewhere);
+    const QStringList expected { "File outside the story's folder: \"" + elsewhere + "/pic\"",
+        "File outside the story's folder: \"" + elsewhere + "/pic.png\"" };
+    const QString include = "File outside the story's folder: \"/etc/passwd\"";
+    QCOMPARE(Check(script), expected + QStringList { include });
+    FPlayer->Guarded([&] { Play(script); });
+    FPlayer->ShowQueuedErrors();
+    QCOMPARE(FErrors, QStringList { include });
+    FErrors.clear();
+    Play(script.section('\n', 0, 1) + "\n@waitclk\n");
     for (int i = 0; i < 3; ++i) {
         FPlayer->RunPass();
     }

@@ -258,6 +258,21 @@ void TstStoryState::badSavesChangeNothing()
     }
     QCOMPARE(FPlayer->Scene().TextBox().State().Text.trimmed(), QString("Second page."));
 
+    // A save that names a file by an absolute path is refused, though the file is there.
+    QVERIFY(picture.save(FDir->filePath("elsewhere.png")));
+    TSaveData named = TSaveFile::Load(good);
+    named.State.Background.File = FDir->filePath("elsewhere.png");
+    const QString absolute = FDir->filePath("absolute.qsave");
+    TSaveFile::Write(absolute, named);
+    try {
+        FPlayer->Saves().LoadFrom(absolute);
+        QFAIL("loaded a save that names a file outside the story");
+    } catch (const EQivError &e) {
+        QCOMPARE(e.Message(),
+            QString("Cannot load the save \"%1\": it names files outside the story's folder: %2.")
+                .arg(absolute, FDir->filePath("elsewhere.png")));
+    }
+
     TSaveStore other;
     other.SetStory({ "#start" }, FDir->filePath("other.qiv"));
     QCOMPARE(other.StoryKey() == FPlayer->Saves().Store().StoryKey(), false);
