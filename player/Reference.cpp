@@ -114,6 +114,106 @@ const QList<TReferenceEntry> &Reference()
     return entries;
 }
 
+QList<TReferenceTopic> ParseTopics(const QString &markdown)
+{
+    static const QRegularExpression name(QStringLiteral("`@([^`]+)`"));
+    QList<TReferenceTopic> topics;
+    // The open "##" topic and the open "###" one: a line belongs to both.
+    qsizetype section = -1;
+    qsizetype sub = -1;
+    bool inCommand = false;
+    bool code = false;
+    for (const QString &line : markdown.split(QLatin1Char('\n'))) {
+        const bool heading = !code
+            && (line.startsWith(QLatin1String("## ")) || line.startsWith(QLatin1String("### ")));
+        if (heading) {
+            const bool top = line.startsWith(QLatin1String("## "));
+            const QString title = line.sliced(top ? 3 : 4);
+            sub = -1;
+            inCommand = title.startsWith(QLatin1String("`@"));
+            if (top) {
+                section = -1;
+            }
+            if (inCommand) {
+                if (section >= 0) {
+                    for (auto it = name.globalMatch(title); it.hasNext();) {
+                        topics[section].Commands.append(QLatin1Char('@') + it.next().captured(1));
+                    }
+                }
+                continue;
+            }
+            topics.append(TReferenceTopic { PlainLine(title), { PlainLine(title) }, {} });
+            (top ? section : sub) = topics.size() - 1;
+            if (!top && section >= 0) {
+                topics[section].Lines.append(QString());
+                topics[section].Lines.append(PlainLine(title));
+            }
+            continue;
+        }
+        if (line.startsWith(QLatin1String("```"))) {
+            code = !code;
+            continue;
+        }
+        if (inCommand) {
+            continue;
+        }
+        const QString shown
+            = code || line.startsWith(QLatin1String("    ")) ? line : PlainLine(line);
+        for (const qsizetype at : { section, sub }) {
+            if (at >= 0) {
+                topics[at].Lines.append(shown);
+            }
+        }
+    }
+    for (TReferenceTopic &topic : topics) {
+        while (!topic.Lines.isEmpty() && topic.Lines.last().trimmed().isEmpty()) {
+            topic.Lines.removeLast();
+        }
+        if (!topic.Commands.isEmpty()) {
+            topic.Lines.append(QString());
+            topic.Lines.append(QStringLiteral("Commands: %1 (.help NAME shows one).")
+                                   .arg(topic.Commands.join(QStringLiteral(", "))));
+        }
+    }
+    return topics;
+}
+
+const QList<TReferenceTopic> &Topics()
+{
+    static const QList<TReferenceTopic> topics = [] {
+        QFile file(QStringLiteral(":/docs/reference.md"));
+        if (!file.open(QIODevice::ReadOnly)) {
+            return QList<TReferenceTopic>();
+        }
+        return ParseTopics(QString::fromUtf8(file.readAll()));
+    }();
+    return topics;
+}
+
+const TReferenceTopic *FindTopic(const QString &word)
+{
+    QString wanted = word.trimmed().toCaseFolded();
+    wanted.replace(QLatin1String("color"), QLatin1String("colour"));
+    if (wanted.isEmpty()) {
+        return nullptr;
+    }
+    const QList<TReferenceTopic> &topics = Topics();
+    for (const TReferenceTopic &topic : topics) {
+        if (topic.Title.toCaseFolded() == wanted) {
+            return &topic;
+        }
+    }
+    static const QRegularExpression words(QStringLiteral("[^\\w]+"));
+    for (const TReferenceTopic &topic : topics) {
+        for (const QString &each : topic.Title.toCaseFolded().split(words, Qt::SkipEmptyParts)) {
+            if (each.startsWith(wanted)) {
+                return &topic;
+            }
+        }
+    }
+    return nullptr;
+}
+
 const TReferenceEntry *FindReference(const QString &name)
 {
     const QString wanted = name.startsWith(QLatin1Char('@')) ? name.sliced(1) : name;

@@ -30,3 +30,23 @@ const QList<TReferenceEntry> &Reference();
 
 // The entry of a command, named in any case, with or without its "@"; null when none.
 const TReferenceEntry *FindReference(const QString &name);
+
+// A part of the reference that is not a command's entry ("## Markup", "### Conditions"):
+// its prose, tables and examples, and the commands its own entries describe.
+struct TReferenceTopic
+{
+    QString Title;
+    QStringList Lines;
+    QStringList Commands;
+};
+
+// Every heading of the reference that names no command, in the order they stand; a topic of
+// "##" holds its "###" topics' lines too, not its commands' entries.
+QList<TReferenceTopic> ParseTopics(const QString &markdown);
+
+const QList<TReferenceTopic> &Topics();
+
+// The topic a word names, in any case: the one titled so, else the first whose title has a
+// word beginning with it ("sizes", "conditions", "fonts"; "colors" finds "Colours"); null
+// when none.
+const TReferenceTopic *FindTopic(const QString &word);

@@ -174,15 +174,22 @@ void TStoryDebugger::Forget()
     }
 }
 
-// .help: the console's words and the commands; .help NAME: that command's reference entry.
+// .help: the console's words, the commands and the topics; .help NAME: that command's
+// reference entry, or the part of the reference that the word names.
 void TStoryDebugger::Help(const QString &name)
 {
     if (!name.isEmpty()) {
-        const TReferenceEntry *entry = FindReference(name);
-        if (!entry) {
-            throw EQivError(QStringLiteral("No command \"%1\" in the reference.").arg(name));
+        const QStringList *lines = nullptr;
+        if (const TReferenceEntry *entry = FindReference(name)) {
+            lines = &entry->Lines;
+        } else if (const TReferenceTopic *topic = FindTopic(name)) {
+            lines = &topic->Lines;
+        } else {
+            throw EQivError(
+                QStringLiteral("No command or topic \"%1\" in the reference; .help lists them.")
+                    .arg(name));
         }
-        for (const QString &line : entry->Lines) {
+        for (const QString &line : *lines) {
             FListener.Log(line);
         }
         return;
@@ -190,7 +197,9 @@ void TStoryDebugger::Help(const QString &name)
     FListener.Log(
         QStringLiteral("Console words: .break LINE or .break FILE:LINE sets or removes a "
                        "breakpoint, .breaks lists them, .continue, .step, .stepin and .stepout go "
-                       "on from a pause, .help NAME shows a command's forms and parameters."));
+                       "on from a pause, .help NAME shows a command's forms and parameters, "
+                       ".help TOPIC a part of the reference (.help markup, .help colours, .help "
+                       "sizes, .help conditions, .help fonts)."));
     FListener.Log(
         QStringLiteral("Anything else is a script command, run at once (@set gold, 5); an "
                        "empty line is a click."));
@@ -199,6 +208,11 @@ void TStoryDebugger::Help(const QString &name)
         names.append(entry.Names.join(QLatin1Char('/')));
     }
     FListener.Log(QStringLiteral("Commands: %1.").arg(names.join(QStringLiteral(", "))));
+    QStringList titles;
+    for (const TReferenceTopic &topic : Topics()) {
+        titles.append(topic.Title);
+    }
+    FListener.Log(QStringLiteral("Topics: %1.").arg(titles.join(QStringLiteral("; "))));
 }
 
 // The words begin with "." so that no script command can be taken for one; an entry

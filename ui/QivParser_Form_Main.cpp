@@ -172,7 +172,16 @@ QWidget *TForm_Main::BuildEditorArea(QWidget *parent)
     edtCommand->setObjectName(QStringLiteral("edtCommand"));
     edtCommand->setFixedHeight(21);
     edtCommand->setFont(consoleFont);
-    edtCommand->OnEnter = [this] { FPlayer->Guarded([&] { edtCommandKeyPress(); }); };
+    edtCommand->OnEnter = [this] {
+        // A mistyped entry is told where it was typed, not in a box in the reader's way; it
+        // stays, selected, so that typing it again replaces it and Left or End mends it.
+        try {
+            edtCommandKeyPress();
+        } catch (const EQivError &e) {
+            FPlayer->Log(QStringLiteral("Error: ") + WithFullStop(e.Message()));
+            edtCommand->selectAll();
+        }
+    };
     consoleLayout->addWidget(mmConsole, 1);
     consoleLayout->addWidget(edtCommand);
     pcEditor->addTab(tsConsole, QStringLiteral("Console"));

@@ -243,8 +243,27 @@ void TstDebugger::consoleWords()
     QVERIFY(Logged("    @bgmusic NAME [, fade [, VOLUME]]"));
     Command(".help @fontsize");
     QVERIFY(Logged("@fontsz, @fontsize"));
+    // .help TOPIC: the part of the reference that a word names, in plain text.
+    for (const auto &[topic, heading, line] : {
+             std::tuple { "markup", "Markup", "| ** | bold on or off |" },
+             std::tuple { "colors", "Colours", "" },
+             std::tuple { "SIZES", "Sizes", "" },
+             std::tuple { "conditions", "Conditions", "" },
+             std::tuple { "fonts", "Fonts", "Commands: @font" },
+         }) {
+        FLog.clear();
+        Command(QString(".help ") + topic);
+        // After the entry as typed, the heading.
+        QVERIFY2(FLog.size() > 1 && FLog.at(1) == heading, qPrintable(FLog.join('\n')));
+        QVERIFY(FLog.size() > 3);
+        if (*line) {
+            QVERIFY2(FLog.filter(line).size() >= 1, qPrintable(FLog.join('\n')));
+        }
+    }
+    QVERIFY(FErrors.isEmpty());
     Command(".help frobnicate");
-    QCOMPARE(FErrors, QStringList { "No command \"frobnicate\" in the reference." });
+    QCOMPARE(FErrors,
+        QStringList { "No command or topic \"frobnicate\" in the reference; .help lists them." });
     // An empty entry is a click.
     QCOMPARE(FPlayer->RunState(), rsWaitClick);
     Command("");

@@ -236,9 +236,9 @@ void TstDebugWindow::consoleWords()
     Enter(".go");
     Player().ShowQueuedErrors();
     QCOMPARE(FWindow->edtCommand->text(), QString(".go"));
-    QCOMPARE(FErrors,
-        QStringList { "Unknown debugger word \".go\". Words: .break, .breaks, .continue, .step, "
-                      ".stepin, .stepout, .help." });
+    QVERIFY(FErrors.isEmpty());
+    QVERIFY(Logged("Error: Unknown debugger word \".go\". Words: .break, .breaks, .continue, "
+                   ".step, .stepin, .stepout, .help."));
 }
 
 void TstDebugWindow::breakOption()

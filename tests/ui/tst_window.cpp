@@ -434,11 +434,17 @@ void TstWindow::consoleEntry()
     QVERIFY(entry->text().isEmpty());
     QCOMPARE(FWindow->Player().Variables().ValueOf(u"x"), 5);
     QVERIFY(ConsoleLines().contains(">> @set x, 5"));
+    // A mistyped one is told in the console, no box: it stays, selected, for mending or for
+    // typing over.
     entry->setText("set x, 6");
     QTest::keyClick(entry, Qt::Key_Return);
     FWindow->Player().ShowQueuedErrors();
+    QVERIFY(FErrors.isEmpty());
+    QVERIFY(ConsoleLines().contains("Error: \"set x, 6\" - not a command, missing \"@\" symbol."));
     QCOMPARE(entry->text(), "set x, 6");
-    QCOMPARE(FErrors, QStringList { "\"set x, 6\" - not a command, missing \"@\" symbol." });
+    QCOMPARE(entry->selectedText(), "set x, 6");
+    QTest::keyClicks(entry, "@set x, 7");
+    QCOMPARE(entry->text(), "@set x, 7");
     // The entry keeps its Enter: the story does not also take it as a click.
     QCOMPARE(FWindow->Player().RunState(), rsWaitClick);
     // An empty entry is a click.
