@@ -84,7 +84,17 @@ TForm_Main::TForm_Main(const TAppOptions &options, TClock *clock, QWidget *paren
     pbViewport->OnWheelUp = [this] { ShowHistory(); };
     connect(FPlayer.get(), &TStoryPlayer::LogLine, this, &TForm_Main::ConsoleLine);
     connect(FPlayer.get(), &TStoryPlayer::TitleChanged, this, &QWidget::setWindowTitle);
-    connect(FPlayer.get(), &TStoryPlayer::CloseRequested, this, &QWidget::close);
+    connect(FPlayer.get(), &TStoryPlayer::CloseRequested, this, [this] {
+        // An author debugging the story wants its console, pages and script view after the
+        // end; a reader's window closes with the story.
+        if (FDebug) {
+            FPlayer->Log(QStringLiteral(
+                "The story ended with @exit; the debugger keeps the window open (Ctrl+R plays "
+                "it again)."));
+            return;
+        }
+        close();
+    });
     connect(FPlayer.get(), &TStoryPlayer::ScriptLoaded, mmScript, &TScriptView::SetLines);
     connect(FPlayer.get(), &TStoryPlayer::CursorChanged, mmScript, &TScriptView::SetCurrentLine);
     connect(mmScript, &TScriptView::JumpRequested, this,

@@ -71,6 +71,7 @@ private Q_SLOTS:
     void coverage();
     void coverageErrors_data();
     void coverageErrors();
+    void exitKeepsDebugger();
 
 private:
     void MakeWindow(bool debug = true);
@@ -438,6 +439,32 @@ void TstDebugWindow::coverageErrors()
     QCOMPARE(Marks(FWindow->mmScript), "-P-N-----");
     FWindow->FlushConsole();
     QCOMPARE(FWindow->mmConsole->toPlainText(), console);
+}
+
+// With the debugger, @exit ends the story and keeps what the author was looking at; without
+// it, the window closes with the story.
+void TstDebugWindow::exitKeepsDebugger()
+{
+    for (const bool debug : { true, false }) {
+        MakeWindow(debug);
+        Show();
+        Player().OpenScript(Write("story.qiv", "@set a, 1\n@exit\n@set b, 1\n"));
+        Passes();
+        QCOMPARE(FWindow->isVisible(), debug);
+        QCOMPARE(Player().Variables().ValueOf(u"a"), 1);
+        QVERIFY(!Player().Variables().IsDefined(u"b"));
+        if (debug) {
+            QVERIFY(Logged("The story ended with @exit; the debugger keeps the window open "
+                           "(Ctrl+R plays it again)."));
+            QCOMPARE(FWindow->mmScript->Lines().size(), 3);
+            // Played again, it ends again, and the window stays.
+            FWindow->actFlowRestart->trigger();
+            QVERIFY(!Player().Variables().IsDefined(u"a"));
+            Passes();
+            QCOMPARE(Player().Variables().ValueOf(u"a"), 1);
+            QVERIFY(FWindow->isVisible());
+        }
+    }
 }
 
 QTEST_MAIN(TstDebugWindow)
