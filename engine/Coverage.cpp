@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
+#include <QSet>
 
 #include "QivEngine.h"
 #include "QivErrors.h"
@@ -82,11 +83,16 @@ QByteArray CoverageToLcov(
     return out;
 }
 
-std::vector<int64_t> CoverageFromLcov(const TQivParser &doc, const QByteArray &lcov)
+std::vector<int64_t> CoverageFromLcov(
+    const TQivParser &doc, const QByteArray &lcov, TCoverageFit *fit)
 {
     const TSourceLines source = SourceLines(doc);
     std::vector<int64_t> counts(static_cast<size_t>(doc.LineCount()), -1);
     const QMap<int, QList<int>> *file = nullptr;
+    // The lines of the script's files that the tracefile counts, by file.
+    QHash<QString, QSet<int>> counted;
+    QSet<int> *countedHere = nullptr;
+    int strays = 0;
     bool sawRecord = false;
     int number = 0;
     // Line by line where they stand: a list of every line would hold ten times the file.
@@ -103,6 +109,7 @@ std::vector<int64_t> CoverageFromLcov(const TQivParser &doc, const QByteArray &l
             const QString path = QFileInfo(QString::fromUtf8(line.mid(3))).absoluteFilePath();
             const auto found = source.Lines.constFind(path);
             file = found == source.Lines.constEnd() ? nullptr : &found.value();
+            countedHere = file ? &counted[path] : nullptr;
         } else if (line.startsWith("DA:")) {
             const QList<QByteArray> fields = line.mid(3).split(',');
             bool lineOk = false;
@@ -116,6 +123,10 @@ std::vector<int64_t> CoverageFromLcov(const TQivParser &doc, const QByteArray &l
             if (!file) {
                 continue;
             }
+            countedHere->insert(at - 1);
+            if (!file->contains(at - 1)) {
+                ++strays;
+            }
             for (const int expanded : file->value(at - 1)) {
                 int64_t &slot = counts[static_cast<size_t>(expanded)];
                 // Counts of one line in several records add up, and stop at the largest.
@@ -126,10 +137,26 @@ std::vector<int64_t> CoverageFromLcov(const TQivParser &doc, const QByteArray &l
             }
         } else if (line == "end_of_record") {
             file = nullptr;
+            countedHere = nullptr;
         }
     }
     if (!sawRecord) {
         throw EQivError(QStringLiteral("Not an lcov coverage file: it names no source file."));
+    }
+    if (fit) {
+        *fit = TCoverageFit();
+        fit->Strays = strays;
+        for (const QString &name : source.Files) {
+            const auto found = counted.constFind(name);
+            if (found == counted.constEnd()) {
+                continue;
+            }
+            fit->Files.append(name);
+            const QMap<int, QList<int>> &lines = source.Lines.value(name);
+            for (auto it = lines.cbegin(); it != lines.cend(); ++it) {
+                fit->Unnamed += found->contains(it.key()) ? 0 : 1;
+            }
+        }
     }
     return counts;
 }

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class TQivParser;
 
@@ -24,7 +25,18 @@ QString SourceFilePath(const TQivParser &doc, const QString &originFile);
 QByteArray CoverageToLcov(
     const TQivParser &doc, const std::vector<uint32_t> &runs, const QString &testName);
 
+// How a tracefile fits the loaded script: the script's files it names, the lines it counts
+// that are no played line of their file (a line since emptied, or past the file's end), and
+// the played lines of those files that it does not count (lines written since).
+struct TCoverageFit
+{
+    QStringList Files;
+    int Strays = 0;
+    int Unnamed = 0;
+};
+
 // The counts of a tracefile for the lines of the loaded script: -1 for a line the tracefile
 // says nothing of (another file, or a line that is not played). Fails with the reason when
 // the text is not an lcov tracefile.
-std::vector<int64_t> CoverageFromLcov(const TQivParser &doc, const QByteArray &lcov);
+std::vector<int64_t> CoverageFromLcov(
+    const TQivParser &doc, const QByteArray &lcov, TCoverageFit *fit = nullptr);

@@ -32,6 +32,7 @@ class TVarsPage;
 class TViewportBox;
 
 class THistoryView;
+struct TCoverageFit;
 
 class TForm_Main : public QMainWindow
 {
@@ -193,6 +194,9 @@ private:
     void BuildCoverageActions();
     void ConnectLineMarks();
     void actOpenCoverageExecute();
+    // Says when a coverage read from path was written before the script changed, or does not
+    // fit its lines.
+    void WarnOfStaleCoverage(const QString &path, const TCoverageFit &fit);
 
     std::unique_ptr<TSystemClock> FOwnClock;
     std::unique_ptr<TStoryPlayer> FPlayer;

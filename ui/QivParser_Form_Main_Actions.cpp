@@ -3,6 +3,7 @@
 // To, the debugger's breakpoints and steps, and the played lines or a coverage run in the
 // script view.
 #include <QAction>
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -242,6 +243,26 @@ void TForm_Main::actOpenCoverageExecute()
     }
 }
 
+void TForm_Main::WarnOfStaleCoverage(const QString &path, const TCoverageFit &fit)
+{
+    // What was played then may be marked on lines written since.
+    const QDateTime written = QFileInfo(path).lastModified();
+    for (const QString &file : fit.Files) {
+        if (QFileInfo(file).lastModified() > written) {
+            FPlayer->Log(QStringLiteral("The coverage %1 is older than %2: the script was "
+                                        "changed after it was written, and its marks may be "
+                                        "on the wrong lines.")
+                             .arg(path, file));
+        }
+    }
+    if (fit.Strays > 0 || fit.Unnamed > 0) {
+        FPlayer->Log(QStringLiteral("The coverage %1 does not match the script's lines: %2 of "
+                                    "its lines are no line that plays, and %3 lines that play "
+                                    "are not in it.")
+                         .arg(path, QString::number(fit.Strays), QString::number(fit.Unnamed)));
+    }
+}
+
 bool TForm_Main::OpenCoverage(const QString &path)
 {
     const TQivParser &doc = FPlayer->Document();
@@ -249,8 +270,9 @@ bool TForm_Main::OpenCoverage(const QString &path)
     FPlayer->Guarded([&] {
         const QByteArray bytes = ReadFileBytes(path, MaxCoverageBytes);
         std::vector<int64_t> counts;
+        TCoverageFit fit;
         try {
-            counts = CoverageFromLcov(doc, bytes);
+            counts = CoverageFromLcov(doc, bytes, &fit);
         } catch (const EQivError &e) {
             throw EQivError(
                 QStringLiteral("Cannot read the coverage \"%1\". %2").arg(path, e.Message()));
@@ -275,6 +297,7 @@ bool TForm_Main::OpenCoverage(const QString &path)
                 : QStringLiteral("Coverage of %1 lines of %2 read from %3: %4 played, %5 never.")
                       .arg(QString::number(covered), lineCount, path, QString::number(played),
                           QString::number(covered - played)));
+        WarnOfStaleCoverage(path, fit);
         shown = true;
     });
     FPlayer->ShowQueuedErrors();

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "Coverage.h"
 #include "QivParser_Form_Main.h"
 #include "ScriptView.h"
 #include "TestHelpers.h"
@@ -72,6 +73,7 @@ private Q_SLOTS:
     void coverageErrors_data();
     void coverageErrors();
     void exitKeepsDebugger();
+    void staleCoverage();
 
 private:
     void MakeWindow(bool debug = true);
@@ -465,6 +467,42 @@ void TstDebugWindow::exitKeepsDebugger()
             QVERIFY(FWindow->isVisible());
         }
     }
+}
+
+// A tracefile written before the script changed, or of other lines, is shown and said to be
+// so; one of the script as it stands says nothing more.
+void TstDebugWindow::staleCoverage()
+{
+    MakeWindow();
+    const QString script = Write("story.qiv", Played);
+    Player().OpenScript(script);
+    Passes();
+    const QString path = Write("run.info",
+        CoverageToLcov(Player().Document(), Player().LinesRun(), QStringLiteral("run")));
+    QVERIFY(FWindow->OpenCoverage(path));
+    const QString stale = "The coverage " + path + " is older than " + script
+        + ": the script was changed after it was written, and its marks may be on the wrong "
+          "lines.";
+    const QString misfit = "The coverage " + path
+        + " does not match the script's lines: 1 of "
+          "its lines are no line that plays, and 1 lines that play are not in it.";
+    QVERIFY(!Logged(stale));
+    QVERIFY(!FWindow->mmConsole->toPlainText().contains("does not match"));
+
+    // The script edited after the run: a comment where a command was, a command after it.
+    QString edited = Played;
+    edited.replace("@set skipped, 1\n", "// skipped\n");
+    edited += "@set c, 1\n";
+    Write("story.qiv", edited.toUtf8());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(
+        QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    file.close();
+    Player().OpenScript(script);
+    QVERIFY(FWindow->OpenCoverage(path));
+    QVERIFY2(Logged(stale), qPrintable(FWindow->mmConsole->toPlainText()));
+    QVERIFY2(Logged(misfit), qPrintable(FWindow->mmConsole->toPlainText()));
 }
 
 QTEST_MAIN(TstDebugWindow)
