@@ -215,6 +215,7 @@ void TFrameComposer::RenderFrame(QPainter &canvas, const QRegion &region)
         counter.moveTopLeft(QPoint(0, 0));
         counter.setWidth(counter.width() + 20);
         clip = clip.united(counter);
+        FCounterArea = counter;
     }
     canvas.save();
     canvas.setClipRect(clip);
@@ -237,6 +238,25 @@ void TFrameComposer::RenderFrame(QPainter &canvas, const QRegion &region)
             Qt::AlignLeft | Qt::AlignTop, QStringLiteral("RenderCnt: %1").arg(FRenderCount));
     }
     canvas.restore();
+}
+
+QImage TFrameComposer::FrameForReader()
+{
+    const QImage &frame = Frame();
+    if (!FDebug || frame.isNull() || FCounterArea.isEmpty()) {
+        return frame;
+    }
+    // The layers composed again where the counter stood: a part composed equals the whole.
+    QImage copy = frame.copy();
+    const int count = FRenderCount;
+    FDebug = false;
+    {
+        QPainter canvas(&copy);
+        RenderFrame(canvas, QRegion(FCounterArea));
+    }
+    FDebug = true;
+    FRenderCount = count;
+    return copy;
 }
 
 QPoint TFrameComposer::ViewportToVirtual(QPoint p) const

@@ -64,6 +64,9 @@ public:
     void RenderFrame(QPainter &canvas, const QRegion &region = QRegion());
     QPoint ViewportToVirtual(QPoint p) const;
 
+    // The frame without the debug counter, for pictures of it that a reader keeps.
+    QImage FrameForReader();
+
     // Frames composed since creation.
     int RenderCount() const { return FRenderCount; }
 
@@ -78,6 +81,8 @@ private:
     bool FDebug = false;
     bool FRepaintSuspended = false;
     int FRenderCount = 0;
+    // Where the last frame's counter was drawn.
+    QRect FCounterArea;
     uint32_t FLastTick = 0;
     uint32_t FLastInvalidate = 0;
     // When the frame was last shown at once (RepaintNow), if ever.

@@ -90,7 +90,7 @@ TSaveData TStorySaves::Make() const
     info.Chapter = data.State.Chapter;
     info.Section = data.State.Section;
     info.Words = FirstWords(data.State.TextBox.Text);
-    const QImage &frame = FPlayer.Composer().Frame();
+    const QImage frame = FPlayer.Composer().FrameForReader();
     if (!frame.isNull()) {
         info.Thumbnail = frame.scaled(TSaveFile::ThumbnailWidth, TSaveFile::ThumbnailHeight,
             Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

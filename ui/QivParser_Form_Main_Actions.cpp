@@ -158,8 +158,6 @@ void TForm_Main::BuildMenus()
     mSettings->addAction(actSkipUnread);
     mGame = menuBar()->addMenu(QStringLiteral("&Game"));
     mGame->addAction(actFlowRestart);
-    // An item of the game menu that has never done anything; kept where users know it.
-    mGame->addAction(QStringLiteral("Next"));
     mGame->addAction(actFlowJumpTo);
     mGame->addSeparator();
     mGame->addAction(actGameContinue);

@@ -3,6 +3,7 @@
 // for every asset the story uses; "qivassets help" lists the options.
 
 #include <cstdio>
+#include <cstring>
 
 #include <QDir>
 #include <QFile>
@@ -380,6 +381,11 @@ void Run(const QStringList &words)
 
 int main(int argc, char *argv[])
 {
+    // Help needs no graphical application, whose start may complain of the machine's folders.
+    if (argc == 2 && (std::strcmp(argv[1], "help") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        Print(stdout, QString::fromLatin1(Usage));
+        return 0;
+    }
     // The tool never shows a window; without this it would need a display to start.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -88,6 +88,7 @@ private Q_SLOTS:
     void skipStopsAtUnseenPagesAndMenus();
     void autoAdvanceReachesTheMenu();
     void historyKeepsThePagesInOrder();
+    void thumbnailWithoutCounter();
 };
 
 void TstStoryState::init()
@@ -353,6 +354,25 @@ void TstStoryState::historyKeepsThePagesInOrder()
             pages.at(i).Text, speech ? QString("They always do.") : QString("The gulls came."));
         QCOMPARE(pages.at(i - 1).Name, speech ? QString() : QString("Mira"));
     }
+}
+
+// The debug counter is the author's: a save's picture of the screen never shows it.
+void TstStoryState::thumbnailWithoutCounter()
+{
+    Play("@bg red\nAnna: A page.\n");
+    const QImage plain = FPlayer->Saves().Make().Info.Thumbnail;
+    FPlayer->Composer().SetDebug(true);
+    FPlayer->Composer().Invalidate();
+    const QImage frame = FPlayer->Composer().Frame();
+    // The counter is drawn in white at the top left of the red frame.
+    bool drawn = false;
+    for (int x = 0; x < 60 && !drawn; ++x) {
+        for (int y = 0; y < 14 && !drawn; ++y) {
+            drawn = frame.pixelColor(x, y) != QColor(Qt::red);
+        }
+    }
+    QVERIFY(drawn);
+    QCOMPARE(FPlayer->Saves().Make().Info.Thumbnail, plain);
 }
 
 QTEST_MAIN(TstStoryState)

@@ -307,6 +307,19 @@ void TstProgram::helpAndVersion()
         QCOMPARE(run.ExitCode, 2);
         QVERIFY2(run.ErrLines.contains(error), qPrintable(run.ErrLines.join('\n')));
     }
+
+    // The tool that makes the example's files helps without a word about the machine's
+    // folders, whatever the session lacks.
+    QProcessEnvironment bare = noDisplay;
+    bare.remove("XDG_RUNTIME_DIR");
+    QProcess assets;
+    assets.setProcessEnvironment(bare);
+    assets.start(
+        QFileInfo(qEnvironmentVariable("QIV_BINARY")).dir().filePath("qivassets"), { "--help" });
+    QVERIFY(assets.waitForFinished(30000));
+    QCOMPARE(assets.exitCode(), 0);
+    QVERIFY(assets.readAllStandardOutput().startsWith("Usage: qivassets"));
+    QCOMPARE(assets.readAllStandardError(), QByteArray());
 }
 
 void TstProgram::badScripts_data()

@@ -204,7 +204,7 @@ void TstWindow::actions()
                        "Coverage..., Clear Coverage, -, Fullscreen, -, Exit",
             "&Settings: Show Script, Console, Tools, Played Lines, -, Skip Missing Files, Skip "
             "unread text",
-            "&Game: Restart, Next, Jump To..., -, Continue, Save..., Load..., Quick Save, Quick "
+            "&Game: Restart, Jump To..., -, Continue, Save..., Load..., Quick Save, Quick "
             "Load, -, "
             "Skip, Auto-advance, History",
             "&Debug: Toggle Breakpoint, -, Continue, Step, Step Into, Step Out" }));
@@ -513,7 +513,7 @@ void TstWindow::gameMenu()
             items.append(action->text());
         }
         QCOMPARE(items,
-            (QStringList { "Restart", "Next", "Jump To...", "", "Continue", "Save...", "Load...",
+            (QStringList { "Restart", "Jump To...", "", "Continue", "Save...", "Load...",
                 "Quick Save", "Quick Load", "", "Skip", "Auto-advance", "History" }));
         QVERIFY(FWindow->actFlowRestart->isVisible());
         QCOMPARE(FWindow->actFlowJumpTo->isVisible(), debug);
