@@ -4,6 +4,7 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME qivparser)
 set(CPACK_PACKAGE_VENDOR "The QivParser developers")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_CONTACT "The QivParser developers <dev@qivparser.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "player and debugger for .qiv visual-novel scripts")
 # Lines of at most 79 characters, as Debian asks: CPack keeps the lines as they are.
