@@ -21,6 +21,9 @@ constexpr int HeaderSize = 16;
 constexpr int HashSize = 32;
 // Far above any save; a larger length is a damaged header, not a reason to allocate.
 constexpr quint32 MaxBodySize = 256u << 20;
+// A PNG of 256×192 pixels takes about 200 KB even stored without compression: the slot page
+// reads no longer thumbnail from a file.
+constexpr qint64 MaxThumbnailBytes = 1 << 20;
 
 QDataStream &operator<<(QDataStream &s, const TFont &f)
 {
@@ -273,11 +276,13 @@ quint32 CheckedBodyLength(QByteArrayView head, qint64 fileSize)
 }
 
 // What the slot page shows, at the front of the body; the thumbnail's PNG is left in
-// thumbnail.
-void ReadSummary(TSaveReader &s, TSaveInfo &info, QByteArray &thumbnail)
+// thumbnail. A thumbnail longer than maxThumbnail is passed over unread.
+void ReadSummary(TSaveReader &s, TSaveInfo &info, QByteArray &thumbnail, qint64 maxThumbnail)
 {
-    s >> info.Story >> info.Script >> info.Time >> info.Chapter >> info.Section >> info.Words
-        >> thumbnail;
+    s >> info.Story >> info.Script >> info.Time >> info.Chapter >> info.Section >> info.Words;
+    if (s.PeekLength() <= maxThumbnail) {
+        s >> thumbnail;
+    }
 }
 
 // The thumbnail is decoded only when the picture says it is no larger than a thumbnail: a
@@ -388,7 +393,7 @@ TSaveData TSaveFile::Read(const QByteArray &bytes, const TSaveLimit &limit)
     buffer.open(QIODevice::ReadOnly);
     TSaveReader s(buffer, body.size());
     QByteArray thumbnail, script;
-    ReadSummary(s, data.Info, thumbnail);
+    ReadSummary(s, data.Info, thumbnail, body.size());
     s >> script;
     ReadState(s, data.State);
     QByteArray text;
@@ -418,4 +423,24 @@ TSaveData TSaveFile::Load(const QString &path, const TSaveLimit &limit)
     } catch (const EQivError &e) {
         throw EQivError(LoadFailure(path) + e.Message());
     }
+}
+
+TSaveInfo TSaveFile::ReadInfo(const QString &path)
+{
+    QFile file(path);
+    OpenSave(file);
+    TSaveInfo info;
+    try {
+        const quint32 length = CheckedBodyLength(file.read(HeaderSize), file.size());
+        TSaveReader s(file, HeaderSize + qint64(length));
+        QByteArray thumbnail;
+        ReadSummary(s, info, thumbnail, MaxThumbnailBytes);
+        if (!s.Ok()) {
+            Refuse(QStringLiteral("it is damaged."));
+        }
+        info.Thumbnail = DecodeThumbnail(thumbnail);
+    } catch (const EQivError &e) {
+        throw EQivError(LoadFailure(path) + e.Message());
+    }
+    return info;
 }

@@ -70,4 +70,8 @@ public:
     static void Write(const QString &path, const TSaveData &data);
     // Fails with "Cannot load the save "PATH": REASON".
     static TSaveData Load(const QString &path, const TSaveLimit &limit = {});
+    // What the slot page shows of the save in path, read from its header and the summary at
+    // the front of its body alone: a damaged state or script text further on is found when
+    // the save is loaded, not here. Fails as Load does.
+    static TSaveInfo ReadInfo(const QString &path);
 };

@@ -215,7 +215,7 @@ QList<TStorySaves::TSlot> TStorySaves::Slots() const
             continue;
         }
         try {
-            slot.Info = TSaveFile::Load(path).Info;
+            slot.Info = TSaveFile::ReadInfo(path);
         } catch (const EQivError &e) {
             slot.Problem = e.Message().section(QStringLiteral("\": "), -1);
         }

@@ -37,6 +37,8 @@ private Q_SLOTS:
     void hugeCounts();
     void storiesLoadTheirOwnSaves_data();
     void storiesLoadTheirOwnSaves();
+    void summaryAlone_data();
+    void summaryAlone();
     void thumbnails_data();
     void thumbnails();
     void aFailedWriteKeepsTheOldFile();
@@ -262,18 +264,20 @@ void TstSaveFile::badFilesAreRefused_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("reason");
+    // Whether the slot page, which reads the header and the summary alone, sees it too.
+    QTest::addColumn<bool>("inSummary");
     const QByteArray good = TSaveFile::Bytes(Sample());
-    QTest::addRow("empty") << QByteArray() << "it is not a QivParser save.";
+    QTest::addRow("empty") << QByteArray() << "it is not a QivParser save." << true;
     QTest::addRow("another file") << QByteArray("#start\n@bg red\n")
-                                  << "it is not a QivParser save.";
-    QTest::addRow("cut in the header") << good.left(5) << "it is cut short.";
-    QTest::addRow("cut in the body") << good.left(good.size() / 2) << "it is cut short.";
-    QTest::addRow("cut in the hash") << good.chopped(1) << "it is cut short.";
+                                  << "it is not a QivParser save." << true;
+    QTest::addRow("cut in the header") << good.left(5) << "it is cut short." << true;
+    QTest::addRow("cut in the body") << good.left(good.size() / 2) << "it is cut short." << true;
+    QTest::addRow("cut in the hash") << good.chopped(1) << "it is cut short." << true;
     QByteArray changed = good;
     changed[good.size() / 2] = char(changed[good.size() / 2] ^ 0x01);
-    QTest::addRow("one bit changed") << changed << "it was changed after it was written.";
+    QTest::addRow("one bit changed") << changed << "it was changed after it was written." << false;
     QTest::addRow("bytes added") << good + "x"
-                                 << "it was changed after it was written.";
+                                 << "it was changed after it was written." << true;
     QByteArray newer = good;
     qToBigEndian<quint32>(TSaveFile::Version + 1, newer.data() + 8);
     QTest::addRow("newer version")
@@ -281,30 +285,36 @@ void TstSaveFile::badFilesAreRefused_data()
         << QString("it was made by a newer version of QivParser (save format %1; this version "
                    "reads up to %2).")
                .arg(TSaveFile::Version + 1)
-               .arg(TSaveFile::Version);
+               .arg(TSaveFile::Version)
+        << true;
     QByteArray huge = good;
     qToBigEndian<quint32>(0xFFFFFFF0u, huge.data() + 12);
-    QTest::addRow("length past any save") << huge << "it is damaged.";
+    QTest::addRow("length past any save") << huge << "it is damaged." << true;
     // A header that promises 200 MB is cut short without reading them.
     QByteArray promising = good;
     qToBigEndian<quint32>(200u << 20, promising.data() + 12);
-    QTest::addRow("length past the file") << promising << "it is cut short.";
+    QTest::addRow("length past the file") << promising << "it is cut short." << true;
     QTest::addRow("script text cut short")
         << WithField(good, TPackedField::ScriptText, qCompress(QByteArray(5000, 'x')).chopped(3))
-        << "it is damaged.";
-    QTest::addRow("script text not compressed") << WithField(good, TPackedField::ScriptText,
-        QByteArray("\0\0\0\x06#start", 10)) << "it is damaged.";
+        << "it is damaged." << false;
+    QTest::addRow("script text not compressed")
+        << WithField(good, TPackedField::ScriptText, QByteArray("\0\0\0\x06#start", 10))
+        << "it is damaged." << false;
 }
 
 void TstSaveFile::badFilesAreRefused()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, reason);
+    QFETCH(bool, inSummary);
     QCOMPARE(Refusal([&] { TSaveFile::Read(bytes); }), reason);
     const QString path = FDir.filePath("bad.qsave");
     QVERIFY(WriteFileAt(path, bytes));
     const QString said = "Cannot load the save \"" + path + "\": " + reason;
     QCOMPARE(Refusal([&] { TSaveFile::Load(path); }), said);
+    if (inSummary) {
+        QCOMPARE(Refusal([&] { TSaveFile::ReadInfo(path); }), said);
+    }
 }
 
 void TstSaveFile::scriptTextBombs_data()
@@ -398,29 +408,78 @@ void TstSaveFile::storiesLoadTheirOwnSaves()
     QVERIFY(back.ScriptLines == script);
 }
 
+void TstSaveFile::summaryAlone_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray good = TSaveFile::Bytes(Sample());
+    QTest::addRow("script text of 256 MB")
+        << WithField(good, TPackedField::ScriptText, TextBomb(256 << 20));
+    QTest::addRow("script text of garbage")
+        << WithField(good, TPackedField::ScriptText, QByteArray(3000, '\x5A'));
+    // The summary and the script text, then nothing a save holds.
+    const TSaveInfo info = Sample().Info;
+    QTest::addRow("state of garbage") << SaveOf(Encoded(info.Story) + Encoded(info.Script)
+        + Encoded(info.Time) + Encoded(info.Chapter) + Encoded(info.Section) + Encoded(info.Words)
+        + Encoded(Png(info.Thumbnail)) + Encoded(qCompress("#start")) + QByteArray(4000, '\xFF'));
+}
+
+void TstSaveFile::summaryAlone()
+{
+    QFETCH(QByteArray, bytes);
+    // The slot page and the quick slot's menu show the summary; loading refuses the save.
+    const QString path = FDir.filePath("slot-01.qsave");
+    QVERIFY(WriteFileAt(path, bytes));
+    QCOMPARE(Refusal([&] { TSaveFile::Load(path); }),
+        "Cannot load the save \"" + path + "\": it is damaged.");
+    const TCost cost = CostOf([&] { TSaveFile::ReadInfo(path); });
+    QCOMPARE(cost.Message, QString());
+    QVERIFY2(Within(cost, 16), Said(cost).constData());
+    const TSaveInfo info = TSaveFile::ReadInfo(path);
+    const TSaveInfo sample = Sample().Info;
+    QCOMPARE(info.Story, sample.Story);
+    QCOMPARE(info.Script, sample.Script);
+    QCOMPARE(info.Time, sample.Time);
+    QCOMPARE(info.Chapter, sample.Chapter);
+    QCOMPARE(info.Section, sample.Section);
+    QCOMPARE(info.Words, sample.Words);
+    QCOMPARE(info.Thumbnail.size(), QSize(8, 6));
+}
+
 void TstSaveFile::thumbnails_data()
 {
     QTest::addColumn<QByteArray>("png");
     QTest::addColumn<QSize>("loaded");
+    QTest::addColumn<QSize>("summary");
     QImage thumbnail(TSaveFile::ThumbnailWidth, TSaveFile::ThumbnailHeight, QImage::Format_RGB32);
     thumbnail.fill(Qt::blue);
-    QTest::addRow("a thumbnail") << Png(thumbnail) << thumbnail.size();
+    QTest::addRow("a thumbnail") << Png(thumbnail) << thumbnail.size() << thumbnail.size();
     // 48 MB decoded, from a few kilobytes of PNG.
     QImage large(4000, 3000, QImage::Format_RGB32);
     large.fill(Qt::blue);
-    QTest::addRow("a picture of 4000×3000") << Png(large) << QSize(0, 0);
-    QTest::addRow("a PNG that states 60000×60000") << PngHeaderOnly(60000, 60000) << QSize(0, 0);
+    QTest::addRow("a picture of 4000×3000") << Png(large) << QSize(0, 0) << QSize(0, 0);
+    QTest::addRow("a PNG that states 60000×60000")
+        << PngHeaderOnly(60000, 60000) << QSize(0, 0) << QSize(0, 0);
+    // Loading decodes it; the slot page reads no such length.
+    QTest::addRow("two megabytes after a thumbnail")
+        << Png(thumbnail) + QByteArray(2 << 20, '\0') << thumbnail.size() << QSize(0, 0);
 }
 
 void TstSaveFile::thumbnails()
 {
     QFETCH(QByteArray, png);
     QFETCH(QSize, loaded);
+    QFETCH(QSize, summary);
     const QByteArray bytes = WithField(TSaveFile::Bytes(Sample()), TPackedField::Thumbnail, png);
-    const TCost cost = CostOf([&] { TSaveFile::Read(bytes); });
+    const QString path = FDir.filePath("thumbnail.qsave");
+    QVERIFY(WriteFileAt(path, bytes));
+    const TCost cost = CostOf([&] {
+        TSaveFile::Read(bytes);
+        TSaveFile::ReadInfo(path);
+    });
     QCOMPARE(cost.Message, QString());
     QVERIFY2(Within(cost, 16), Said(cost).constData());
     QCOMPARE(TSaveFile::Read(bytes).Info.Thumbnail.size(), loaded);
+    QCOMPARE(TSaveFile::ReadInfo(path).Thumbnail.size(), summary);
 }
 
 void TstSaveFile::aFailedWriteKeepsTheOldFile()
