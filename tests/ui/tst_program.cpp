@@ -15,7 +15,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "SaveFile.h"
+#include "SaveStore.h"
 #include "TestHelpers.h"
+#include "player/SaveFixtures.h"
 
 namespace {
 
@@ -193,6 +196,7 @@ private Q_SLOTS:
     void secondCopyOnOneProduct();
     void storyGoesToOpenWindow();
     void fileSizeLimit();
+    void compressedBombs();
 
 private:
     // A fresh data folder for the copies started from now on.
@@ -486,6 +490,40 @@ void TstProgram::fileSizeLimit()
     // Once for the command, once when the story closes.
     QCOMPARE(child.Output().count(error), 2);
     QCOMPARE(ReadFile(data + "/Tale/globals.dat"), Utf16Le("gOld=1\r\n"));
+}
+
+void TstProgram::compressedBombs()
+{
+    NewDataFolder();
+    const QStringList lines { "#start", "@first", "@wait 600000" };
+    const QString script = Write("bombed.qiv", lines.join('\n').toUtf8() + '\n');
+    TSaveStore store;
+    store.SetStory(lines, script);
+    TSaveData data;
+    data.Info.Story = store.StoryKey();
+    data.Info.Script = script;
+    data.ScriptLines = lines;
+    data.State.RunState = rsWaitDelay;
+    // A quarter of a megabyte of file, 256 MB of script text; the size in front says so.
+    const QByteArray bomb = WithField(TSaveFile::Bytes(data), TPackedField::ScriptText,
+        CompressedFill(qint64(256) << 20, '\n', 256u << 20));
+    QVERIFY(WriteFileAt(store.QuickPath(), bomb));
+    QVERIFY(WriteFileAt(store.ContinuePath(), bomb));
+
+    // The quick slot is read for the menu as the story opens, the place kept on closing to
+    // start there: in 1.5 GB of address space both are refused, and the story plays.
+    TChild child;
+    QVERIFY(child.Start({ "--log", "--no-error-box", "--continue", script }, [] {
+        const rlimit limit { rlim_t(1536) << 20, rlim_t(1536) << 20 };
+        ::setrlimit(RLIMIT_AS, &limit);
+    }));
+    QVERIFY2(child.WaitFor("Unrecognized command: first", 30000), qPrintable(child.Output()));
+    QVERIFY2(child.Output().contains(
+                 "Error: Cannot load the save \"" + store.ContinuePath() + "\": it is damaged.\n"),
+        qPrintable(child.Output()));
+    child.Signal(SIGTERM);
+    QVERIFY2(child.WaitExit(30000), qPrintable(child.Output()));
+    QCOMPARE(child.EndSignal(), SIGTERM);
 }
 
 QTEST_GUILESS_MAIN(TstProgram)
