@@ -289,6 +289,10 @@ void ReadSummary(TSaveReader &s, TSaveInfo &info, QByteArray &thumbnail, qint64 
 // PNG of a few bytes can state 60000×60000 pixels.
 QImage DecodeThumbnail(const QByteArray &png)
 {
+    // A save made before any frame was shown has none.
+    if (png.isEmpty()) {
+        return QImage();
+    }
     QBuffer buffer;
     buffer.setData(png);
     buffer.open(QIODevice::ReadOnly);

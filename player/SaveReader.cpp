@@ -14,6 +14,7 @@ namespace {
 constexpr quint32 NullLength = 0xFFFFFFFFu;
 // deflate never packs more than 1032 bytes into one: the most a stream can honestly give.
 constexpr qint64 MaxInflateRatio = 1032;
+constexpr std::size_t ChunkSize = std::size_t(1) << 16;
 
 } // namespace
 
@@ -102,7 +103,7 @@ bool InflateCompressed(QByteArrayView packed, qint64 maxBytes, QByteArray &out)
     // The stated size when the stream can give that much, so that an honest file grows its
     // buffer once and a lying one allocates no more than its stream is worth.
     out.reserve(std::min(stated, stream.size() * MaxInflateRatio));
-    std::array<char, 64 * 1024> chunk;
+    std::array<char, ChunkSize> chunk {};
     int status = Z_OK;
     while (status != Z_STREAM_END) {
         zs.next_out = reinterpret_cast<Bytef *>(chunk.data());
