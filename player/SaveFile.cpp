@@ -1,16 +1,18 @@
 // The save file: "QIVSAVE" and a line end, the format version and the body's length (32 bits
 // each, big-endian), the body (Qt's data stream of Qt 6.4), then the SHA-256 of the body.
-// docs/saves.md describes the body field by field; a change of it is a new version.
+// docs/save-format.md describes the body field by field; a change of it is a new version.
 #include "SaveFile.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QFile>
+#include <QImageReader>
 #include <QtEndian>
 
 #include "FilenameUtils.h"
 #include "QivErrors.h"
+#include "SaveReader.h"
 
 namespace {
 
@@ -19,6 +21,9 @@ constexpr int HeaderSize = 16;
 constexpr int HashSize = 32;
 // Far above any save; a larger length is a damaged header, not a reason to allocate.
 constexpr quint32 MaxBodySize = 256u << 20;
+// A PNG of 256×192 pixels takes about 200 KB even stored without compression: the slot page
+// reads no longer thumbnail from a file.
+constexpr qint64 MaxThumbnailBytes = 1 << 20;
 
 QDataStream &operator<<(QDataStream &s, const TFont &f)
 {
@@ -26,7 +31,7 @@ QDataStream &operator<<(QDataStream &s, const TFont &f)
              << f.StrikeOut;
 }
 
-QDataStream &operator>>(QDataStream &s, TFont &f)
+TSaveReader &operator>>(TSaveReader &s, TFont &f)
 {
     qint32 size = 0, color = 0;
     s >> f.Name >> size >> color >> f.Bold >> f.Italic >> f.Underline >> f.StrikeOut;
@@ -40,7 +45,7 @@ QDataStream &operator<<(QDataStream &s, const TRect &r)
     return s << qint32(r.Left) << qint32(r.Top) << qint32(r.Right) << qint32(r.Bottom);
 }
 
-QDataStream &operator>>(QDataStream &s, TRect &r)
+TSaveReader &operator>>(TSaveReader &s, TRect &r)
 {
     qint32 v[4] = {};
     s >> v[0] >> v[1] >> v[2] >> v[3];
@@ -53,7 +58,7 @@ QDataStream &operator<<(QDataStream &s, const TMargins &m)
     return s << qint32(m.Left) << qint32(m.Top) << qint32(m.Right) << qint32(m.Bottom);
 }
 
-QDataStream &operator>>(QDataStream &s, TMargins &m)
+TSaveReader &operator>>(TSaveReader &s, TMargins &m)
 {
     qint32 v[4] = {};
     s >> v[0] >> v[1] >> v[2] >> v[3];
@@ -67,7 +72,7 @@ QDataStream &operator<<(QDataStream &s, const TBoxState &b)
              << (b.Picture.isNull() ? QString() : b.File);
 }
 
-QDataStream &operator>>(QDataStream &s, TBoxState &b)
+TSaveReader &operator>>(TSaveReader &s, TBoxState &b)
 {
     qint32 alpha = 0, color = 0, inset = 0;
     s >> alpha >> color >> inset >> b.Size >> b.File;
@@ -83,7 +88,7 @@ QDataStream &operator<<(QDataStream &s, const TAniState &a)
              << qint32(a.Frame) << quint32(a.SinceMs);
 }
 
-QDataStream &operator>>(QDataStream &s, TAniState &a)
+TSaveReader &operator>>(TSaveReader &s, TAniState &a)
 {
     qint32 width = 0, height = 0, frame = 0;
     quint32 interval = 0, since = 0;
@@ -144,19 +149,14 @@ void WriteState(QDataStream &s, const TStoryState &st)
     s << pace.SinceUpdate << pace.SinceInvalidate << pace.RepaintedNow << pace.SinceRepaintNow;
 }
 
-// A count read from the file, refused when it cannot be right.
-qint32 ReadCount(QDataStream &s)
-{
-    qint32 count = 0;
-    s >> count;
-    if (count < 0 || count > 1000000) {
-        s.setStatus(QDataStream::ReadCorruptData);
-        return 0;
-    }
-    return count;
-}
+// The fewest bytes each item of a counted part can take: its strings empty, its numbers and
+// points fixed.
+constexpr qint64 ScreenObjectBytes = 1 + 4 + 4 + 1 + 4 + 1 + 8 + 4 + 4 + 1 + 4;
+constexpr qint64 CharacterBytes = 4 + 4;
+constexpr qint64 PoseBytes = 4 + 4 + 4;
+constexpr qint64 MenuItemBytes = 4 + 4;
 
-void ReadState(QDataStream &s, TStoryState &st)
+void ReadState(TSaveReader &s, TStoryState &st)
 {
     qint32 line = 0;
     s >> line >> st.Place.Stack;
@@ -173,7 +173,7 @@ void ReadState(QDataStream &s, TStoryState &st)
         >> bg.Visible;
     bg.Color = color;
     bg.TintColor = tint;
-    for (qint32 i = ReadCount(s); i > 0 && s.status() == QDataStream::Ok; --i) {
+    for (qint64 i = s.ReadCount(ScreenObjectBytes); i > 0 && s.Ok(); --i) {
         TScreenObjectState &o = st.ScreenObjects.emplace_back();
         qint32 key = 0, frameWidth = 0, frame = 0;
         s >> o.Button >> o.Name >> o.File >> o.Bitmap >> key >> o.Transparent >> o.Position
@@ -182,10 +182,10 @@ void ReadState(QDataStream &s, TStoryState &st)
         o.FrameWidth = frameWidth;
         o.Frame = frame;
     }
-    for (qint32 i = ReadCount(s); i > 0 && s.status() == QDataStream::Ok; --i) {
+    for (qint64 i = s.ReadCount(CharacterBytes); i > 0 && s.Ok(); --i) {
         TCharData &c = st.Characters.emplace_back();
         s >> c.Name;
-        for (qint32 j = ReadCount(s); j > 0 && s.status() == QDataStream::Ok; --j) {
+        for (qint64 j = s.ReadCount(PoseBytes); j > 0 && s.Ok(); --j) {
             TCharPose &p = c.Poses.emplace_back();
             qint32 key = 0;
             s >> p.Name >> p.FileName >> key;
@@ -209,7 +209,7 @@ void ReadState(QDataStream &s, TStoryState &st)
     mb.MaxWidth = maxWidth;
     mb.HighlightColor = highlight;
     mb.Selected = selected;
-    for (qint32 i = ReadCount(s); i > 0 && s.status() == QDataStream::Ok; --i) {
+    for (qint64 i = s.ReadCount(MenuItemBytes); i > 0 && s.Ok(); --i) {
         TItemPair &item = st.MenuItems.emplace_back();
         s >> item.Caption >> item.Target;
     }
@@ -231,7 +231,7 @@ void ReadState(QDataStream &s, TStoryState &st)
     TFramePacing &pace = st.Pacing;
     s >> pace.SinceUpdate >> pace.SinceInvalidate >> pace.RepaintedNow >> pace.SinceRepaintNow;
     if (runState < rsRunning || runState > rsWaitButton || runState == rsQuit) {
-        s.setStatus(QDataStream::ReadCorruptData);
+        s.Fail();
     }
     st.RunState = static_cast<TRunState>(runState);
     st.WaitMs = waitMs;
@@ -242,7 +242,120 @@ void ReadState(QDataStream &s, TStoryState &st)
     throw EQivError(reason);
 }
 
+// The body's length from a file's first bytes (head, up to HeaderSize of them) and its whole
+// size, or the reason the file is refused: nothing past the header needs to be read for it.
+quint32 CheckedBodyLength(QByteArrayView head, qint64 fileSize)
+{
+    if (head.size() < Magic.size() && !head.isEmpty() && Magic.startsWith(head)) {
+        Refuse(QStringLiteral("it is cut short."));
+    }
+    if (!head.startsWith(Magic)) {
+        Refuse(QStringLiteral("it is not a QivParser save."));
+    }
+    if (head.size() < HeaderSize) {
+        Refuse(QStringLiteral("it is cut short."));
+    }
+    const quint32 version = qFromBigEndian<quint32>(head.data() + 8);
+    const quint32 length = qFromBigEndian<quint32>(head.data() + 12);
+    if (version > TSaveFile::Version) {
+        Refuse(QStringLiteral("it was made by a newer version of QivParser (save format %1; this "
+                              "version reads up to %2).")
+                   .arg(version)
+                   .arg(TSaveFile::Version));
+    }
+    if (version == 0 || length > MaxBodySize) {
+        Refuse(QStringLiteral("it is damaged."));
+    }
+    if (fileSize < HeaderSize + qint64(length) + HashSize) {
+        Refuse(QStringLiteral("it is cut short."));
+    }
+    if (fileSize > HeaderSize + qint64(length) + HashSize) {
+        Refuse(QStringLiteral("it was changed after it was written."));
+    }
+    return length;
+}
+
+// What the slot page shows, at the front of the body; the thumbnail's PNG is left in
+// thumbnail. A thumbnail longer than maxThumbnail is passed over unread.
+void ReadSummary(TSaveReader &s, TSaveInfo &info, QByteArray &thumbnail, qint64 maxThumbnail)
+{
+    s >> info.Story >> info.Script >> info.Time >> info.Chapter >> info.Section >> info.Words;
+    if (s.PeekLength() <= maxThumbnail) {
+        s >> thumbnail;
+    }
+}
+
+// The thumbnail is decoded only when the picture says it is no larger than a thumbnail: a
+// PNG of a few bytes can state 60000×60000 pixels.
+QImage DecodeThumbnail(const QByteArray &png)
+{
+    // A save made before any frame was shown has none.
+    if (png.isEmpty()) {
+        return QImage();
+    }
+    QBuffer buffer;
+    buffer.setData(png);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "PNG");
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > TSaveFile::ThumbnailWidth
+        || size.height() > TSaveFile::ThumbnailHeight) {
+        return QImage();
+    }
+    return reader.read();
+}
+
+// The bytes of text in UTF-8, as QString::toUtf8 would make them, without making them.
+qint64 Utf8Size(QStringView text)
+{
+    qint64 size = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            size += 1;
+        } else if (c < 0x800) {
+            size += 2;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size()
+            && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            size += 4;
+            ++i;
+        } else {
+            size += 3;
+        }
+    }
+    return size;
+}
+
+QString LoadFailure(const QString &path)
+{
+    return QStringLiteral("Cannot load the save \"%1\": ").arg(path);
+}
+
+// Opens the save for reading, or fails with the reason it cannot be.
+void OpenSave(QFile &file)
+{
+    const QString irregular = NotARegularFile(file.fileName());
+    if (!irregular.isEmpty()) {
+        throw EQivError(LoadFailure(file.fileName()) + irregular + QLatin1Char('.'));
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw EQivError(LoadFailure(file.fileName()) + file.errorString() + QLatin1Char('.'));
+    }
+}
+
 } // namespace
+
+TSaveLimit TSaveFile::LimitFor(const QStringList &openScript)
+{
+    qint64 bytes = openScript.isEmpty() ? 0 : openScript.size() - 1;
+    for (const QString &line : openScript) {
+        bytes += Utf8Size(line);
+    }
+    TSaveLimit limit;
+    limit.ScriptBytes = std::max(limit.ScriptBytes, 2 * bytes);
+    limit.ScriptLines = std::max(limit.ScriptLines, 2 * qint64(openScript.size()));
+    return limit;
+}
 
 QByteArray TSaveFile::Bytes(const TSaveData &data)
 {
@@ -269,49 +382,31 @@ QByteArray TSaveFile::Bytes(const TSaveData &data)
     return bytes;
 }
 
-TSaveData TSaveFile::Read(const QByteArray &bytes)
+TSaveData TSaveFile::Read(const QByteArray &bytes, const TSaveLimit &limit)
 {
-    if (bytes.size() < Magic.size() && !bytes.isEmpty() && Magic.startsWith(bytes)) {
-        Refuse(QStringLiteral("it is cut short."));
-    }
-    if (!bytes.startsWith(Magic)) {
-        Refuse(QStringLiteral("it is not a QivParser save."));
-    }
-    if (bytes.size() < HeaderSize) {
-        Refuse(QStringLiteral("it is cut short."));
-    }
-    const quint32 version = qFromBigEndian<quint32>(bytes.constData() + 8);
-    const quint32 length = qFromBigEndian<quint32>(bytes.constData() + 12);
-    if (version > Version) {
-        Refuse(QStringLiteral("it was made by a newer version of QivParser (save format %1; this "
-                              "version reads up to %2).")
-                   .arg(version)
-                   .arg(Version));
-    }
-    if (version == 0 || length > MaxBodySize) {
-        Refuse(QStringLiteral("it is damaged."));
-    }
-    if (bytes.size() < HeaderSize + qsizetype(length) + HashSize) {
-        Refuse(QStringLiteral("it is cut short."));
-    }
-    const QByteArray body = bytes.mid(HeaderSize, length);
-    if (bytes.size() > HeaderSize + qsizetype(length) + HashSize
-        || QCryptographicHash::hash(body, QCryptographicHash::Sha256)
-            != bytes.mid(HeaderSize + length, HashSize)) {
+    const quint32 length = CheckedBodyLength(
+        bytes.first(std::min<qsizetype>(bytes.size(), HeaderSize)), bytes.size());
+    const QByteArray body = QByteArray::fromRawData(bytes.constData() + HeaderSize, length);
+    if (QCryptographicHash::hash(body, QCryptographicHash::Sha256)
+        != QByteArray::fromRawData(bytes.constData() + HeaderSize + length, HashSize)) {
         Refuse(QStringLiteral("it was changed after it was written."));
     }
     TSaveData data;
-    QDataStream s(body);
-    s.setVersion(QDataStream::Qt_6_4);
+    QBuffer buffer;
+    buffer.setData(body);
+    buffer.open(QIODevice::ReadOnly);
+    TSaveReader s(buffer, body.size());
     QByteArray thumbnail, script;
-    s >> data.Info.Story >> data.Info.Script >> data.Info.Time >> data.Info.Chapter
-        >> data.Info.Section >> data.Info.Words >> thumbnail >> script;
+    ReadSummary(s, data.Info, thumbnail, body.size());
+    s >> script;
     ReadState(s, data.State);
-    if (s.status() != QDataStream::Ok || !s.atEnd()) {
+    QByteArray text;
+    if (!s.Ok() || s.Left() != 0 || !InflateCompressed(script, limit.ScriptBytes, text)
+        || text.count('\n') >= limit.ScriptLines) {
         Refuse(QStringLiteral("it is damaged."));
     }
-    data.Info.Thumbnail.loadFromData(thumbnail, "PNG");
-    data.ScriptLines = QString::fromUtf8(qUncompress(script)).split(QLatin1Char('\n'));
+    data.Info.Thumbnail = DecodeThumbnail(thumbnail);
+    data.ScriptLines = QString::fromUtf8(text).split(QLatin1Char('\n'));
     return data;
 }
 
@@ -320,23 +415,36 @@ void TSaveFile::Write(const QString &path, const TSaveData &data)
     WriteFileAtomically(path, Bytes(data));
 }
 
-TSaveData TSaveFile::Load(const QString &path)
+TSaveData TSaveFile::Load(const QString &path, const TSaveLimit &limit)
 {
-    const QString text = QStringLiteral("Cannot load the save \"%1\": ").arg(path);
-    const QString irregular = NotARegularFile(path);
-    if (!irregular.isEmpty()) {
-        throw EQivError(text + irregular + QLatin1Char('.'));
-    }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw EQivError(text + file.errorString() + QLatin1Char('.'));
-    }
+    OpenSave(file);
     if (file.size() > qint64(MaxBodySize) + HeaderSize + HashSize) {
-        throw EQivError(text + QStringLiteral("it is damaged."));
+        throw EQivError(LoadFailure(path) + QStringLiteral("it is damaged."));
     }
     try {
-        return Read(file.readAll());
+        return Read(file.readAll(), limit);
     } catch (const EQivError &e) {
-        throw EQivError(text + e.Message());
+        throw EQivError(LoadFailure(path) + e.Message());
     }
+}
+
+TSaveInfo TSaveFile::ReadInfo(const QString &path)
+{
+    QFile file(path);
+    OpenSave(file);
+    TSaveInfo info;
+    try {
+        const quint32 length = CheckedBodyLength(file.read(HeaderSize), file.size());
+        TSaveReader s(file, HeaderSize + qint64(length));
+        QByteArray thumbnail;
+        ReadSummary(s, info, thumbnail, MaxThumbnailBytes);
+        if (!s.Ok()) {
+            Refuse(QStringLiteral("it is damaged."));
+        }
+        info.Thumbnail = DecodeThumbnail(thumbnail);
+    } catch (const EQivError &e) {
+        throw EQivError(LoadFailure(path) + e.Message());
+    }
+    return info;
 }

@@ -120,14 +120,14 @@ void TStorySaves::LoadFrom(const QString &path)
     if (!FStore.HasStory()) {
         throw EQivError(QStringLiteral("No story is open to load a save into."));
     }
-    TSaveData data = TSaveFile::Load(path);
+    const TQivParser &doc = FPlayer.Document();
+    TSaveData data = TSaveFile::Load(path, TSaveFile::LimitFor(doc.Lines()));
     const QString text = QStringLiteral("Cannot load the save \"%1\": ").arg(path);
     if (data.Info.Story != FStore.StoryKey()) {
         throw EQivError(
             text + QStringLiteral("it was made by another story (%1).").arg(data.Info.Script));
     }
     TStoryState &state = data.State;
-    const TQivParser &doc = FPlayer.Document();
 
     // Every file is found and every picture decoded before anything changes.
     QStringList missing;
@@ -226,7 +226,7 @@ QList<TStorySaves::TSlot> TStorySaves::Slots() const
             continue;
         }
         try {
-            slot.Info = TSaveFile::Load(path).Info;
+            slot.Info = TSaveFile::ReadInfo(path);
         } catch (const EQivError &e) {
             slot.Problem = e.Message().section(QStringLiteral("\": "), -1);
         }

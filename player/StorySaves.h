@@ -36,7 +36,8 @@ public:
     void LoadFrom(const QString &path);
 
     // What each numbered slot holds: its page, or nothing (an empty slot, or one that cannot
-    // be read, with the reason in problem).
+    // be read, with the reason in problem). Only each file's summary is read; a slot that
+    // shows here may still be refused when it is loaded.
     struct TSlot
     {
         std::optional<TSaveInfo> Info;

@@ -12,7 +12,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 seconds="${1:-60}"
 shift || true
-targets=(fuzz_command fuzz_notation fuzz_loader fuzz_globals fuzz_markup fuzz_handover)
+targets=(fuzz_command fuzz_notation fuzz_loader fuzz_globals fuzz_markup fuzz_handover fuzz_savefile
+  fuzz_coverage)
 if (($# > 0)); then
   targets=("$@")
 fi
@@ -26,7 +27,7 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-# The loader writes its files on every run: in memory where the machine has a tmpfs.
+# The loader and the save reader write their files on every run: in memory where the machine has a tmpfs.
 if [[ -d /dev/shm && -w /dev/shm ]]; then
   export TMPDIR=/dev/shm
 fi

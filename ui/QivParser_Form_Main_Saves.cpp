@@ -176,7 +176,7 @@ void TForm_Main::UpdateSaveActions()
     if (story && FileExists(store.QuickPath())) {
         hasQuick = true;
         try {
-            const TSaveInfo info = TSaveFile::Load(store.QuickPath()).Info;
+            const TSaveInfo info = TSaveFile::ReadInfo(store.QuickPath());
             quick += QStringLiteral(" (%1)").arg(
                 QLocale().toString(info.Time.toLocalTime(), QLocale::ShortFormat));
         } catch (const EQivError &) {

@@ -1,16 +1,26 @@
 // The save file: what is written is read back field for field, and a file that is cut
-// short, changed, of a newer format or not a save at all is refused with its reason.
+// short, changed, of a newer format or not a save at all is refused with its reason. A
+// hostile file costs no more memory than an honest one: its counts, its compressed script
+// text and its thumbnail are refused before anything is allocated for them.
 #include <csignal>
+#include <functional>
+#include <new>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
 #include "QivErrors.h"
 #include "SaveFile.h"
+#include "SaveFixtures.h"
 #include "SaveStore.h"
+#include "TestHelpers.h"
 
 class TstSaveFile : public QObject
 {
@@ -20,8 +30,21 @@ private Q_SLOTS:
     void roundTrip();
     void badFilesAreRefused_data();
     void badFilesAreRefused();
+    void scriptTextBombs_data();
+    void scriptTextBombs();
+    void hugeCounts_data();
+    void hugeCounts();
+    void storiesLoadTheirOwnSaves_data();
+    void storiesLoadTheirOwnSaves();
+    void summaryAlone_data();
+    void summaryAlone();
+    void thumbnails_data();
+    void thumbnails();
     void aFailedWriteKeepsTheOldFile();
     void storyFolders();
+
+private:
+    QTemporaryDir FDir;
 };
 
 namespace {
@@ -78,6 +101,127 @@ TSaveData Sample()
     return data;
 }
 
+// The message work fails with; empty when it does not.
+QString Refusal(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const EQivError &e) {
+        return e.Message();
+    }
+    return QString();
+}
+
+qint64 StatusKb(const QByteArray &key)
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key)) {
+            return line.mid(key.size()).trimmed().split(' ').first().toLongLong();
+        }
+    }
+    return -1;
+}
+
+// What a piece of work failed with, and what it cost in MB: how far the resident memory and
+// the address space rose while it ran.
+struct TCost
+{
+    QString Message;
+    qint64 ResidentMb = -1;
+    qint64 ReservedMb = -1;
+};
+
+// Runs work in a copy of this process: a fork starts both peaks afresh, so that what it
+// costs is measured whatever ran before. Its address space may grow by 3 GB at most, so that
+// a runaway cannot take the machine; a reservation that passes it counts as out of memory.
+TCost CostOf(const std::function<void()> &work)
+{
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        return {};
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        const qint64 resident = StatusKb("VmRSS:");
+        const qint64 size = StatusKb("VmSize:");
+        const rlimit limit { rlim_t(size + (3 << 20)) << 10, RLIM_INFINITY };
+        ::setrlimit(RLIMIT_AS, &limit);
+        QString message;
+        try {
+            message = Refusal(work);
+        } catch (const std::bad_alloc &) {
+            message = "out of memory";
+        }
+        const QByteArray out = QByteArray::number((StatusKb("VmHWM:") - resident) >> 10) + ' '
+            + QByteArray::number((StatusKb("VmPeak:") - size) >> 10) + ' ' + message.toUtf8();
+        const ssize_t written = ::write(fds[1], out.constData(), size_t(out.size()));
+        ::_exit(written == out.size() ? 0 : 1);
+    }
+    ::close(fds[1]);
+    QByteArray said;
+    char buffer[4096];
+    for (ssize_t n = 0; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
+        said.append(buffer, n);
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const QList<QByteArray> parts = said.split(' ');
+    if (pid < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || parts.size() < 3) {
+        return {};
+    }
+    return TCost { QString::fromUtf8(said.mid(parts[0].size() + parts[1].size() + 2)),
+        parts[0].toLongLong(), parts[1].toLongLong() };
+}
+
+// A cost within budgetMb of memory, resident and reserved.
+bool Within(const TCost &cost, qint64 budgetMb)
+{
+    return cost.ResidentMb >= 0 && cost.ResidentMb < budgetMb && cost.ReservedMb >= 0
+        && cost.ReservedMb < budgetMb;
+}
+
+QByteArray Said(const TCost &cost)
+{
+    return QString("resident %1 MB, reserved %2 MB")
+        .arg(cost.ResidentMb)
+        .arg(cost.ReservedMb)
+        .toUtf8();
+}
+
+template <typename T> QByteArray Encoded(const T &value)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << value;
+    return bytes;
+}
+
+QByteArray Png(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Text of 256 MB compressed to a quarter of a megabyte, made once: each case states its own
+// size in front of it.
+QByteArray TextBomb(quint32 stated)
+{
+    static const QByteArray bomb = CompressedFill(qint64(256) << 20, 'a', 0);
+    QByteArray bytes = bomb;
+    qToBigEndian<quint32>(stated, bytes.data());
+    return bytes;
+}
+
 } // namespace
 
 void TstSaveFile::roundTrip()
@@ -119,18 +263,20 @@ void TstSaveFile::badFilesAreRefused_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("reason");
+    // Whether the slot page, which reads the header and the summary alone, sees it too.
+    QTest::addColumn<bool>("inSummary");
     const QByteArray good = TSaveFile::Bytes(Sample());
-    QTest::addRow("empty") << QByteArray() << "it is not a QivParser save.";
+    QTest::addRow("empty") << QByteArray() << "it is not a QivParser save." << true;
     QTest::addRow("another file") << QByteArray("#start\n@bg red\n")
-                                  << "it is not a QivParser save.";
-    QTest::addRow("cut in the header") << good.left(5) << "it is cut short.";
-    QTest::addRow("cut in the body") << good.left(good.size() / 2) << "it is cut short.";
-    QTest::addRow("cut in the hash") << good.chopped(1) << "it is cut short.";
+                                  << "it is not a QivParser save." << true;
+    QTest::addRow("cut in the header") << good.left(5) << "it is cut short." << true;
+    QTest::addRow("cut in the body") << good.left(good.size() / 2) << "it is cut short." << true;
+    QTest::addRow("cut in the hash") << good.chopped(1) << "it is cut short." << true;
     QByteArray changed = good;
     changed[good.size() / 2] = char(changed[good.size() / 2] ^ 0x01);
-    QTest::addRow("one bit changed") << changed << "it was changed after it was written.";
+    QTest::addRow("one bit changed") << changed << "it was changed after it was written." << false;
     QTest::addRow("bytes added") << good + "x"
-                                 << "it was changed after it was written.";
+                                 << "it was changed after it was written." << true;
     QByteArray newer = good;
     qToBigEndian<quint32>(TSaveFile::Version + 1, newer.data() + 8);
     QTest::addRow("newer version")
@@ -138,22 +284,201 @@ void TstSaveFile::badFilesAreRefused_data()
         << QString("it was made by a newer version of QivParser (save format %1; this version "
                    "reads up to %2).")
                .arg(TSaveFile::Version + 1)
-               .arg(TSaveFile::Version);
+               .arg(TSaveFile::Version)
+        << true;
     QByteArray huge = good;
     qToBigEndian<quint32>(0xFFFFFFF0u, huge.data() + 12);
-    QTest::addRow("length past any save") << huge << "it is damaged.";
+    QTest::addRow("length past any save") << huge << "it is damaged." << true;
+    // A header that promises 200 MB is cut short without reading them.
+    QByteArray promising = good;
+    qToBigEndian<quint32>(200u << 20, promising.data() + 12);
+    QTest::addRow("length past the file") << promising << "it is cut short." << true;
+    QTest::addRow("script text cut short")
+        << WithField(good, TPackedField::ScriptText, qCompress(QByteArray(5000, 'x')).chopped(3))
+        << "it is damaged." << false;
+    QTest::addRow("script text not compressed")
+        << WithField(good, TPackedField::ScriptText, QByteArray("\0\0\0\x06#start", 10))
+        << "it is damaged." << false;
 }
 
 void TstSaveFile::badFilesAreRefused()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, reason);
-    try {
-        TSaveFile::Read(bytes);
-        QFAIL("the file was read");
-    } catch (const EQivError &e) {
-        QCOMPARE(e.Message(), reason);
+    QFETCH(bool, inSummary);
+    QCOMPARE(Refusal([&] { TSaveFile::Read(bytes); }), reason);
+    const QString path = FDir.filePath("bad.qsave");
+    QVERIFY(WriteFileAt(path, bytes));
+    const QString said = "Cannot load the save \"" + path + "\": " + reason;
+    QCOMPARE(Refusal([&] { TSaveFile::Load(path); }), said);
+    if (inSummary) {
+        QCOMPARE(Refusal([&] { TSaveFile::ReadInfo(path); }), said);
     }
+}
+
+void TstSaveFile::scriptTextBombs_data()
+{
+    QTest::addColumn<QByteArray>("packed");
+    QTest::addColumn<qint64>("limitBytes");
+    // What reading may cost, in MB; the file itself is a quarter of a megabyte.
+    QTest::addColumn<qint64>("budgetMb");
+    const qint64 mb = 1 << 20;
+    const qint64 defaultLimit = TSaveLimit::DefaultScriptBytes;
+    QTest::addRow("256 MB stated as such") << TextBomb(256 << 20) << defaultLimit << qint64(16);
+    QTest::addRow("256 MB stated as 1 MB") << TextBomb(1 << 20) << defaultLimit << qint64(16);
+    QTest::addRow("256 MB stated at the limit") << TextBomb(16 << 20) << 16 * mb << qint64(40);
+    // Within the limit of bytes, but eight million lines.
+    QTest::addRow("8 MB of line feeds")
+        << CompressedFill(8 * mb, '\n', 8 << 20) << defaultLimit << qint64(40);
+}
+
+void TstSaveFile::scriptTextBombs()
+{
+    QFETCH(QByteArray, packed);
+    QFETCH(qint64, limitBytes);
+    QFETCH(qint64, budgetMb);
+    const QByteArray bytes
+        = WithField(TSaveFile::Bytes(Sample()), TPackedField::ScriptText, packed);
+    TSaveLimit limit;
+    limit.ScriptBytes = limitBytes;
+    const TCost cost = CostOf([&] { TSaveFile::Read(bytes, limit); });
+    QCOMPARE(cost.Message, QString("it is damaged."));
+    QVERIFY2(Within(cost, budgetMb), Said(cost).constData());
+}
+
+void TstSaveFile::hugeCounts_data()
+{
+    QTest::addColumn<quint32>("was");
+    QTest::addColumn<QByteArray>("after");
+    // Each count stands before the first item, which is named so that it is found.
+    QTest::addRow("call stack") << 2u << Encoded(qint32(0x5A5A0001));
+    QTest::addRow("locals") << 1u << Encoded(QString("localMarker"));
+    QTest::addRow("screen objects") << 1u << Encoded(true) + Encoded(QString("buttonMarker"));
+    QTest::addRow("characters") << 1u << Encoded(QString("characterMarker"));
+    QTest::addRow("poses") << 1u << Encoded(QString("poseMarker"));
+    QTest::addRow("menu captions") << 2u << Encoded(QString("captionMarker"));
+    QTest::addRow("menu items") << 1u << Encoded(QString("itemMarker"));
+}
+
+void TstSaveFile::hugeCounts()
+{
+    QFETCH(quint32, was);
+    QFETCH(QByteArray, after);
+    TSaveData data = Sample();
+    TStoryState &st = data.State;
+    st.Place.Stack = { 0x5A5A0001, 0x5A5A0002 };
+    st.Variables = { { "localMarker", 1 } };
+    st.ScreenObjects.first().Name = "buttonMarker";
+    st.Characters = { TCharData { "characterMarker", { TCharPose { "poseMarker", "a.png", 0 } } } };
+    st.MenuBox.Items = { "captionMarker", "Go" };
+    st.MenuItems = { { "itemMarker", "stay" } };
+    const QByteArray good = TSaveFile::Bytes(data);
+    // 64 million items, a quarter to two gigabytes to reserve, from a file of a few kilobytes;
+    // and the most a count can say.
+    for (const quint32 count : { 0x04000000u, 0xFFFFFFFFu }) {
+        const QByteArray bytes = WithCount(good, was, after, count);
+        QVERIFY(bytes != good);
+        const TCost cost = CostOf([&] { TSaveFile::Read(bytes); });
+        QCOMPARE(cost.Message, QString("it is damaged."));
+        QVERIFY2(Within(cost, 16), Said(cost).constData());
+    }
+}
+
+void TstSaveFile::storiesLoadTheirOwnSaves_data()
+{
+    QTest::addColumn<QStringList>("script");
+    QTest::addRow("more lines than the default")
+        << QStringList(TSaveLimit::DefaultScriptLines + 1000, QString("@wait 1"));
+    // Two bytes a letter in UTF-8: 66 MB.
+    QTest::addRow("more text than the default") << QStringList { QString(33 << 20, QChar(0xE9)) };
+}
+
+void TstSaveFile::storiesLoadTheirOwnSaves()
+{
+    QFETCH(QStringList, script);
+    TSaveData data = Sample();
+    data.ScriptLines = script;
+    const QByteArray bytes = TSaveFile::Bytes(data);
+    // Without the script it was made on, the text is more than any save brings.
+    QCOMPARE(Refusal([&] { TSaveFile::Read(bytes); }), QString("it is damaged."));
+    TSaveData back;
+    QCOMPARE(
+        Refusal([&] { back = TSaveFile::Read(bytes, TSaveFile::LimitFor(script)); }), QString());
+    QVERIFY(back.ScriptLines == script);
+}
+
+void TstSaveFile::summaryAlone_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray good = TSaveFile::Bytes(Sample());
+    QTest::addRow("script text of 256 MB")
+        << WithField(good, TPackedField::ScriptText, TextBomb(256 << 20));
+    QTest::addRow("script text of garbage")
+        << WithField(good, TPackedField::ScriptText, QByteArray(3000, '\x5A'));
+    // The summary and the script text, then nothing a save holds.
+    const TSaveInfo info = Sample().Info;
+    QTest::addRow("state of garbage") << SaveOf(Encoded(info.Story) + Encoded(info.Script)
+        + Encoded(info.Time) + Encoded(info.Chapter) + Encoded(info.Section) + Encoded(info.Words)
+        + Encoded(Png(info.Thumbnail)) + Encoded(qCompress("#start")) + QByteArray(4000, '\xFF'));
+}
+
+void TstSaveFile::summaryAlone()
+{
+    QFETCH(QByteArray, bytes);
+    // The slot page and the quick slot's menu show the summary; loading refuses the save.
+    const QString path = FDir.filePath("slot-01.qsave");
+    QVERIFY(WriteFileAt(path, bytes));
+    QCOMPARE(Refusal([&] { TSaveFile::Load(path); }),
+        "Cannot load the save \"" + path + "\": it is damaged.");
+    const TCost cost = CostOf([&] { TSaveFile::ReadInfo(path); });
+    QCOMPARE(cost.Message, QString());
+    QVERIFY2(Within(cost, 16), Said(cost).constData());
+    const TSaveInfo info = TSaveFile::ReadInfo(path);
+    const TSaveInfo sample = Sample().Info;
+    QCOMPARE(info.Story, sample.Story);
+    QCOMPARE(info.Script, sample.Script);
+    QCOMPARE(info.Time, sample.Time);
+    QCOMPARE(info.Chapter, sample.Chapter);
+    QCOMPARE(info.Section, sample.Section);
+    QCOMPARE(info.Words, sample.Words);
+    QCOMPARE(info.Thumbnail.size(), QSize(8, 6));
+}
+
+void TstSaveFile::thumbnails_data()
+{
+    QTest::addColumn<QByteArray>("png");
+    QTest::addColumn<QSize>("loaded");
+    QTest::addColumn<QSize>("summary");
+    QImage thumbnail(TSaveFile::ThumbnailWidth, TSaveFile::ThumbnailHeight, QImage::Format_RGB32);
+    thumbnail.fill(Qt::blue);
+    QTest::addRow("a thumbnail") << Png(thumbnail) << thumbnail.size() << thumbnail.size();
+    // 48 MB decoded, from a few kilobytes of PNG.
+    QImage large(4000, 3000, QImage::Format_RGB32);
+    large.fill(Qt::blue);
+    QTest::addRow("a picture of 4000×3000") << Png(large) << QSize(0, 0) << QSize(0, 0);
+    QTest::addRow("a PNG that states 60000×60000")
+        << PngHeaderOnly(60000, 60000) << QSize(0, 0) << QSize(0, 0);
+    // Loading decodes it; the slot page reads no such length.
+    QTest::addRow("two megabytes after a thumbnail")
+        << Png(thumbnail) + QByteArray(2 << 20, '\0') << thumbnail.size() << QSize(0, 0);
+}
+
+void TstSaveFile::thumbnails()
+{
+    QFETCH(QByteArray, png);
+    QFETCH(QSize, loaded);
+    QFETCH(QSize, summary);
+    const QByteArray bytes = WithField(TSaveFile::Bytes(Sample()), TPackedField::Thumbnail, png);
+    const QString path = FDir.filePath("thumbnail.qsave");
+    QVERIFY(WriteFileAt(path, bytes));
+    const TCost cost = CostOf([&] {
+        TSaveFile::Read(bytes);
+        TSaveFile::ReadInfo(path);
+    });
+    QCOMPARE(cost.Message, QString());
+    QVERIFY2(Within(cost, 16), Said(cost).constData());
+    QCOMPARE(TSaveFile::Read(bytes).Info.Thumbnail.size(), loaded);
+    QCOMPARE(TSaveFile::ReadInfo(path).Thumbnail.size(), summary);
 }
 
 void TstSaveFile::aFailedWriteKeepsTheOldFile()

@@ -17,9 +17,25 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "SaveFile.h"
+#include "SaveStore.h"
 #include "TestHelpers.h"
+#include "player/SaveFixtures.h"
 
 namespace {
+
+// AddressSanitizer cannot start in a limited address space.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool Sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
+#else
+constexpr bool Sanitized = false;
+#endif
 
 // A copy of the program started with fork and exec, so that a test can limit it, send it
 // signals and see how it ended.
@@ -197,6 +213,7 @@ private Q_SLOTS:
     void storyRefusedByOpenWindow();
     void floodOfStarts();
     void fileSizeLimit();
+    void compressedBombs();
 
 private:
     // A fresh data folder for the copies started from now on.
@@ -588,6 +605,49 @@ void TstProgram::fileSizeLimit()
     // Once for the command, once when the story closes.
     QCOMPARE(child.Output().count(error), 2);
     QCOMPARE(ReadFile(data + "/Tale/globals.dat"), Utf16Le("gOld=1\r\n"));
+}
+
+void TstProgram::compressedBombs()
+{
+    NewDataFolder();
+    const QStringList lines { "#start", "@first", "@wait 600000" };
+    const QString script = Write("bombed.qiv", lines.join('\n').toUtf8() + '\n');
+    TSaveStore store;
+    store.SetStory(lines, script);
+    TSaveData data;
+    data.Info.Story = store.StoryKey();
+    data.Info.Script = script;
+    data.ScriptLines = lines;
+    data.State.RunState = rsWaitDelay;
+    // A quarter of a megabyte of file, 256 MB of script text; the size in front says so.
+    const QByteArray bomb = WithField(TSaveFile::Bytes(data), TPackedField::ScriptText,
+        CompressedFill(qint64(256) << 20, '\n', 256u << 20));
+    QVERIFY(WriteFileAt(store.QuickPath(), bomb));
+    QVERIFY(WriteFileAt(store.ContinuePath(), bomb));
+
+    // The quick slot is read for the menu as the story opens, the place kept on closing to
+    // start there: in 1.5 GB of address space both are refused, and the story plays. The
+    // sanitizers reserve terabytes of address space for themselves, so there the peak resident
+    // memory tells alone.
+    TChild child;
+    QVERIFY(child.Start({ "--log", "--no-error-box", "--continue", script }, [] {
+        if (!Sanitized) {
+            const rlimit limit { rlim_t(1536) << 20, rlim_t(1536) << 20 };
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
+    }));
+    QVERIFY2(child.WaitFor("Unrecognized command: first", 30000), qPrintable(child.Output()));
+    QVERIFY2(child.Output().contains(
+                 "Error: Cannot load the save \"" + store.ContinuePath() + "\": it is damaged.\n"),
+        qPrintable(child.Output()));
+    const QByteArray status = ReadFile(QString("/proc/%1/status").arg(child.Pid()));
+    const qsizetype at = status.indexOf("VmHWM:");
+    QVERIFY(at >= 0);
+    const qint64 peakMb = status.mid(at + 6, 20).trimmed().split(' ').first().toLongLong() >> 10;
+    QVERIFY2(peakMb < 1024, qPrintable(QString("%1 MB").arg(peakMb)));
+    child.Signal(SIGTERM);
+    QVERIFY2(child.WaitExit(30000), qPrintable(child.Output()));
+    QCOMPARE(child.EndSignal(), SIGTERM);
 }
 
 QTEST_GUILESS_MAIN(TstProgram)
