@@ -23,6 +23,8 @@ private Q_SLOTS:
     void faultyMarkupReportedOnce();
     void oddTexts();
     void badPictures();
+    void typingAfterWait_data();
+    void typingAfterWait();
     void rightToLeftWords();
     void accentsDrawnWhole_data();
     void accentsDrawnWhole();
@@ -271,6 +273,31 @@ void TstText::badPictures()
     Settle();
     QVERIFY(FPlayer->Scene().TextBox().FCursor.Image().isNull());
     QVERIFY(FErrors.isEmpty());
+}
+
+void TstText::typingAfterWait_data()
+{
+    QTest::addColumn<QString>("wait");
+    QTest::addRow("400 ms") << "@wait 400";
+    QTest::addRow("a second") << "@wait 1000";
+    QTest::addRow("two in a row") << "@wait 300\n@wait 700";
+}
+
+// The time a timed wait lasted is not typing time for the page after it: the page's first
+// frame shows its first letter, as after a click.
+void TstText::typingAfterWait()
+{
+    QFETCH(QString, wait);
+    const QString page = QString(QStringLiteral("word ")).repeated(45);
+    Play(wait + QStringLiteral("\n:-\n") + page + QStringLiteral("\n-:\n@waitclk"));
+    QCOMPARE(FPlayer->RunState(), rsWaitClick);
+    const TTextScroller &text = FPlayer->Scene().TextBox().FScroller;
+    QCOMPARE(text.Text(), page);
+    QVERIFY2(text.Shown() <= 1, qPrintable(QString::number(text.Shown())));
+    // From there it types at its pace: 8 ms a letter.
+    FClock->Advance(80);
+    FPlayer->RunPass();
+    QVERIFY(text.Shown() >= 9 && text.Shown() <= 11);
 }
 
 // A Hebrew line reads from the right: the first word written stands right of the second,
