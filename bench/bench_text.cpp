@@ -1,5 +1,5 @@
-// Text drawing: the markup renderer on a long text, and a whole frame while typing, at
-// full HD.
+// Text drawing: the markup renderer on a long text, a whole frame while typing, and the
+// text window typing a page of Latin or of Hebrew letter by letter, at full HD.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -45,6 +45,39 @@ void BM_DrawMarkupText600(benchmark::State &state)
 }
 
 BENCHMARK(BM_DrawMarkupText600)->Unit(benchmark::kMicrosecond);
+
+// One letter typed and the text window drawn, over and over through a page of about 220
+// letters; the Hebrew page is laid out in right-to-left order.
+void BM_TypePage(benchmark::State &state)
+{
+    const bool hebrew = state.range(0) == 1;
+    const QString words = hebrew
+        ? QStringLiteral("שלום עולם הנה מגדלור על הסלע והשומר כותב ביומן ")
+        : QStringLiteral("The keeper climbs the tower and trims the wick ");
+    const QString page = words.repeated(5).left(220);
+    QImage buffer(1920, 1080, QImage::Format_RGB32);
+    buffer.fill(Qt::black);
+    QPainter painter(&buffer);
+    TTextBox box;
+    box.SetScale(FullHd);
+    box.SetBoxRect(TRect { 10, 585, 1014, 763 });
+    box.SetMargins(TMargins { 20, 20, 20, 20 });
+    box.FScroller.SetFont(
+        TFont { hebrew ? QStringLiteral("Noto Sans Hebrew") : QStringLiteral("Lucida Sans Unicode"),
+            16, 0xFFFFFF });
+    box.FScroller.FMsPerChar = 8;
+    box.SetText(page);
+    box.Draw(painter);
+    for (auto _ : state) {
+        if (!box.IsTyping()) {
+            box.SetText(page);
+        }
+        box.Update(9);
+        box.Draw(painter);
+    }
+}
+
+BENCHMARK(BM_TypePage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameWhileTyping(benchmark::State &state)
 {

@@ -18,7 +18,10 @@ public:
         return QRect(at, QSize(width, size + size / 3));
     }
 
-    void DrawText(QStringView text, const QRect & /*clip*/) override { Drawn += text.size(); }
+    void DrawText(QStringView text, QPoint /*at*/, const QRect & /*clip*/) override
+    {
+        Drawn += text.size();
+    }
 
     qsizetype Drawn = 0;
 };

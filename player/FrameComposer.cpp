@@ -222,11 +222,19 @@ void TFrameComposer::RenderFrame(QPainter &canvas, const QRegion &region)
     FScene.Background().Draw(canvas);
     const QImage &pose = FScene.PosePicture();
     if (FScene.CurrentChar() && !pose.isNull()) {
-        // Bottom-centred at the picture's own size, whatever the window's size.
+        // Bottom-centred, scaled with the virtual screen like every other layer.
         const int w = FScreenSize.width(), h = FScreenSize.height();
-        const int pw = pose.width(), ph = pose.height();
+        const TRect size = ScaleRect(FScene.Background().Scale(), BitmapRect(pose));
+        const int pw = size.Right, ph = size.Bottom;
         const QRect target(w / 2 - pw / 2, h - ph, (w / 2 + pw / 2) - (w / 2 - pw / 2), ph);
-        canvas.drawImage(target, pose);
+        if (pw == pose.width() && ph == pose.height()) {
+            canvas.drawImage(target, pose);
+        } else {
+            FPoseScaled.Draw(canvas, pose,
+                TRect64 { target.left(), target.top(), target.left() + target.width(),
+                    target.top() + target.height() },
+                screen);
+        }
     }
     FScene.ScreenObjects().Draw(canvas);
     FScene.TextBox().Draw(canvas);

@@ -95,4 +95,6 @@ private:
     QImage FBackBuffer;
     bool FBufferAll = true;
     QRegion FBufferArea;
+    // The pose picture at the screen's scale, made again only when either changes.
+    TScaledPicture FPoseScaled;
 };

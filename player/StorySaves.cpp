@@ -36,7 +36,7 @@ public:
         return QRect(at, QSize(static_cast<int>(text.size()) * 8, 16));
     }
 
-    void DrawText(QStringView text, const QRect & /*clip*/) override
+    void DrawText(QStringView text, QPoint /*at*/, const QRect & /*clip*/) override
     {
         Words.append(text.toString());
     }

@@ -252,9 +252,11 @@ void TStoryPlayer::WaitWhile(const std::function<bool()> &goOn, uint32_t pollMs)
     FWaitInterrupted = false;
     ++FWaitsBegun;
     if (FStoryTime) {
-        // A manual clock moves on, so that glides and fades end with the wait.
+        // A manual clock moves on, so that glides and fades end with the wait; the frame
+        // takes that time now, so the page after the wait types from its first letter.
         FClock->Skip(FWaitMs);
         FWaitMs = 0;
+        FComposer->UpdateFrame();
         return;
     }
     ++FWaitDepth;
@@ -305,6 +307,9 @@ void TStoryPlayer::WaitWhile(const std::function<bool()> &goOn, uint32_t pollMs)
             going = goOn();
         }
     }
+    // The frame's clock catches up with the last sleep here, as it does after every other
+    // sleep: handed to the next page, the wait would type that page in part at once.
+    FComposer->UpdateFrame();
 }
 
 void TStoryPlayer::GotoLabel(const QString &name)

@@ -126,10 +126,20 @@ void TBgControl::FadeTintTo(int alpha, uint32_t time)
 bool TBgControl::Update(int elapsed)
 {
     bool result = TScaledObject::Update(elapsed);
-    result = FPosX.Advance(elapsed) || result;
-    result = FPosY.Advance(elapsed) || result;
-    result = FZoom.Advance(elapsed) || result;
-    result = FTintAlpha.Advance(elapsed) || result;
+    // A glide changes the frame only when what is drawn changes: the picture's place in
+    // whole pixels, the tint's alpha in whole steps. A slow glide composes a frame only as
+    // often as it moves; the frame at a glide's end is composed still, from the cached copy.
+    const TRect64 before = PictureRect();
+    const int tintBefore = std::clamp(int(FTintAlpha.Value), 0, 255);
+    const bool moving = Moving();
+    bool glided = FPosX.Advance(elapsed);
+    glided = FPosY.Advance(elapsed) || glided;
+    glided = FZoom.Advance(elapsed) || glided;
+    glided = FTintAlpha.Advance(elapsed) || glided;
+    if (glided) {
+        result = result || moving != Moving() || !(PictureRect() == before)
+            || std::clamp(int(FTintAlpha.Value), 0, 255) != tintBefore;
+    }
     return result;
 }
 

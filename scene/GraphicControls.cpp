@@ -153,6 +153,31 @@ void TScaledPicture::Draw(
         canvas.drawImage(visible.topLeft(), picture, source.toRect());
         return;
     }
+    // A picture scaled to a size that holds still (shown still, or moved without a change
+    // of size) is scaled whole once and then only copied from, wherever it lies; its size
+    // stays within a few screens.
+    const bool sameSize = dstWidth == FLastWidth && dstHeight == FLastHeight;
+    FLastWidth = dstWidth;
+    FLastHeight = dstHeight;
+    const int64_t screenArea = int64_t(screen.width()) * screen.height();
+    if ((cache || sameSize) && double(dstWidth) * double(dstHeight) <= 4.0 * double(screenArea)) {
+        if (FWhole.isNull() || FWholeKey != picture.cacheKey() || FWhole.width() != dstWidth
+            || FWhole.height() != dstHeight) {
+            FWhole = QImage(int(dstWidth), int(dstHeight),
+                picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                          : QImage::Format_RGB32);
+            FWhole.fill(Qt::transparent);
+            QPainter scaler(&FWhole);
+            scaler.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            scaler.drawImage(QRectF(0, 0, double(dstWidth), double(dstHeight)), picture);
+            FWholeKey = picture.cacheKey();
+        }
+        FScaled = QImage();
+        canvas.drawImage(visible.topLeft(), FWhole,
+            QRect(int(left - dst.Left), int(top - dst.Top), visible.width(), visible.height()));
+        return;
+    }
+    FWhole = QImage();
     if (!cache) {
         const bool smooth = canvas.testRenderHint(QPainter::SmoothPixmapTransform);
         canvas.setRenderHint(QPainter::SmoothPixmapTransform, true);

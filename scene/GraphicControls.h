@@ -132,13 +132,22 @@ public:
     void Draw(QPainter &canvas, const QImage &picture, const TRect64 &dst, const QRect &screen,
         bool cache = true);
 
-    void Reset() { FScaled = QImage(); }
+    void Reset()
+    {
+        FScaled = QImage();
+        FWhole = QImage();
+    }
 
 private:
     QImage FScaled;
     qint64 FPictureKey = 0;
     TRect64 FDst;
     QRect FVisible;
+    // The whole picture at the destination's size, while that size holds still.
+    QImage FWhole;
+    qint64 FWholeKey = 0;
+    int64_t FLastWidth = 0;
+    int64_t FLastHeight = 0;
 };
 
 // Fill R with colour and draw a one-pixel black outline inset from its edges.

@@ -5,6 +5,7 @@
 
 #include <QPainter>
 
+#include "TextBidi.h"
 #include "TypeUtils.h"
 
 namespace {
@@ -59,7 +60,27 @@ QRect TPainterCanvas::MeasureText(QStringView text, QPoint at)
     return QRect(at, r.size());
 }
 
-void TPainterCanvas::DrawText(QStringView text, const QRect &clip)
+QRect TPainterCanvas::InkRows(QStringView text, QPoint at)
+{
+    TTextCache::TEntry *entry = FCache ? &FCache->Find(Font, text) : nullptr;
+    if (!entry || !entry->InkKnown) {
+        // The glyphs' own bounds, from the baseline, which lies an ascent below the top.
+        const QFontMetrics &metrics = Metrics();
+        const QRect glyphs = metrics.boundingRect(text.toString());
+        TTextCache::TEntry rows;
+        rows.InkTop = metrics.ascent() + glyphs.top();
+        rows.InkBottom = metrics.ascent() + glyphs.top() + glyphs.height();
+        if (!entry) {
+            return QRect(at.x(), at.y() + rows.InkTop, 1, rows.InkBottom - rows.InkTop);
+        }
+        entry->InkTop = rows.InkTop;
+        entry->InkBottom = rows.InkBottom;
+        entry->InkKnown = true;
+    }
+    return QRect(at.x(), at.y() + entry->InkTop, 1, entry->InkBottom - entry->InkTop);
+}
+
+void TPainterCanvas::DrawText(QStringView text, QPoint at, const QRect &clip)
 {
     // The word is drawn inside clip only: outside the part of the frame being composed it
     // leaves no pixel, and costs no shaping.
@@ -76,7 +97,10 @@ void TPainterCanvas::DrawText(QStringView text, const QRect &clip)
     FPainter->setPen(ToQColor(Font.Color));
     FPainter->setClipRect(clip, Qt::IntersectClip);
     // A word without "&" is drawn from its prepared layout; "&" needs the mnemonic rules.
-    if (FCache && !text.contains(QLatin1Char('&'))) {
+    // Underline and strikeout go by the painter's own text path too: under a sideways
+    // translation (the black bars beside the story) a prepared layout draws them that far
+    // off the word, where the clip cuts them.
+    if (FCache && !Font.Underline && !Font.StrikeOut && !text.contains(QLatin1Char('&'))) {
         TTextCache::TEntry &entry = FCache->Find(Font, text);
         if (!entry.HasStatic) {
             entry.Static = QStaticText(text.toString());
@@ -85,9 +109,10 @@ void TPainterCanvas::DrawText(QStringView text, const QRect &clip)
             entry.Static.prepare(FPainter->transform(), FQFont);
             entry.HasStatic = true;
         }
-        FPainter->drawStaticText(clip.topLeft(), entry.Static);
+        FPainter->drawStaticText(at, entry.Static);
     } else {
-        FPainter->drawText(clip, TextFlags, text.toString());
+        FPainter->drawText(
+            QRect(at, QSize(1 << 24, 1 << 16)), TextFlags | Qt::TextDontClip, text.toString());
     }
     if (hadClip) {
         FPainter->setClipRect(oldClip);
@@ -112,14 +137,42 @@ bool IsWordEnd(QStringView text, qsizetype index)
 
 namespace {
 
+// Stands in for fonts: only the markup can fail, never the layout, so any size will do.
+class TNullCanvas : public TTextCanvas
+{
+public:
+    QRect MeasureText(QStringView text, QPoint at) override
+    {
+        return QRect(at, QSize(static_cast<int>(std::min<qsizetype>(text.size(), 1 << 16)), 1));
+    }
+
+    void DrawText(QStringView /*text*/, QPoint /*at*/, const QRect & /*clip*/) override { }
+};
+
 struct TMarkupState
 {
     TTextCanvas &Canvas;
     const QString &Whole;
     QStringView Text;
+    // The font on entry and as markup changed it, sizes in points before scaling.
     TFont Entry;
+    TFont Font;
+    // The current size on the device, which sets the gaps.
     int Z = 0;
     bool FontChanged = false;
+
+    TMarkupState(TTextCanvas &canvas, const QString &whole)
+        : Canvas(canvas)
+        , Whole(whole)
+        , Entry(canvas.Font)
+        , Font(canvas.Font)
+    {
+        // The text ends at a NUL character, as a C string would.
+        const qsizetype nul = whole.indexOf(QChar(0));
+        Text = QStringView(whole).left(nul < 0 ? whole.size() : nul);
+        Canvas.Font.Size = ScaleLength(Canvas.SizeScale, Font.Size);
+        Z = Canvas.Font.Size;
+    }
 };
 
 // Reads "/c:value:" or "/s:value:" at pos; returns the value and moves pos past it.
@@ -146,14 +199,16 @@ QString MarkupValue(TMarkupState &s, qsizetype &pos, const char *message)
     return value.toString();
 }
 
-// Applies the markup token at pos, if there is one, and moves pos past it.
+// Applies the markup token at pos, if there is one, and moves pos past it. The canvas font
+// follows: the same style and colour, the size scaled to the device.
 bool ApplyMarkup(TMarkupState &s, qsizetype &pos)
 {
     const QStringView t = s.Text;
     const qsizetype n = t.size();
     const QChar c = t[pos];
     const QChar next = pos + 1 < n ? t[pos + 1] : QChar();
-    TFont &font = s.Canvas.Font;
+    TFont &font = s.Font;
+    bool sized = false;
     if (c == QLatin1Char('_')) {
         font.Underline = !font.Underline;
         pos += next == QLatin1Char('_') ? 2 : 1;
@@ -169,7 +224,8 @@ bool ApplyMarkup(TMarkupState &s, qsizetype &pos)
     } else if (c == QLatin1Char('/')) {
         if (next == QLatin1Char('=')) {
             font.Size = s.Entry.Size;
-            s.Z = font.Size;
+            s.Canvas.Font.Size = ScaleLength(s.Canvas.SizeScale, font.Size);
+            s.Z = s.Canvas.Font.Size;
             pos += 2;
             return true;
         }
@@ -184,7 +240,7 @@ bool ApplyMarkup(TMarkupState &s, qsizetype &pos)
                 return true;
             }
             font.Size += 2 * steps;
-            s.Z = font.Size;
+            sized = true;
         } else if (next == QLatin1Char('c')) {
             const qsizetype start = pos;
             const QString value = MarkupValue(s, pos, "Invalid color markup in \"%1\".");
@@ -201,7 +257,7 @@ bool ApplyMarkup(TMarkupState &s, qsizetype &pos)
             } catch (const EQivError &e) {
                 throw EMarkupError(e.Message(), start);
             }
-            s.Z = font.Size;
+            sized = true;
         } else {
             // Any other "/" is dropped; the next character starts a new token.
             pos += 1;
@@ -210,8 +266,126 @@ bool ApplyMarkup(TMarkupState &s, qsizetype &pos)
     } else {
         return false;
     }
+    const int deviceSize = ScaleLength(s.Canvas.SizeScale, font.Size);
+    s.Canvas.Font = font;
+    s.Canvas.Font.Size = deviceSize;
+    if (sized) {
+        s.Z = deviceSize;
+    }
     s.FontChanged = true;
     return true;
+}
+
+// The words of text in written order, each as the bidirectional algorithm places it. The
+// markup is read as drawing reads it, on a canvas that draws nothing; words after faulty
+// markup are never drawn, so they need no place.
+TBidiParagraph ParagraphOf(const TTextCanvas &canvas, const QString &text)
+{
+    TNullCanvas null;
+    null.Font = canvas.Font;
+    TMarkupState s(null, text);
+    const QStringView t = s.Text;
+    TBidiParagraph paragraph;
+    try {
+        for (qsizetype pos = 0; pos < t.size();) {
+            if (t[pos] == QLatin1Char(' ')) {
+                ++pos;
+                continue;
+            }
+            if (ApplyMarkup(s, pos)) {
+                continue;
+            }
+            qsizetype end = pos;
+            while (end < t.size() && !IsWordEnd(t, end)) {
+                ++end;
+            }
+            paragraph.Add(t.mid(pos, end - pos));
+            pos = end;
+        }
+    } catch (const EMarkupError &) {
+        // Drawing stops there and reports it.
+    }
+    paragraph.Resolve();
+    return paragraph;
+}
+
+// One word of a line that holds right-to-left words, kept until the line is complete and
+// its order known. Words that typing has not reached yet are placed too, so that the words
+// already shown keep their places while the line fills.
+struct TLineWord
+{
+    QStringView Typed;
+    // The gap before the word, the width of the whole word and of its typed part.
+    int Gap = 0;
+    int Width = 0;
+    int TypedWidth = 0;
+    int Top = 0;
+    int Bottom = 0;
+    int InkTop = 0;
+    int InkBottom = 0;
+    // How far the clip reaches past the word's right end (less than 0: cut at the edge).
+    int ClipExtra = 0;
+    TFont Font;
+    TBidiWord Bidi;
+    bool Shown = false;
+};
+
+// Draws a line of words in their visual order, from left; the pen ends at the right end of
+// what was drawn, or at the line's start when nothing was.
+void DrawLine(TTextCanvas &canvas, const TBidiParagraph &paragraph, QList<TLineWord> &line,
+    int left, int top, int &penX, int &penY)
+{
+    penX = left;
+    penY = top;
+    if (line.isEmpty()) {
+        return;
+    }
+
+    // Items in written order: each word, and before it its gap when it has one.
+    struct TItem
+    {
+        qsizetype Word = -1;
+        int Width = 0;
+    };
+
+    QList<TItem> items;
+    QList<int> levels;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const TLineWord &word = line.at(i);
+        if (word.Gap > 0) {
+            // A wrapped line starts without a gap: only the blanks that begin the text make
+            // one before the first word of a line, and they stand at the paragraph's start.
+            const TBidiWord *before = i > 0 ? &line.at(i - 1).Bidi : nullptr;
+            items.append(TItem { -1, word.Gap });
+            levels.append(paragraph.GapLevel(before, word.Bidi));
+        }
+        items.append(TItem { i, word.Width });
+        levels.append(word.Bidi.Level);
+    }
+    const TFont current = canvas.Font;
+    int x = left;
+    bool drawn = false;
+    for (const int k : VisualOrder(levels)) {
+        const TItem &item = items.at(k);
+        if (item.Word >= 0) {
+            const TLineWord &word = line.at(item.Word);
+            if (word.Shown) {
+                // A right-to-left word is typed from its right end.
+                const int at = word.Bidi.Level % 2 == 1 ? x + word.Width - word.TypedWidth : x;
+                const QRect clip(QPoint(x, std::min(word.Top, word.InkTop)),
+                    QPoint(x + word.Width + word.ClipExtra - 1,
+                        std::max(word.Bottom, word.InkBottom) - 1));
+                canvas.Font = word.Font;
+                canvas.DrawText(word.Typed, QPoint(at, word.Top), clip);
+                const int right = at + word.TypedWidth;
+                penX = drawn ? std::max(penX, right) : right;
+                drawn = true;
+            }
+        }
+        x += item.Width;
+    }
+    canvas.Font = current;
+    line.clear();
 }
 
 } // namespace
@@ -219,12 +393,16 @@ bool ApplyMarkup(TMarkupState &s, qsizetype &pos)
 bool DrawMarkupText(
     TTextCanvas &canvas, const QString &text, const TRect &rect, int maxChars, int &penX, int &penY)
 {
-    // The text ends at a NUL character, as a C string would.
-    const qsizetype nul = text.indexOf(QChar(0));
-    TMarkupState s { canvas, text, QStringView(text).left(nul < 0 ? text.size() : nul), canvas.Font,
-        canvas.Font.Size, false };
+    TMarkupState s(canvas, text);
     const QStringView t = s.Text;
     const qsizetype n = t.size();
+
+    // Only a text with right-to-left words can change the order of its words; any other is
+    // drawn word by word as it is laid out.
+    const bool bidi = HasRightToLeft(t);
+    const TBidiParagraph paragraph = bidi ? ParagraphOf(canvas, text) : TBidiParagraph {};
+    QList<TLineWord> line;
+    qsizetype wordIndex = -1;
 
     penX = rect.Left;
     penY = rect.Top;
@@ -233,8 +411,11 @@ bool DrawMarkupText(
     int visible = 0;
     bool wrapPending = false;
     bool result = false;
+    bool typingStopped = false;
     qsizetype pos = 0;
     qsizetype typedEnd = 0;
+    // Where the word that typing stopped in really ends.
+    qsizetype stoppedWordEnd = -1;
 
     for (;;) {
         if (!wrapPending) {
@@ -245,12 +426,14 @@ bool DrawMarkupText(
             }
             if (pos >= n || visible > maxChars) {
                 result = pos >= n;
+                typingStopped = !result;
                 break;
             }
             if (ApplyMarkup(s, pos)) {
                 continue;
             }
             typedEnd = pos;
+            ++wordIndex;
             while (typedEnd < n && !IsWordEnd(t, typedEnd) && visible <= maxChars) {
                 ++typedEnd;
                 ++visible;
@@ -264,7 +447,8 @@ bool DrawMarkupText(
                 ++measureEnd;
             }
         }
-        const QRect measured = canvas.MeasureText(t.mid(pos, measureEnd - pos), QPoint(penX, penY));
+        const QStringView whole = t.mid(pos, measureEnd - pos);
+        const QRect measured = canvas.MeasureText(whole, QPoint(penX, penY));
         TRect r { penX, penY, penX + measured.width(), penY + measured.height() };
         // However many blanks came before the word, they make one gap.
         if (blanks > 0) {
@@ -276,6 +460,10 @@ bool DrawMarkupText(
         }
         // A word wider than the whole rectangle stands alone on its line, clipped.
         if (r.Right > rect.Right && !wrapPending) {
+            if (bidi) {
+                int x = 0, y = 0;
+                DrawLine(canvas, paragraph, line, rect.Left, penY, x, y);
+            }
             penX = rect.Left;
             penY += lineHeight;
             lineHeight = 0;
@@ -283,49 +471,79 @@ bool DrawMarkupText(
             wrapPending = true;
             continue;
         }
-        if (blanks > 0) {
-            r.Left += s.Z / 2;
-        }
+        const int gap = blanks > 0 ? s.Z / 2 : 0;
+        r.Left += gap;
         const int clipRight = r.Right > rect.Right ? rect.Right : r.Right + s.Z / 4;
         const QStringView typed = t.mid(pos, typedEnd - pos);
-        canvas.DrawText(typed, QRect(QPoint(r.Left, r.Top), QPoint(clipRight - 1, r.Bottom - 1)));
-        lineHeight = std::max(lineHeight, r.Bottom - r.Top);
-        if (visible > maxChars) {
-            penX = r.Left + canvas.MeasureText(typed, QPoint(r.Left, r.Top)).width();
+        const bool partly = visible > maxChars;
+        const int typedWidth
+            = partly ? canvas.MeasureText(typed, QPoint(r.Left, r.Top)).width() : measured.width();
+        // Vertically the glyphs draw to their real bounds: accents rise above the line box.
+        const QRect ink = canvas.InkRows(whole, QPoint(r.Left, r.Top));
+        if (bidi) {
+            line.append(TLineWord { typed, gap, measured.width(), typedWidth, r.Top, r.Bottom,
+                ink.top(), ink.top() + ink.height(), clipRight - r.Right, canvas.Font,
+                paragraph.Words.value(wordIndex), true });
         } else {
-            penX = r.Right;
+            canvas.DrawText(typed, QPoint(r.Left, r.Top),
+                QRect(QPoint(r.Left, std::min(r.Top, ink.top())),
+                    QPoint(clipRight - 1, std::max(r.Bottom, ink.top() + ink.height()) - 1)));
+        }
+        lineHeight = std::max(lineHeight, r.Bottom - r.Top);
+        penX = partly ? r.Left + typedWidth : r.Right;
+        if (partly) {
+            stoppedWordEnd = measureEnd;
         }
         pos = typedEnd;
         blanks = 0;
         wrapPending = false;
     }
 
-    if (s.FontChanged) {
-        canvas.Font.Bold = s.Entry.Bold;
-        canvas.Font.Italic = s.Entry.Italic;
-        canvas.Font.Underline = s.Entry.Underline;
-        canvas.Font.StrikeOut = s.Entry.StrikeOut;
-        canvas.Font.Size = s.Entry.Size;
-        canvas.Font.Color = s.Entry.Color;
+    if (bidi) {
+        // The rest of the line is placed, not drawn, so that the words shown stand where
+        // they will stay. Markup that typing has not reached fails only once it has.
+        if (typingStopped) {
+            qsizetype at = std::max(pos, stoppedWordEnd);
+            try {
+                for (;;) {
+                    while (at < n && t[at] == QLatin1Char(' ')) {
+                        ++at;
+                        ++blanks;
+                    }
+                    if (at >= n) {
+                        break;
+                    }
+                    if (ApplyMarkup(s, at)) {
+                        continue;
+                    }
+                    qsizetype end = at;
+                    while (end < n && !IsWordEnd(t, end)) {
+                        ++end;
+                    }
+                    const QStringView word = t.mid(at, end - at);
+                    const QRect measured = canvas.MeasureText(word, QPoint(penX, penY));
+                    const int gap = blanks > 0 ? s.Z / 2 : 0;
+                    if (penX + measured.width() + gap > rect.Right
+                        || penY + measured.height() > rect.Bottom) {
+                        break;
+                    }
+                    line.append(TLineWord { QStringView(), gap, measured.width(), 0, penY,
+                        penY + measured.height(), penY, penY, s.Z / 4, canvas.Font,
+                        paragraph.Words.value(++wordIndex), false });
+                    penX += gap + measured.width();
+                    blanks = 0;
+                    at = end;
+                }
+            } catch (const EMarkupError &) {
+                // Reported when typing reaches it; the line ends before it meanwhile.
+            }
+        }
+        DrawLine(canvas, paragraph, line, rect.Left, penY, penX, penY);
     }
+
+    canvas.Font = s.Entry;
     return result;
 }
-
-namespace {
-
-// Stands in for fonts: only the markup can fail, never the layout, so any size will do.
-class TNullCanvas : public TTextCanvas
-{
-public:
-    QRect MeasureText(QStringView text, QPoint at) override
-    {
-        return QRect(at, QSize(static_cast<int>(std::min<qsizetype>(text.size(), 1 << 16)), 1));
-    }
-
-    void DrawText(QStringView /*text*/, const QRect & /*clip*/) override { }
-};
-
-} // namespace
 
 void CheckMarkupText(const QString &text)
 {
@@ -366,9 +584,7 @@ QStringList MarkupWarnings(const QString &text)
     // The tokens are read by the renderer's own markup reading, on a canvas that draws nothing.
     TNullCanvas canvas;
     canvas.Font = DefaultFont();
-    const qsizetype nul = text.indexOf(QChar(0));
-    TMarkupState s { canvas, text, QStringView(text).left(nul < 0 ? text.size() : nul), canvas.Font,
-        canvas.Font.Size, false };
+    TMarkupState s(canvas, text);
     const QStringView t = s.Text;
     const qsizetype n = t.size();
     QStringList warnings;
@@ -389,7 +605,7 @@ QStringList MarkupWarnings(const QString &text)
             continue;
         }
         const qsizetype start = pos;
-        const TFont before = canvas.Font;
+        const TFont before = s.Font;
         bool markup = false;
         try {
             markup = ApplyMarkup(s, pos);
@@ -403,7 +619,7 @@ QStringList MarkupWarnings(const QString &text)
             }
             continue;
         }
-        const TFont &after = canvas.Font;
+        const TFont &after = s.Font;
         follow(underline, before.Underline, after.Underline, start);
         follow(strike, before.StrikeOut, after.StrikeOut, start);
         follow(bold, before.Bold, after.Bold, start);

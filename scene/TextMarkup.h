@@ -18,17 +18,26 @@
 
 class QPainter;
 
-// Where the renderer draws: a current font (sizes in points), single-line measuring and
-// clipped single-line drawing, both with "&" handled as a mnemonic prefix.
+// Where the renderer draws: a current font (sizes in device points), single-line measuring
+// and clipped single-line drawing, both with "&" handled as a mnemonic prefix.
 class TTextCanvas
 {
 public:
     virtual ~TTextCanvas() = default;
     // The rectangle the text takes when placed with its top-left corner at `at`.
     virtual QRect MeasureText(QStringView text, QPoint at) = 0;
-    virtual void DrawText(QStringView text, const QRect &clip) = 0;
+
+    // The rows the glyphs of text really cover, placed as above: accents on capitals may rise
+    // above the measured rectangle. Only the top and bottom count.
+    virtual QRect InkRows(QStringView text, QPoint at) { return MeasureText(text, at); }
+
+    // Draws text with its rectangle's top-left corner at `at`, leaving no pixel outside clip.
+    virtual void DrawText(QStringView text, QPoint at, const QRect &clip) = 0;
 
     TFont Font;
+    // Device points per point: sizes that markup names are scaled by it, as the window scales
+    // the font that Font holds on entry.
+    TScaleFactors SizeScale { 1, 1 };
 };
 
 // Words measured and laid out before, by font and text. The text is laid out afresh
@@ -39,6 +48,10 @@ public:
     struct TEntry
     {
         QSize Size;
+        // The glyphs' rows relative to the rectangle's top; valid once InkKnown.
+        int InkTop = 0;
+        int InkBottom = 0;
+        bool InkKnown = false;
         QStaticText Static;
         bool HasStatic = false;
     };
@@ -61,7 +74,8 @@ public:
     { }
 
     QRect MeasureText(QStringView text, QPoint at) override;
-    void DrawText(QStringView text, const QRect &clip) override;
+    QRect InkRows(QStringView text, QPoint at) override;
+    void DrawText(QStringView text, QPoint at, const QRect &clip) override;
 
 protected:
     // Measures only; drawing is left to a subclass.
@@ -98,7 +112,9 @@ bool IsWordEnd(QStringView text, qsizetype index);
 
 // Draws text into rect (device pixels) up to the visible index maxChars and returns true
 // when nothing more can appear (the end was reached or the room ran out). penX, penY end
-// at the right end and top of the last word drawn. Fails with EMarkupError.
+// at the right end and top of the last word drawn; in a text with right-to-left words, at
+// the right end of what is drawn of the last line. The words of a line stand in the order
+// of the Unicode bidirectional algorithm. Fails with EMarkupError.
 bool DrawMarkupText(TTextCanvas &canvas, const QString &text, const TRect &rect, int maxChars,
     int &penX, int &penY);
 

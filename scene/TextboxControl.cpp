@@ -71,9 +71,9 @@ public:
         , FLayout(layout)
     { }
 
-    void DrawText(QStringView text, const QRect &clip) override
+    void DrawText(QStringView text, QPoint at, const QRect &clip) override
     {
-        FLayout.Words.append({ text.data() - FText.constData(), text.size(), clip, Font });
+        FLayout.Words.append({ text.data() - FText.constData(), text.size(), at, clip, Font });
     }
 
 private:
@@ -89,7 +89,7 @@ void TTextScroller::LayOut(TTextLayout &layout, const TRect &device, int shown)
     const QString shownText = FDrawLimit < 0 ? FText : FText.left(FDrawLimit);
     TLayoutCanvas canvas(&FCache, shownText, layout);
     canvas.Font = FFont;
-    canvas.Font.Size = ScaleLength(FScale, FFont.Size);
+    canvas.SizeScale = FScale;
     layout.Ended = DrawMarkupText(canvas, shownText, device, shown, layout.PenX, layout.PenY);
     layout.Shown = shown;
     layout.Rect = device;
@@ -123,7 +123,7 @@ void TTextScroller::DrawInRect(QPainter &canvas, const TRect &rect, int &penX, i
             continue;
         }
         textCanvas.Font = word.Font;
-        textCanvas.DrawText(text.mid(word.Start, word.Size), word.Clip);
+        textCanvas.DrawText(text.mid(word.Start, word.Size), word.At, word.Clip);
     }
     const bool ended = FLayout.Ended;
     const int finished = static_cast<int>(FText.size()) + 1;
@@ -249,10 +249,14 @@ void TTextBox::DrawName(QPainter &canvas, TRect &r)
     nameCanvas.Font = FNameFont;
     nameCanvas.Font.Size = ScaleLength(FScale, FNameFont.Size);
     TRect device = ScaleRect(FScale, r);
-    const QRect measured = nameCanvas.MeasureText(FName, QPoint(device.Left, device.Top));
+    const QPoint at(device.Left, device.Top);
+    const QRect measured = nameCanvas.MeasureText(FName, at);
     device.Bottom = device.Top + measured.height();
-    nameCanvas.DrawText(
-        FName, QRect(QPoint(device.Left, device.Top), QPoint(device.Right - 1, device.Bottom - 1)));
+    // As in the text, accents may rise above the line and are drawn whole.
+    const QRect ink = nameCanvas.InkRows(FName, at);
+    nameCanvas.DrawText(FName, at,
+        QRect(QPoint(device.Left, std::min(device.Top, ink.top())),
+            QPoint(device.Right - 1, std::max(device.Bottom, ink.top() + ink.height()) - 1)));
     r = UnscaleRect(FScale, device);
 }
 

@@ -19,6 +19,8 @@ struct TTextLayout
     {
         qsizetype Start = 0;
         qsizetype Size = 0;
+        // Where the drawn part's rectangle has its top-left corner, and what it may cover.
+        QPoint At;
         QRect Clip;
         TFont Font;
 

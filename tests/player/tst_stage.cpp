@@ -36,6 +36,8 @@ private Q_SLOTS:
     void cleanup();
     void registry();
     void posePicture();
+    void poseScalesWithWindow_data();
+    void poseScalesWithWindow();
     void dropAndOrder();
     void buttonPointer_data();
     void buttonPointer();
@@ -173,6 +175,39 @@ void TstStage::posePicture()
     Continue();
     QVERIFY(!FPlayer->Scene().CurrentChar());
     QCOMPARE(FPlayer->Scene().TextBox().Name(), "Stranger");
+    QVERIFY(FErrors.isEmpty());
+}
+
+void TstStage::poseScalesWithWindow_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addRow("small window") << QSize(532, 399);
+    QTest::addRow("full HD") << QSize(1440, 1080);
+}
+
+// The pose picture keeps its share of the screen: bottom-centred at the virtual screen's
+// scale, as the background and the text window are.
+void TstStage::poseScalesWithWindow()
+{
+    QFETCH(QSize, screen);
+    FPlayer->Composer().SetScreenSize(screen);
+    Run("@bgcolor blue\n@hidetw\n@char Anna\n@pose Anna, happy, anna_happy.png\nAnna(happy): Hi");
+    const double scaleX = screen.width() / double(VirtualWidth);
+    const double scaleY = screen.height() / double(VirtualHeight);
+    const int w = int(301 * scaleX);
+    const int h = int(200 * scaleY);
+    const int left = screen.width() / 2 - w / 2;
+    const int right = screen.width() / 2 + w / 2 - 1;
+    const int bottom = screen.height() - 1;
+    QCOMPARE(Pixel(left, bottom), QColor(0, 128, 0));
+    QCOMPARE(Pixel(right, bottom), QColor(0, 128, 0));
+    QCOMPARE(Pixel(left - 1, bottom), QColor(Qt::blue));
+    QCOMPARE(Pixel(right + 1, bottom), QColor(Qt::blue));
+    // The opaque lower half reaches up half the scaled height; above it the background.
+    const int middle = screen.width() / 2;
+    QCOMPARE(Pixel(middle, screen.height() - h / 2 + 2), QColor(0, 128, 0));
+    QCOMPARE(Pixel(middle, screen.height() - h / 2 - 3), QColor(Qt::blue));
+    QCOMPARE(Pixel(middle, screen.height() - h - 1), QColor(Qt::blue));
     QVERIFY(FErrors.isEmpty());
 }
 

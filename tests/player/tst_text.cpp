@@ -1,6 +1,7 @@
 // The text window: commands, typing and clicks, the cursor's place, and faulty markup.
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,12 +23,65 @@ private Q_SLOTS:
     void faultyMarkupReportedOnce();
     void oddTexts();
     void badPictures();
+    void typingAfterWait_data();
+    void typingAfterWait();
+    void rightToLeftWords();
+    void accentsDrawnWhole_data();
+    void accentsDrawnWhole();
+    void markupSizesScale_data();
+    void markupSizesScale();
 
 private:
     void Run(const QString &script);
     // Types the current text out and composes the frame.
     void Settle();
+    // The frame of a page in white on a black window and background, typed out when
+    // whole, else as the page's first frame shows it.
+    QImage Page(const QString &font, const QString &text, bool whole = true);
 };
+
+namespace {
+
+bool Installed(const QString &family)
+{
+    return QFontInfo(QFont(family)).family() == family;
+}
+
+// Pixels brighter than the black window in rows top..bottom (exclusive) of columns
+// left..right (exclusive).
+int Lit(const QImage &frame, int left, int right, int top, int bottom)
+{
+    int lit = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            lit += qGray(frame.pixel(x, y)) > 64 ? 1 : 0;
+        }
+    }
+    return lit;
+}
+
+// The text's font as the window draws it at the virtual screen's size.
+QFontMetrics Metrics(const QString &family, int points)
+{
+    TFont font = DefaultFont();
+    font.Name = family;
+    font.Size = points;
+    return QFontMetrics(ToQFont(font));
+}
+
+int Width(const QFontMetrics &metrics, const QString &word)
+{
+    return metrics
+        .boundingRect(
+            QRect(0, 0, 1 << 20, 1 << 10), Qt::TextSingleLine | Qt::TextShowMnemonic, word)
+        .width();
+}
+
+// Where the text area of the default window begins.
+constexpr int TextLeft = 30;
+constexpr int TextTop = 605;
+
+} // namespace
 
 void TstText::init()
 {
@@ -67,6 +121,17 @@ void TstText::Settle()
     }
     Shown();
     FPlayer->RunPass();
+}
+
+QImage TstText::Page(const QString &font, const QString &text, bool whole)
+{
+    Run(QStringLiteral("@bgcolor black\n@twcolor black\n@twalpha 255\n@font %1, white\n:-\n%2\n"
+                       "-:\n@waitclk")
+            .arg(font, text));
+    if (whole) {
+        Settle();
+    }
+    return FPlayer->Composer().Frame().copy();
 }
 
 void TstText::resetValues()
@@ -208,6 +273,126 @@ void TstText::badPictures()
     Settle();
     QVERIFY(FPlayer->Scene().TextBox().FCursor.Image().isNull());
     QVERIFY(FErrors.isEmpty());
+}
+
+void TstText::typingAfterWait_data()
+{
+    QTest::addColumn<QString>("wait");
+    QTest::addRow("400 ms") << "@wait 400";
+    QTest::addRow("a second") << "@wait 1000";
+    QTest::addRow("two in a row") << "@wait 300\n@wait 700";
+}
+
+// The time a timed wait lasted is not typing time for the page after it: the page's first
+// frame shows its first letter, as after a click.
+void TstText::typingAfterWait()
+{
+    QFETCH(QString, wait);
+    const QString page = QString(QStringLiteral("word ")).repeated(45);
+    Play(wait + QStringLiteral("\n:-\n") + page + QStringLiteral("\n-:\n@waitclk"));
+    QCOMPARE(FPlayer->RunState(), rsWaitClick);
+    const TTextScroller &text = FPlayer->Scene().TextBox().FScroller;
+    QCOMPARE(text.Text(), page);
+    QVERIFY2(text.Shown() <= 1, qPrintable(QString::number(text.Shown())));
+    // From there it types at its pace: 8 ms a letter.
+    FClock->Advance(80);
+    FPlayer->RunPass();
+    QVERIFY(text.Shown() >= 9 && text.Shown() <= 11);
+}
+
+// A Hebrew line reads from the right: the first word written stands right of the second,
+// each drawn as it is alone, with the blank's gap between them; typing begins at the right.
+void TstText::rightToLeftWords()
+{
+    const QString family = QStringLiteral("Noto Sans Hebrew");
+    if (!Installed(family)) {
+        QSKIP("Noto Sans Hebrew is not installed (fonts-noto-core).");
+    }
+    const QString first = QStringLiteral("שלום");
+    const QString second = QStringLiteral("עולם");
+    const QFontMetrics metrics = Metrics(family, 36);
+    const int firstWidth = Width(metrics, first);
+    const int secondWidth = Width(metrics, second);
+    const int gap = 36 / 2;
+    const int height = metrics.height();
+
+    const QImage alone1 = Page(family + QStringLiteral(", 36"), first);
+    const QImage alone2 = Page(family + QStringLiteral(", 36"), second);
+    const QImage line = Page(family + QStringLiteral(", 36"), first + QLatin1Char(' ') + second);
+    QVERIFY(Lit(alone1, TextLeft, TextLeft + firstWidth, TextTop, TextTop + height) > 0);
+    const int right = TextLeft + secondWidth + gap;
+    QCOMPARE(line.copy(TextLeft, TextTop, secondWidth, height),
+        alone2.copy(TextLeft, TextTop, secondWidth, height));
+    QCOMPARE(line.copy(right, TextTop, firstWidth, height),
+        alone1.copy(TextLeft, TextTop, firstWidth, height));
+
+    // The first letters typed stand at the right end of the first word's place.
+    const QImage typing
+        = Page(family + QStringLiteral(", 36"), first + QLatin1Char(' ') + second, false);
+    QCOMPARE(Lit(typing, TextLeft, right, TextTop, TextTop + height), 0);
+    QVERIFY(Lit(typing, right + firstWidth / 2, right + firstWidth, TextTop, TextTop + height) > 0);
+    QVERIFY(FErrors.isEmpty());
+}
+
+void TstText::accentsDrawnWhole_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("Adventor") << "TeX Gyre Adventor"
+                              << "ÉTÉ ÔTER";
+    QTest::addRow("Pagella") << "TeX Gyre Pagella"
+                             << "ÉTÉ ÔTER";
+}
+
+// Accents that rise above the line's measured box are drawn whole, in a whole frame and
+// when only the typed words are composed again.
+void TstText::accentsDrawnWhole()
+{
+    QFETCH(QString, family);
+    QFETCH(QString, text);
+    if (!Installed(family)) {
+        QSKIP("TeX Gyre is not installed (fonts-texgyre).");
+    }
+    const QFontMetrics metrics = Metrics(family, 36);
+    const QRect glyphs = metrics.boundingRect(text);
+    const int inkTop = TextTop + metrics.ascent() + glyphs.top();
+    QVERIFY2(inkTop < TextTop, "the accents stay inside the line: nothing to show");
+    const int width = Width(metrics, text);
+    const QImage whole = Page(family + QStringLiteral(", 36"), text);
+    QVERIFY(Lit(whole, TextLeft, TextLeft + width, inkTop, TextTop) > 0);
+    // Typed letter by letter, composing only what typing changed, the frame ends the same.
+    Run(QStringLiteral("@bgcolor black\n@twcolor black\n@twalpha 255\n@font %1, 36, white\n:-\n"
+                       "%2\n-:\n@waitclk")
+            .arg(family, text));
+    for (int i = 0; i < 40; ++i) {
+        Shown();
+    }
+    QCOMPARE(FPlayer->Composer().Frame().copy(TextLeft, inkTop, width, TextTop - inkTop),
+        whole.copy(TextLeft, inkTop, width, TextTop - inkTop));
+}
+
+void TstText::markupSizesScale_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QString>("markup");
+    QTest::addRow("size, small window") << QSize(532, 399) << "/s:32:";
+    QTest::addRow("size, full HD") << QSize(1440, 1080) << "/s:32:";
+    QTest::addRow("signs, small window") << QSize(532, 399) << "/++++++++";
+    QTest::addRow("signs, full HD") << QSize(1440, 1080) << "/++++++++";
+}
+
+// A size set in markup is a size of the story, scaled with the window as the font
+// command's: the same words look the same either way, at any window size.
+void TstText::markupSizesScale()
+{
+    QFETCH(QSize, screen);
+    QFETCH(QString, markup);
+    FPlayer->Composer().SetScreenSize(screen);
+    const QString text = QStringLiteral("A title that wraps nowhere else");
+    const QImage byCommand = Page(QStringLiteral("DejaVu Sans, 32"), text);
+    const QImage byMarkup = Page(QStringLiteral("DejaVu Sans, 16"), markup + text);
+    QCOMPARE(byMarkup.size(), screen);
+    QCOMPARE(byMarkup, byCommand);
 }
 
 QTEST_MAIN(TstText)

@@ -14,6 +14,7 @@ struct TDrawn
     QString Text;
     QRect Clip;
     TFont Font;
+    QPoint At;
 };
 
 // Characters are Size / 2 pixels wide and Size + 4 high; "&" is a mnemonic and takes no room.
@@ -26,9 +27,9 @@ public:
         return QRect(at, QSize(chars * (Font.Size / 2), Font.Size + 4));
     }
 
-    void DrawText(QStringView text, const QRect &clip) override
+    void DrawText(QStringView text, QPoint at, const QRect &clip) override
     {
-        Drawn.append(TDrawn { text.toString(), clip, Font });
+        Drawn.append(TDrawn { text.toString(), clip, Font, at });
     }
 
     QStringList Words() const
@@ -76,6 +77,8 @@ private Q_SLOTS:
     void gapsAndWordEnds();
     void styles();
     void colourAndSize();
+    void wordOrder_data();
+    void wordOrder();
     void markupFailures_data();
     void markupFailures();
     void lines();
@@ -338,6 +341,61 @@ void TstMarkup::typingClock()
     QCOMPARE(scroller.Shown(), shown);
     QCOMPARE(scroller.Elapsed(), kept);
     QVERIFY(scroller.FMsPerChar >= 1);
+}
+
+void TstMarkup::wordOrder_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("maxChars");
+    QTest::addColumn<QStringList>("shown");
+    // Words as drawn from left to right, each typed part; a line of 25 letters.
+    QTest::addRow("left to right")
+        << "one two three" << 100 << QStringList { "one", "two", "three" };
+    QTest::addRow("Hebrew") << "אחד שתיים שלוש" << 100 << QStringList { "שלוש", "שתיים", "אחד" };
+    QTest::addRow("Hebrew in English")
+        << "say אחד שתיים now" << 100 << QStringList { "say", "שתיים", "אחד", "now" };
+    QTest::addRow("English in Hebrew")
+        << "אחד say now שתיים" << 100 << QStringList { "שתיים", "say", "now", "אחד" };
+    QTest::addRow("number in Hebrew")
+        << "אחד 42 שתיים" << 100 << QStringList { "שתיים", "42", "אחד" };
+    QTest::addRow("each line on its own")
+        << "אחד שתיים שלוש ארבע חמש שש" << 100
+        << QStringList { "חמש", "ארבע", "שלוש", "שתיים", "אחד", "שש" };
+    QTest::addRow("typing from the right") << "אחד שתיים" << 5 << QStringList { "שת", "אחד" };
+    QTest::addRow("nothing typed yet") << "אחד שתיים" << -1 << QStringList {};
+}
+
+// The words of a line stand in the order of the bidirectional algorithm; each line is
+// ordered alone, and the words typed so far keep the places they have when the line is full.
+void TstMarkup::wordOrder()
+{
+    QFETCH(QString, text);
+    QFETCH(int, maxChars);
+    QFETCH(QStringList, shown);
+    TResult whole;
+    Draw(whole, text, 1000);
+    TResult r;
+    Draw(r, text, maxChars);
+    QList<TDrawn> drawn = r.Canvas.Drawn;
+    std::stable_sort(drawn.begin(), drawn.end(), [](const TDrawn &a, const TDrawn &b) {
+        return a.At.y() != b.At.y() ? a.At.y() < b.At.y() : a.At.x() < b.At.x();
+    });
+    QStringList words;
+    for (const TDrawn &d : drawn) {
+        words.append(d.Text);
+    }
+    QCOMPARE(words, shown);
+    // A word typed in part stands where the whole word stands, its letters at the right
+    // end of a right-to-left word.
+    for (const TDrawn &d : std::as_const(r.Canvas.Drawn)) {
+        const auto same = std::find_if(
+            whole.Canvas.Drawn.cbegin(), whole.Canvas.Drawn.cend(), [&](const TDrawn &w) {
+                return w.Text.startsWith(d.Text) && w.Clip.top() == d.Clip.top()
+                    && w.Clip.left() == d.Clip.left();
+            });
+        QVERIFY(same != whole.Canvas.Drawn.cend());
+        QCOMPARE(d.At.x() + int(d.Text.size()) * 8, same->At.x() + int(same->Text.size()) * 8);
+    }
 }
 
 QTEST_MAIN(TstMarkup)

@@ -2,6 +2,7 @@
 // hands to the story, the start-up block, the tool pages and full screen.
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,6 +58,7 @@ private Q_SLOTS:
     void consoleFlood();
     void consoleHistory();
     void panesKeepWindowSize();
+    void decorationsBesideBars();
     void loadDialogFolder();
 
 private:
@@ -703,6 +705,49 @@ void TstWindow::panesKeepWindowSize()
     }
     // The full-screen action names its key in the menu.
     QCOMPARE(FWindow->actFullscreen->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Return));
+}
+
+// With black bars beside the story (a window wider than 4:3), underlined and struck words
+// show their lines whole, as in a window of the story's own shape.
+void TstWindow::decorationsBesideBars()
+{
+    MakeWindow();
+    TViewportBox viewport(&FWindow->Player());
+    viewport.resize(1280, 768);
+    viewport.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&viewport));
+    QCOMPARE(viewport.PictureRect(), QRect(128, 0, 1024, 768));
+    Open("@bgcolor black\n:-\n__under__ plain --struck-- plain\n-:\n@waitclk\n");
+    FWindow->Player().ClickAdvance();
+    const QImage shot = viewport.grab().toImage();
+
+    const QFontMetrics metrics(ToQFont(DefaultFont()));
+    const auto width = [&](const QString &word) {
+        return metrics
+            .boundingRect(
+                QRect(0, 0, 1 << 20, 1 << 10), Qt::TextSingleLine | Qt::TextShowMnemonic, word)
+            .width();
+    };
+    const int gap = DefaultFont().Size / 2;
+    // A row of the word's box lit from end to end is its line: letters alone leave gaps.
+    const auto lined = [&](int left, int w) {
+        for (int y = 605; y < 605 + metrics.height(); ++y) {
+            int lit = 0;
+            for (int x = left; x < left + w; ++x) {
+                lit += qGray(shot.pixel(128 + x, y)) > 180 ? 1 : 0;
+            }
+            if (lit >= w * 95 / 100) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const int under = 30;
+    const int plain = under + width("under") + gap;
+    const int struck = plain + width("plain") + gap;
+    QVERIFY(lined(under, width("under")));
+    QVERIFY(lined(struck, width("struck")));
+    QVERIFY(!lined(plain, width("plain")));
 }
 
 // Load script opens where the loaded script lies, or in the working directory before any.
