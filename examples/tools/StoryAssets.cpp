@@ -68,6 +68,11 @@ const QStringList &StoryAssetCommands()
         QStringLiteral("picture images/logbook.png --size 320x200"
                        " --gradient #eadfbe,#d8c79c --text \"Log of Gull Rock\" --font serif"
                        " --text-size 28 --text-color #4a2c14"),
+        // The shelf of old logs, in a folder of its own under images/.
+        QStringLiteral("picture images/shelf/old_logs.png --size 360x180"
+                       " --gradient #5a3a20,#3a2410 --circle 60,150,14,#c8a060"
+                       " --text \"Logs, 1887 to 1926\" --font serif --text-size 24"
+                       " --text-color #eadcb8"),
         // The clock on the lamp-room wall: eight seconds of tick and tock, waited for.
         QStringLiteral("tone sound/clock.wav --freq 1300,950,1300,950,1300,950,1300,950,1300,950,"
                        "1300,950,1300,950,1300,950 --ms 500 --decay --wave triangle --volume 0.35"
