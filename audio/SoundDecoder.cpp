@@ -29,6 +29,30 @@ int OpenErrorCode(int sfError)
     }
 }
 
+// The places the file names for its channels; empty when it names none.
+std::vector<int> ChannelMap(SNDFILE *file, int channels)
+{
+    std::vector<int> places(static_cast<size_t>(channels));
+    if (sf_command(file, SFC_GET_CHANNEL_MAP_INFO, places.data(), int(places.size() * sizeof(int)))
+        != SF_TRUE) {
+        places.clear();
+    }
+    return places;
+}
+
+// libsndfile hands the channels as the file stores them: FLAC and Ogg in their own orders.
+TChannelOrder OrderOf(int format)
+{
+    switch (format & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_FLAC:
+        return TChannelOrder::Flac;
+    case SF_FORMAT_OGG:
+        return TChannelOrder::Vorbis;
+    default:
+        return TChannelOrder::Wav;
+    }
+}
+
 } // namespace
 
 TSoundFile::TSoundFile(const QString &path)
@@ -51,6 +75,9 @@ TSoundFile::TSoundFile(const QString &path)
         sf_close(FFile);
         FFile = nullptr;
         throw ESoundError(SoundErrors::UnknownFormat);
+    }
+    if (FChannels > 2) {
+        FMixdown.emplace(FChannels, ChannelMap(FFile, FChannels), OrderOf(info.format));
     }
     FBufferFrames = std::max(1, ReadBlockSamples / FChannels);
     FBuffer.resize(size_t(FBufferFrames) * size_t(FChannels));
@@ -78,21 +105,7 @@ int TSoundFile::ReadStereo(float *out, int frames)
         } else if (FChannels == 2) {
             std::copy(in, in + 2 * ptrdiff_t(got), dst);
         } else {
-            const int left = (FChannels + 1) / 2;
-            const int right = FChannels / 2;
-            for (ptrdiff_t i = 0; i < got; ++i) {
-                const float *frame = in + i * FChannels;
-                float l = 0;
-                float r = 0;
-                for (int c = 0; c < FChannels; c += 2) {
-                    l += frame[c];
-                }
-                for (int c = 1; c < FChannels; c += 2) {
-                    r += frame[c];
-                }
-                dst[2 * i] = l / float(left);
-                dst[2 * i + 1] = r / float(right);
-            }
+            FMixdown->Mix(in, dst, got);
         }
         done += got;
         FFramesRead += got;

@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QString>
+
+#include "ChannelMix.h"
 
 struct sf_private_tag;
 
@@ -44,7 +47,7 @@ constexpr int MaxFileRate = 384000;
 constexpr int MaxSampleSeconds = 300;
 
 // A sound file open for reading. Any number of channels comes out as stereo: mono is
-// doubled, and wider files fold their even channels to the left and odd ones to the right.
+// doubled, and wider files are mixed down by the places of their channels (TStereoMixdown).
 class TSoundFile
 {
 public:
@@ -82,6 +85,7 @@ private:
     int64_t FFramesRead = 0;
     std::vector<float> FBuffer; // one block in the file's own channel layout
     int FBufferFrames = 0;
+    std::optional<TStereoMixdown> FMixdown; // for more than two channels
 };
 
 // A whole sound at the mixer's rate, interleaved stereo.
