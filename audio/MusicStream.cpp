@@ -119,13 +119,7 @@ int64_t TMusicStream::FramesReady() const
 
 void TMusicStream::Fill()
 {
-    try {
-        FillUpTo(RingFrames);
-    } catch (const ESoundError &) {
-        // The file decoded when it was opened and broke further on. No caller waits for an
-        // answer any more, so the music plays out what was decoded and falls silent.
-        FEnded.store(true, std::memory_order_release);
-    }
+    FillUpTo(RingFrames);
 }
 
 void TMusicStream::FillUpTo(int64_t frames)

@@ -110,10 +110,9 @@ int TSoundFile::ReadStereo(float *out, int frames)
         done += got;
         FFramesRead += got;
         if (got < wanted) {
-            // A short read is the end of the file unless the decoder says otherwise.
-            if (sf_error(FFile) != SF_ERR_NO_ERROR) {
-                throw ESoundError(SoundErrors::LoadFailed);
-            }
+            // The end of the file, or where the decoder stopped: a FLAC file cut short
+            // fails there (libsndfile reads a cut WAV or Ogg to the cut without one), and a
+            // damaged frame fails the same way. What decoded plays.
             break;
         }
     }

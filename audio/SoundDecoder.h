@@ -69,8 +69,8 @@ public:
     // libsndfile opens an Ogg cut short but may decode nothing from it.
     bool DecodesNothing() const { return FFramesRead == 0 && FFrames != 0; }
 
-    // Reads up to frames frames; fewer only at the end of the file. Raises LoadFailed when
-    // decoding fails.
+    // Reads up to frames frames; fewer only at the end of the file, or where decoding
+    // stopped (a file cut short or damaged), which counts as its end.
     int ReadStereo(float *out, int frames);
     // Back to the first frame, for music that loops; false when the file cannot seek.
     bool Rewind();

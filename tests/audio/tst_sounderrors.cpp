@@ -24,6 +24,8 @@ private Q_SLOTS:
     void failedLoadLeavesWhatPlays();
     void oddFilesPlay_data();
     void oddFilesPlay();
+    void cutFlacPlaysWhatIsThere_data();
+    void cutFlacPlaysWhatIsThere();
     void thousandEffectsInARow();
 };
 
@@ -72,6 +74,10 @@ QString TestSoundErrors::Make(const QString &fixture)
     }
     if (fixture == QLatin1String("wav cut in header")) {
         return copyCut(tone("whole.wav", { 440, 1.0, 44100, 1, 0.5, Pcm16 }), "cuthead.wav", 40);
+    }
+    if (fixture == QLatin1String("flac cut")) {
+        const QString whole = tone("whole.flac", { 440, 2.0, 44100, 2, 0.5 });
+        return copyCut(whole, "cut.flac", QFileInfo(whole).size() * 3 / 4);
     }
     if (fixture == QLatin1String("wav cut in data")) {
         const QString whole = tone("whole.wav", { 440, 1.0, 44100, 1, 0.5, Pcm16 });
@@ -307,6 +313,57 @@ void TestSoundErrors::oddFilesPlay()
     // Whatever the file held, what comes out is sound within range.
     const std::vector<float> later = player.Pull(2 * 44100);
     QVERIFY(std::all_of(later.begin(), later.end(), [](float x) { return std::abs(x) <= 1; }));
+}
+
+namespace {
+
+// The frames libsndfile decodes of a file before it stops.
+int64_t DecodableFrames(const QString &path)
+{
+    SF_INFO info {};
+    SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!file) {
+        return -1;
+    }
+    std::vector<float> block(4096 * size_t(info.channels));
+    int64_t frames = 0;
+    for (sf_count_t got = 0; (got = sf_readf_float(file, block.data(), 4096)) > 0;) {
+        frames += got;
+    }
+    sf_close(file);
+    return frames;
+}
+
+} // namespace
+
+void TestSoundErrors::cutFlacPlaysWhatIsThere_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addRow("effect") << "effect";
+    QTest::addRow("music") << "music";
+}
+
+// The decoder loses sync at the cut, after the frames that are whole; those play.
+void TestSoundErrors::cutFlacPlaysWhatIsThere()
+{
+    QFETCH(QString, kind);
+    const QString file = Make(QStringLiteral("flac cut"));
+    const auto there = int(DecodableFrames(file));
+    QVERIFY2(there > 44100 && there < 2 * 44100, qPrintable(QString::number(there)));
+    TOfflinePlayer player;
+    Play(player, kind, file);
+    player.Pull(there - 4410);
+    // The last 100 ms before the cut are the tone.
+    const std::vector<float> end = player.PullLeft(4410);
+    QVERIFY(std::abs(ToneAmplitude(end, 440, 44100) - 0.5) < 1e-2);
+    const std::vector<float> after = player.PullLeft(4410);
+    if (kind == QLatin1String("effect")) {
+        QVERIFY(!player->IsEffectPlaying());
+        QCOMPARE(PeakOf(after), 0.0f);
+    } else {
+        // Music starts over from its beginning.
+        QVERIFY(std::abs(ToneAmplitude(after, 440, 44100) - 0.5) < 1e-2);
+    }
 }
 
 void TestSoundErrors::thousandEffectsInARow()
