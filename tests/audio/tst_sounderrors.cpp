@@ -26,6 +26,8 @@ private Q_SLOTS:
     void oddFilesPlay();
     void cutFlacPlaysWhatIsThere_data();
     void cutFlacPlaysWhatIsThere();
+    void chainedOggPlaysWhole_data();
+    void chainedOggPlaysWhole();
     void thousandEffectsInARow();
 };
 
@@ -78,6 +80,24 @@ QString TestSoundErrors::Make(const QString &fixture)
     if (fixture == QLatin1String("flac cut")) {
         const QString whole = tone("whole.flac", { 440, 2.0, 44100, 2, 0.5 });
         return copyCut(whole, "cut.flac", QFileInfo(whole).size() * 3 / 4);
+    }
+    if (fixture.startsWith(QLatin1String("ogg chain"))) {
+        // Two Ogg files one after the other: 0.5 s at 440 Hz, then 0.7 s at 660 Hz, at the
+        // rate and with the channels the fixture's name ends with.
+        const QStringList spec = fixture.split(QLatin1Char(' '));
+        const int rate = spec.at(2).toInt();
+        const int channels = spec.at(3).toInt();
+        const auto read = [](const QString &from) {
+            QFile file(from);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QString first = tone("link440.ogg", { 440, 0.5, 44100, 2, 0.5 });
+        const QByteArray name
+            = QStringLiteral("link660_%1_%2.ogg").arg(rate).arg(channels).toLatin1();
+        const QString second = tone(name.constData(), { 660, 0.7, rate, channels, 0.5 });
+        const QByteArray chain
+            = QStringLiteral("chain_%1_%2.ogg").arg(rate).arg(channels).toLatin1();
+        return bytes(chain.constData(), read(first) + read(second));
     }
     if (fixture == QLatin1String("wav cut in data")) {
         const QString whole = tone("whole.wav", { 440, 1.0, 44100, 1, 0.5, Pcm16 });
@@ -364,6 +384,52 @@ void TestSoundErrors::cutFlacPlaysWhatIsThere()
         // Music starts over from its beginning.
         QVERIFY(std::abs(ToneAmplitude(after, 440, 44100) - 0.5) < 1e-2);
     }
+}
+
+void TestSoundErrors::chainedOggPlaysWhole_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("fixture");
+    QTest::addRow("effect") << "effect"
+                            << "ogg chain 44100 2";
+    QTest::addRow("effect, the second part at another rate, mono") << "effect"
+                                                                   << "ogg chain 22050 1";
+    QTest::addRow("music") << "music"
+                           << "ogg chain 44100 2";
+    QTest::addRow("music, the second part at another rate, 5.1") << "music"
+                                                                 << "ogg chain 48000 6";
+}
+
+// Both parts play, one after the other: 1.2 s in all.
+void TestSoundErrors::chainedOggPlaysWhole()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, fixture);
+    TOfflinePlayer player;
+    Play(player, kind, Make(fixture));
+    // The tones heard in the next 100 ms.
+    const auto heard
+        = [&](double freq) { return ToneAmplitude(player.PullLeft(4410), freq, 44100); };
+    QVERIFY(std::abs(heard(440) - 0.5) < 2e-2);
+    player.Pull(int(0.5 * 44100));
+    // 0.6 s to 0.7 s: the second part, at its pitch and level.
+    const std::vector<float> second = player.PullLeft(4410);
+    QVERIFY2(std::abs(ToneAmplitude(second, 660, 44100) - 0.5) < 2e-2,
+        qPrintable(QString::number(ToneAmplitude(second, 660, 44100))));
+    QVERIFY(ToneAmplitude(second, 440, 44100) < 1e-2);
+    if (kind == QLatin1String("effect")) {
+        // It ends at 1.2 s.
+        player.Pull(int(0.45 * 44100));
+        QVERIFY(player->IsEffectPlaying());
+        player.Pull(int(0.1 * 44100));
+        QVERIFY(!player->IsEffectPlaying());
+        return;
+    }
+    // The music starts over at 1.2 s.
+    player.Pull(int(0.6 * 44100));
+    QVERIFY(std::abs(heard(440) - 0.5) < 2e-2);
+    const double ms = player->State().MusicMs;
+    QVERIFY2(std::abs(ms - 200) < 20, qPrintable(QString::number(ms)));
 }
 
 void TestSoundErrors::thousandEffectsInARow()
