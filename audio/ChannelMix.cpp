@@ -157,7 +157,7 @@ void TStereoMixdown::Mix(const float *in, float *out, int frames) const
         const float *frame = in + i * FChannels;
         float left = 0;
         float right = 0;
-        for (int c = 0; c < FChannels; ++c) {
+        for (std::ptrdiff_t c = 0; c < FChannels; ++c) {
             left += frame[c] * gains[2 * c];
             right += frame[c] * gains[2 * c + 1];
         }

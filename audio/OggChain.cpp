@@ -98,7 +98,7 @@ std::vector<int64_t> OggLinkStarts(const TReadAt &read, int64_t fileSize)
         }
         int64_t pageBytes = HeaderBytes + segments;
         for (int i = 0; i < segments; ++i) {
-            pageBytes += page[size_t(HeaderBytes + i)];
+            pageBytes += page[static_cast<size_t>(HeaderBytes) + static_cast<size_t>(i)];
         }
         const bool begins = (page[FlagsAt] & BeginsStream) != 0;
         const bool startsLink = begins && !lastBegan;

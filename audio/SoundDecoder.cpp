@@ -479,7 +479,7 @@ void CheckSoundFile(const QString &path, bool sample)
         throw ESoundError(SoundErrors::OutOfMemory);
     }
     // A chained file's first links may be empty; each one passed moves on, so this ends.
-    std::vector<float> block(2 * 1024);
+    std::vector<float> block(2 * size_t(1024));
     while (file.ReadStereo(block.data(), 1024) == 0 && !file.AtEnd()) { }
     if (file.DecodesNothing()) {
         throw ESoundError(SoundErrors::LoadFailed);
