@@ -67,20 +67,11 @@ TMusicStream::TMusicStream(const QString &path, int outputRate, int64_t startMs)
     , FBlock(size_t(BlockFrames) * 2)
     , FOutputRate(outputRate)
 {
-    if (startMs > 0 && FFile.Frames() > 0 && FFile.Rate() > 0) {
-        const int64_t frame = startMs * FFile.Rate() / 1000 % FFile.Frames();
-        if (frame > 0 && FFile.Seek(frame)) {
-            FFramesSinceWrap = frame;
-            FStartMs = frame * 1000 / FFile.Rate();
-        }
+    if (startMs > 0) {
+        FStartMs = FFile.SeekMs(startMs);
+        FReadSinceWrap = FStartMs > 0;
     }
-    FSourceBlockFrames = BlockFrames;
-    if (FFile.Rate() != outputRate) {
-        FResampler = std::make_unique<TResampler>(FFile.Rate(), outputRate);
-        // A block of a file at a very low rate becomes many output frames: read less.
-        FSourceBlockFrames = int(
-            std::clamp<int64_t>(int64_t(BlockFrames) * FFile.Rate() / outputRate, 1, BlockFrames));
-    }
+    UseSourceRate(FFile.Rate());
     FillUpTo(PrimeFrames);
     if (FFile.DecodesNothing()) {
         throw ESoundError(SoundErrors::LoadFailed);
@@ -100,8 +91,8 @@ int64_t TMusicStream::PositionMs() const
 {
     const int64_t played = FPlayed.load(std::memory_order_relaxed);
     int64_t ms = FStartMs + (FOutputRate > 0 ? played * 1000 / FOutputRate : 0);
-    if (FFile.Frames() > 0 && FFile.Rate() > 0) {
-        ms %= std::max<int64_t>(FFile.Frames() * 1000 / FFile.Rate(), 1);
+    if (FFile.DurationMs() >= 0) {
+        ms %= std::max<int64_t>(FFile.DurationMs(), 1);
     }
     return ms;
 }
@@ -119,13 +110,7 @@ int64_t TMusicStream::FramesReady() const
 
 void TMusicStream::Fill()
 {
-    try {
-        FillUpTo(RingFrames);
-    } catch (const ESoundError &) {
-        // The file decoded when it was opened and broke further on. No caller waits for an
-        // answer any more, so the music plays out what was decoded and falls silent.
-        FEnded.store(true, std::memory_order_release);
-    }
+    FillUpTo(RingFrames);
 }
 
 void TMusicStream::FillUpTo(int64_t frames)
@@ -140,10 +125,14 @@ void TMusicStream::FillUpTo(int64_t frames)
             FPendingAt += 2 * size_t(n);
             continue;
         }
+        if (FFile.Rate() != FSourceRate) {
+            UseSourceRate(FFile.Rate());
+            continue;
+        }
         const int got = ReadLooping(FBlock.data(),
             FResampler ? FSourceBlockFrames
                        : int(std::min<int64_t>(FRing.FreeFrames(), BlockFrames)));
-        if (got == 0) {
+        if (got == 0 && FFile.Rate() == FSourceRate) {
             FEnded.store(true, std::memory_order_release);
             break;
         }
@@ -157,22 +146,41 @@ void TMusicStream::FillUpTo(int64_t frames)
     }
 }
 
+void TMusicStream::UseSourceRate(int rate)
+{
+    if (FResampler) {
+        // Called with nothing pending: the converter's last frames become the pending ones.
+        FPending.clear();
+        FPendingAt = 0;
+        FResampler->Finish(FPending);
+    }
+    FSourceRate = rate;
+    FResampler.reset();
+    FSourceBlockFrames = BlockFrames;
+    if (rate != FOutputRate) {
+        FResampler = std::make_unique<TResampler>(rate, FOutputRate);
+        // A block of a file at a very low rate becomes many output frames: read less.
+        FSourceBlockFrames
+            = int(std::clamp<int64_t>(int64_t(BlockFrames) * rate / FOutputRate, 1, BlockFrames));
+    }
+}
+
 int TMusicStream::ReadLooping(float *out, int frames)
 {
     int done = 0;
-    while (done < frames) {
+    while (done < frames && FFile.Rate() == FSourceRate) {
         const int got = FFile.ReadStereo(out + 2 * ptrdiff_t(done), frames - done);
         done += got;
-        FFramesSinceWrap += got;
-        if (done == frames) {
-            break;
+        FReadSinceWrap = FReadSinceWrap || got > 0;
+        if (done == frames || !FFile.AtEnd()) {
+            continue;
         }
         // The end of the file: start over, unless a whole pass gave nothing (a file without
         // frames) or the file cannot seek, which would loop forever.
-        if (FFramesSinceWrap == 0 || !FFile.Rewind()) {
+        if (!FReadSinceWrap || !FFile.Rewind()) {
             break;
         }
-        FFramesSinceWrap = 0;
+        FReadSinceWrap = false;
     }
     return done;
 }

@@ -58,11 +58,15 @@ public:
     int64_t PositionMs() const;
 
 private:
-    // Source frames, starting over at the end of the file; 0 once there is nothing to give.
+    // Source frames at FSourceRate, starting over at the end of the file; fewer where the
+    // file goes on at another rate, and 0 once there is nothing to give.
     int ReadLooping(float *out, int frames);
     void FillUpTo(int64_t frames);
+    // Converts from rate from now on; what the converter before still holds is given first.
+    void UseSourceRate(int rate);
 
     TSoundFile FFile;
+    int FSourceRate = 0;
     std::unique_ptr<TResampler> FResampler; // none when the rates match
     int FSourceBlockFrames = 0;
     TAudioRing FRing;
@@ -70,7 +74,8 @@ private:
     // Converted frames that did not fit into the ring yet, from FPendingAt on.
     std::vector<float> FPending;
     size_t FPendingAt = 0;
-    int64_t FFramesSinceWrap = 0;
+    // Whether the file has given frames since it last started over.
+    bool FReadSinceWrap = false;
     std::atomic<bool> FEnded = false;
     int FOutputRate = 0;
     int64_t FStartMs = 0;

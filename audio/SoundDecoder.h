@@ -6,11 +6,16 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QString>
 
+#include "ChannelMix.h"
+
 struct sf_private_tag;
+struct TChainedFile;
+struct TFileRange;
 
 // Numbers of the sound errors this library raises.
 namespace SoundErrors {
@@ -44,44 +49,77 @@ constexpr int MaxFileRate = 384000;
 constexpr int MaxSampleSeconds = 300;
 
 // A sound file open for reading. Any number of channels comes out as stereo: mono is
-// doubled, and wider files fold their even channels to the left and odd ones to the right.
+// doubled, and wider files are mixed down by the places of their channels (TStereoMixdown).
+// A chained Ogg file (streams written one after another) is read stream by stream, each
+// with its own rate and channels.
 class TSoundFile
 {
 public:
     // Raises ESoundError: FileNotFound, UnknownFormat (also for a rate above MaxFileRate),
-    // or LoadFailed for a known format whose header is damaged.
+    // or LoadFailed for a known format whose header is damaged. A later stream of a chained
+    // file that cannot be read is left out.
     explicit TSoundFile(const QString &path);
     ~TSoundFile();
     TSoundFile(const TSoundFile &) = delete;
     TSoundFile &operator=(const TSoundFile &) = delete;
 
-    int Rate() const { return FRate; }
+    // The rate of the frames that ReadStereo gives now.
+    int Rate() const { return FParts[FPart].Rate; }
 
-    int Channels() const { return FChannels; }
+    // The length as the headers state it, in frames at rate; negative when a header does
+    // not say (an Ogg cut short).
+    int64_t FramesAt(int rate) const;
+    // The length as the headers state it, in milliseconds; negative when one does not say.
+    int64_t DurationMs() const;
 
-    // Frames as the header states them; negative when the file does not say (a cut Ogg).
-    int64_t Frames() const { return FFrames; }
-
-    // Whether the file has given no frame although its header does not say it is empty:
+    // Whether the file has given no frame although its headers do not say it is empty:
     // libsndfile opens an Ogg cut short but may decode nothing from it.
-    bool DecodesNothing() const { return FFramesRead == 0 && FFrames != 0; }
+    bool DecodesNothing() const;
 
-    // Reads up to frames frames; fewer only at the end of the file. Raises LoadFailed when
-    // decoding fails.
+    // Reads up to frames frames at Rate(); fewer at the end of the file, where decoding
+    // stopped (a file cut short or damaged, which counts as its end), or where a chained
+    // file goes on at another rate: Rate() then tells it, and reading goes on from there.
     int ReadStereo(float *out, int frames);
+
+    // Whether everything has been read.
+    bool AtEnd() const { return FAtEnd; }
+
     // Back to the first frame, for music that loops; false when the file cannot seek.
     bool Rewind();
-    // To a frame from the start; false when the file cannot seek.
-    bool Seek(int64_t frame);
+    // To ms milliseconds from the start, taken within the length; returns where it went in
+    // milliseconds (0 when it stayed at the start or cannot seek).
+    int64_t SeekMs(int64_t ms);
 
 private:
+    // One stream of the file: the whole file, or one link of a chained Ogg file.
+    struct TPart
+    {
+        int64_t Start = 0; // where the link's bytes begin and end
+        int64_t End = 0;
+        int Rate = 0;
+        int64_t Frames = -1; // negative when the header does not say
+    };
+
+    // Opens FParts[index] for reading from its first frame, and notes its rate and length
+    // the first time; returns 0, or the number of the sound error that reading it raises.
+    int OpenPart(size_t index);
+    void ClosePart();
+    // Frames of the part that is open, up to frames; fewer at its end.
+    int ReadPart(float *out, int frames);
+    int64_t PartMs(size_t index) const;
+
+    QString FPath;
+    std::unique_ptr<TChainedFile> FChain; // for a chained file: where its links are read from
+    std::vector<TPart> FParts;
+    size_t FPart = 0;
+    std::unique_ptr<TFileRange> FRange; // the bytes of the open link
     sf_private_tag *FFile = nullptr;
-    int FRate = 0;
     int FChannels = 0;
-    int64_t FFrames = -1;
     int64_t FFramesRead = 0;
+    bool FAtEnd = false;
     std::vector<float> FBuffer; // one block in the file's own channel layout
     int FBufferFrames = 0;
+    std::optional<TStereoMixdown> FMixdown; // for more than two channels
 };
 
 // A whole sound at the mixer's rate, interleaved stereo.

@@ -1,5 +1,6 @@
-// Sound speed and size: mixing four voices, decoding streamed music, the memory a long piece
-// of music adds, and the time from PlayEffect to the effect's first sample in the output.
+// Sound speed and size: mixing four voices, mixing 5.1 down to stereo, decoding streamed
+// music, the memory a long piece of music adds, and the time from PlayEffect to the effect's
+// first sample in the output.
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "AudioMixer.h"
+#include "ChannelMix.h"
 #include "Clock.h"
 #include "MusicStream.h"
 #include "ProcessStatus.h"
@@ -108,6 +110,31 @@ void BM_MixFourVoices(benchmark::State &state)
 }
 
 BENCHMARK(BM_MixFourVoices)->Unit(benchmark::kMillisecond);
+
+// A 5.1 sound mixed down to stereo by its channels' places, in the blocks a sound file is
+// read in; one iteration mixes one second at 48 kHz.
+void BM_MixDown51(benchmark::State &state)
+{
+    constexpr int Rate = 48000;
+    constexpr int Channels = 6;
+    constexpr int Block = 16384 / Channels;
+    const TStereoMixdown mixdown(Channels, {}, TChannelOrder::Wav);
+    std::vector<float> in(size_t(Block) * Channels);
+    for (size_t i = 0; i < in.size(); ++i) {
+        in[i] = float(0.3 * std::sin(double(i) * 0.01));
+    }
+    std::vector<float> out(2 * size_t(Block));
+    for (auto _ : state) {
+        for (int done = 0; done < Rate; done += Block) {
+            mixdown.Mix(in.data(), out.data(), std::min(Block, Rate - done));
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+    state.counters["cpu_per_sound_s"] = benchmark::Counter(
+        1, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_MixDown51)->Unit(benchmark::kMicrosecond);
 
 // Decoding music as the feeder does, a ring at a time, into 44.1 kHz stereo; one iteration
 // decodes 30 s of music.

@@ -60,6 +60,8 @@ QStringList ListFolder(const QString &folder)
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+} // namespace
+
 QStringList FolderEntries(const QString &folder)
 {
     const std::lock_guard lock(FolderCacheLock);
@@ -70,8 +72,6 @@ QStringList FolderEntries(const QString &folder)
     }
     return *it;
 }
-
-} // namespace
 
 void ClearFolderCache()
 {

@@ -20,6 +20,8 @@ QString NotARegularFile(const QString &path);
 QString ResolveCase(const QString &path, bool useCache = true);
 // Folder listings are kept until this is called (at every script load).
 void ClearFolderCache();
+// The names in folder, sorted, as kept since the last ClearFolderCache.
+QStringList FolderEntries(const QString &folder);
 
 // Where a name a script writes points: inside folder, or where it says when it is absolute
 // (as an include's name may be).

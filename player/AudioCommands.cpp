@@ -228,7 +228,7 @@ TRunState TAudioCommands::BgMusic(TCommandContext &c, const TCmdData &cmd)
     const TResourceFile music = MusicFile(c.Document, r.Name);
     const QString path = FindResource(music);
     if (path.isEmpty()) {
-        c.Host.MissingFile(music.Tag, r.Name);
+        c.Host.MissingFile(music.Tag, r.Name, OtherExtensionsText(music));
         return rsRunning;
     }
     c.Sound.PlayMusic(path, r.Fade, r.Volume);
@@ -253,7 +253,7 @@ TRunState TAudioCommands::BgSound(TCommandContext &c, const TCmdData &cmd)
     const TResourceFile sound = SoundFile(c.Document, "BgSound", r.Name);
     const QString path = FindResource(sound);
     if (path.isEmpty()) {
-        c.Host.MissingFile(sound.Tag, r.Name);
+        c.Host.MissingFile(sound.Tag, r.Name, OtherExtensionsText(sound));
         return rsRunning;
     }
     c.Sound.PlayBgSound(path, r.Once, r.Volume);
@@ -273,7 +273,7 @@ TRunState TAudioCommands::Sound(TCommandContext &c, const TCmdData &cmd)
     const TResourceFile sound = SoundFile(c.Document, "Sound", r.Name);
     const QString path = FindResource(sound);
     if (path.isEmpty()) {
-        c.Host.MissingFile(sound.Tag, r.Name);
+        c.Host.MissingFile(sound.Tag, r.Name, OtherExtensionsText(sound));
         return rsRunning;
     }
     c.Sound.PlayEffect(path, r.Volume);

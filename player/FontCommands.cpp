@@ -122,7 +122,7 @@ bool TFontCommands::SetFace(TCommandContext &c, const TCmdData &cmd, const char 
     try {
         const TFaceParams r = ReadFace(cmd, name);
         if (!TFontManager::FontExists(r.Face)) {
-            c.Host.MissingFile(QLatin1String(tag), r.Face);
+            c.Host.MissingFile(QLatin1String(tag), r.Face, QString());
             store(font);
             return false;
         }

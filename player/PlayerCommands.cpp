@@ -2,6 +2,8 @@
 // the command groups share.
 #include "PlayerCommands.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -60,6 +62,41 @@ QString MissingFileText(const QString &tag, const QString &name)
 QString MissingFileText(const TResourceFile &file)
 {
     return MissingFileText(file.Tag, file.ReportPath ? ResourcePathOf(file) : file.Name);
+}
+
+QString OtherExtensionsText(const TResourceFile &file)
+{
+    const bool music = file.Tag == QLatin1String("BgMusic");
+    if (file.Exts.isEmpty()
+        || (!music && file.Tag != QLatin1String("BgSound") && file.Tag != QLatin1String("Sound"))) {
+        return QString();
+    }
+    const QFileInfo base(InFolder(file.Folder, file.Name));
+    const QString folder = ResolveCase(base.absolutePath());
+    if (folder.isEmpty()) {
+        return QString();
+    }
+    // Named as the script names them, with the subfolders it writes.
+    const QString written = file.Name.left(
+        std::max(file.Name.lastIndexOf(QLatin1Char('/')), file.Name.lastIndexOf(QLatin1Char('\\')))
+        + 1);
+    QStringList found;
+    const QString prefix = base.fileName() + QLatin1Char('.');
+    for (const QString &entry : FolderEntries(folder)) {
+        if (entry.startsWith(prefix, Qt::CaseInsensitive)
+            && FileExists(folder + QLatin1Char('/') + entry)) {
+            found.append(written + entry);
+        }
+    }
+    if (found.isEmpty()) {
+        return QString();
+    }
+    return QStringLiteral("%1 \"%2\" is looked for with the extensions %3 only; the %4 folder "
+                          "has %5.")
+        .arg(music ? QStringLiteral("Music") : QStringLiteral("Sound"), file.Name,
+            file.Exts.join(QStringLiteral(", ")),
+            music ? QStringLiteral("music") : QStringLiteral("sound"),
+            found.join(QStringLiteral(", ")));
 }
 
 QString UnrecognizedCommandText(const TCmdData &cmd)

@@ -61,6 +61,10 @@ void RequireInStory(const TResourceFile &file);
 // TAG file not found: "NAME"
 QString MissingFileText(const QString &tag, const QString &name);
 QString MissingFileText(const TResourceFile &file);
+// For music or a sound that is not found but is there with an extension its command does
+// not look for (night.flac, bell.oga): what playing logs and the check warns of; empty
+// otherwise.
+QString OtherExtensionsText(const TResourceFile &file);
 
 // "Unrecognized command: NAME P1, P2": what playing logs for a name nobody registered.
 QString UnrecognizedCommandText(const TCmdData &cmd);

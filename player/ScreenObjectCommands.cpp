@@ -115,7 +115,7 @@ TRunState TScreenObjectCommands::AddScreenObject(
     } else {
         file = FindResource(picture);
         if (file.isEmpty()) {
-            c.Host.MissingFile(picture.Tag, params.Name);
+            c.Host.MissingFile(picture.Tag, params.Name, QString());
             return rsRunning;
         }
     }

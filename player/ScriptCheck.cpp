@@ -124,8 +124,8 @@ public:
         auto found = FFiles.constFind(key);
         if (found == FFiles.constEnd()) {
             TFileFindings findings { MissingMessage(file), QString() };
-            if (file.Tag == QLatin1String("BgMusic") && findings.Problem == MissingFileText(file)) {
-                findings.Warning = OtherExtensions(file);
+            if (findings.Problem == MissingFileText(file)) {
+                findings.Warning = OtherExtensionsText(file);
             }
             found = FFiles.insert(key, findings);
         }
@@ -208,30 +208,6 @@ private:
             }
         }
         FProblems.append({ FLine, message, false });
-    }
-
-    // Music found only with an extension that music is not looked for in (night.flac).
-    static QString OtherExtensions(const TResourceFile &file)
-    {
-        const QString base = InFolder(file.Folder, file.Name);
-        const QFileInfo info(base);
-        const QString folder = ResolveCase(info.absolutePath());
-        if (folder.isEmpty()) {
-            return QString();
-        }
-        QStringList found;
-        const QString prefix = info.fileName() + QLatin1Char('.');
-        for (const QString &entry : QDir(folder).entryList(QDir::Files, QDir::Name)) {
-            if (entry.startsWith(prefix, Qt::CaseInsensitive)) {
-                found.append(entry);
-            }
-        }
-        if (found.isEmpty()) {
-            return QString();
-        }
-        return QStringLiteral("Music \"%1\" is looked for with the extensions %2 only; the music "
-                              "folder has %3.")
-            .arg(file.Name, file.Exts.join(QStringLiteral(", ")), found.join(QStringLiteral(", ")));
     }
 
     void CheckLabelLine(const QString &line)

@@ -185,5 +185,6 @@ QString CheckHelpText()
         "  - a font face that neither the machine nor the story's fonts folder has\n"
         "  - a text block \":-\" that is never closed\n"
         "  - a volume that the empty effect before it makes the command ignore\n"
-        "  - music that is found only with an extension music is not looked for in\n");
+        "  - music that is found only with an extension music is not looked for in\n"
+        "  - a sound that is found only with an extension sounds are not looked for in\n");
 }

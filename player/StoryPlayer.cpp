@@ -249,10 +249,13 @@ void TStoryPlayer::PictureLoaded(const QString &path, bool damaged)
     }
 }
 
-void TStoryPlayer::MissingFile(const QString &tag, const QString &name)
+void TStoryPlayer::MissingFile(const QString &tag, const QString &name, const QString &hint)
 {
     const QString text = MissingFileText(tag, name);
     Log(text);
+    if (!hint.isEmpty()) {
+        Log(hint);
+    }
     if (FOnMissing) {
         FOnMissing(true, text);
     }

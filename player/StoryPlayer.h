@@ -129,8 +129,9 @@ public:
 
     // The console log.
     void Log(const QString &text) override;
-    // Logs "TAG file not found: ..." and fails with it unless missing files are skipped.
-    void MissingFile(const QString &tag, const QString &name) override;
+    // Logs "TAG file not found: ..." (and the hint) and fails with it unless missing files
+    // are skipped.
+    void MissingFile(const QString &tag, const QString &name, const QString &hint) override;
 
     void SetSkipMissingFiles(bool skip) { FSkipMissingFiles = skip; }
 

@@ -205,7 +205,7 @@ TRunState TTextWindowCommands::TwPic(TCommandContext &c, const TCmdData &cmd)
     const TResourceFile picture = WindowPicture(c.Document, "TwPic", ReadTwPic(cmd));
     const QString path = FindResource(picture);
     if (path.isEmpty()) {
-        c.Host.MissingFile(picture.Tag, ResourcePathOf(picture));
+        c.Host.MissingFile(picture.Tag, ResourcePathOf(picture), QString());
         return rsRunning;
     }
     bool damaged = false;
@@ -228,7 +228,7 @@ TRunState TTextWindowCommands::Cursor(TCommandContext &c, const TCmdData &cmd)
     const TResourceFile picture = WindowPicture(c.Document, "Cursor", r.File);
     const QString path = FindResource(picture);
     if (path.isEmpty()) {
-        c.Host.MissingFile(picture.Tag, ResourcePathOf(picture));
+        c.Host.MissingFile(picture.Tag, ResourcePathOf(picture), QString());
         return rsRunning;
     }
     bool damaged = false;

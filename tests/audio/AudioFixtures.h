@@ -24,6 +24,7 @@ struct TToneFile
     int Channels = 1;
     double Amplitude = 0.5;
     int Format = 0; // a libsndfile format; 0: from the extension
+    int OnlyChannel = -1; // the one channel that holds the sine; -1: every channel
 };
 
 inline int SndFormatFor(const QString &path)
@@ -45,7 +46,7 @@ inline int SndFormatFor(const QString &path)
     return SF_FORMAT_WAV | SF_FORMAT_FLOAT;
 }
 
-// A sine in every channel, written in the format the extension names.
+// A sine in every channel (or in one), written in the format the extension names.
 inline void WriteTone(const QString &path, const TToneFile &tone)
 {
     SF_INFO info {};
@@ -60,7 +61,9 @@ inline void WriteTone(const QString &path, const TToneFile &tone)
         const auto value = float(
             tone.Amplitude * std::sin(2 * std::numbers::pi * tone.Freq * double(i) / tone.Rate));
         for (int c = 0; c < tone.Channels; ++c) {
-            samples[size_t(i) * size_t(tone.Channels) + size_t(c)] = value;
+            if (tone.OnlyChannel < 0 || tone.OnlyChannel == c) {
+                samples[size_t(i) * size_t(tone.Channels) + size_t(c)] = value;
+            }
         }
     }
     QCOMPARE(sf_writef_float(file, samples.data(), frames), frames);

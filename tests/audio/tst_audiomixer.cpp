@@ -1,5 +1,6 @@
 // The mixer as heard through the player, rendered offline: volumes, sounds that end or
-// are replaced, loops that wrap cleanly, and pitch across sample rates and channel counts.
+// are replaced, loops that wrap cleanly, pitch across sample rates and channel counts, and
+// surround sounds mixed down by the places of their channels.
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,6 +35,8 @@ private Q_SLOTS:
     void loopWrapsCleanly();
     void pitchAcrossRates_data();
     void pitchAcrossRates();
+    void surroundMixedDownByPlace_data();
+    void surroundMixedDownByPlace();
 };
 
 void TestAudioMixer::volumeScalesAmplitude_data()
@@ -237,6 +240,86 @@ void TestAudioMixer::pitchAcrossRates()
     // Mono is heard on both sides.
     QVERIFY(left == right);
     QVERIFY(std::abs(ToneAmplitude(left, 1000, outputRate) - 0.5) < 5e-3);
+}
+
+namespace {
+
+// The channel mask of a WAVE_FORMAT_EXTENSIBLE file, which names the places of its channels.
+void SetWavChannelMask(const QString &path, quint32 mask)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const qsizetype fmt = bytes.indexOf("fmt ");
+    QVERIFY(fmt > 0);
+    for (int i = 0; i < 4; ++i) {
+        bytes[fmt + 28 + i] = char((mask >> (8 * i)) & 0xFF);
+    }
+    QVERIFY(file.seek(0));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// 5.1: each side takes a front channel at 1, the centre and a surround at -3 dB, all scaled
+// so that they add up to 1; 4.0 takes a front and a rear at -3 dB.
+constexpr double Front51 = 1 / (1 + 2 * 0.70710678);
+constexpr double Surround51 = 0.70710678 * Front51;
+constexpr double Rear40 = 0.70710678 / (1 + 0.70710678);
+
+} // namespace
+
+void TestAudioMixer::surroundMixedDownByPlace_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<int>("toneChannel");
+    QTest::addColumn<int>("mask"); // a WAV's channel mask; 0: none
+    QTest::addColumn<double>("left");
+    QTest::addColumn<double>("right");
+    QTest::addColumn<double>("tolerance");
+    // WAV without a mask, and FLAC: FL FR FC LFE BL BR. Ogg Vorbis: FL FC FR BL BR LFE.
+    QTest::addRow("5.1 WAV, front right") << "fr.wav" << 6 << 1 << 0 << 0.0 << Front51 << 1e-3;
+    QTest::addRow("5.1 WAV, centre") << "fc.wav" << 6 << 2 << 0 << Surround51 << Surround51 << 1e-3;
+    QTest::addRow("5.1 WAV, LFE") << "lfe.wav" << 6 << 3 << 0 << 0.0 << 0.0 << 1e-3;
+    // Its mask says 5.1 with side channels: FL FR FC LFE SL SR.
+    QTest::addRow("5.1 WAV by its mask, side right")
+        << "sr.wav" << 6 << 5 << 0x60F << 0.0 << Surround51 << 1e-3;
+    // Its mask says quad (FL FR BL BR), where the mask's order alone would make the third
+    // channel a centre.
+    QTest::addRow("4.0 WAV by its mask, rear left")
+        << "bl.wav" << 4 << 2 << 0x33 << Rear40 << 0.0 << 1e-3;
+    QTest::addRow("5.1 FLAC, front right") << "fr.flac" << 6 << 1 << 0 << 0.0 << Front51 << 1e-3;
+    // FLAC's four channels are quad: the fourth is the rear right, not an LFE.
+    QTest::addRow("4.0 FLAC, rear right") << "br.flac" << 4 << 3 << 0 << 0.0 << Rear40 << 1e-3;
+    QTest::addRow("5.1 Ogg Vorbis, front right")
+        << "fr.ogg" << 6 << 2 << 0 << 0.0 << Front51 << 1e-2;
+    QTest::addRow("5.1 Ogg Vorbis, rear left")
+        << "bl.ogg" << 6 << 3 << 0 << Surround51 << 0.0 << 1e-2;
+}
+
+void TestAudioMixer::surroundMixedDownByPlace()
+{
+    QFETCH(QString, name);
+    QFETCH(int, channels);
+    QFETCH(int, toneChannel);
+    QFETCH(int, mask);
+    QFETCH(double, left);
+    QFETCH(double, right);
+    QFETCH(double, tolerance);
+    const QString file = FDir.filePath(QStringLiteral("surround_") + name);
+    WriteTone(file,
+        { 440, 0.5, 44100, channels, 0.5, mask ? SF_FORMAT_WAVEX | SF_FORMAT_FLOAT : 0,
+            toneChannel });
+    if (mask) {
+        SetWavChannelMask(file, quint32(mask));
+    }
+    TOfflinePlayer player;
+    player->PlayEffect(file, 255);
+    // Levels relative to the tone's amplitude, 0.5.
+    const std::vector<float> stereo = player.Pull(4410);
+    const double heardLeft = ToneAmplitude(Channel(stereo, 0), 440, 44100) / 0.5;
+    const double heardRight = ToneAmplitude(Channel(stereo, 1), 440, 44100) / 0.5;
+    QVERIFY2(std::abs(heardLeft - left) < tolerance && std::abs(heardRight - right) < tolerance,
+        qPrintable(QStringLiteral("left %1, right %2").arg(heardLeft).arg(heardRight)));
 }
 
 QTEST_GUILESS_MAIN(TestAudioMixer)

@@ -24,6 +24,10 @@ private Q_SLOTS:
     void failedLoadLeavesWhatPlays();
     void oddFilesPlay_data();
     void oddFilesPlay();
+    void cutFlacPlaysWhatIsThere_data();
+    void cutFlacPlaysWhatIsThere();
+    void chainedOggPlaysWhole_data();
+    void chainedOggPlaysWhole();
     void thousandEffectsInARow();
 };
 
@@ -72,6 +76,28 @@ QString TestSoundErrors::Make(const QString &fixture)
     }
     if (fixture == QLatin1String("wav cut in header")) {
         return copyCut(tone("whole.wav", { 440, 1.0, 44100, 1, 0.5, Pcm16 }), "cuthead.wav", 40);
+    }
+    if (fixture == QLatin1String("flac cut")) {
+        const QString whole = tone("whole.flac", { 440, 2.0, 44100, 2, 0.5 });
+        return copyCut(whole, "cut.flac", QFileInfo(whole).size() * 3 / 4);
+    }
+    if (fixture.startsWith(QLatin1String("ogg chain"))) {
+        // Two Ogg files one after the other: 0.5 s at 440 Hz, then 0.7 s at 660 Hz, at the
+        // rate and with the channels the fixture's name ends with.
+        const QStringList spec = fixture.split(QLatin1Char(' '));
+        const int rate = spec.at(2).toInt();
+        const int channels = spec.at(3).toInt();
+        const auto read = [](const QString &from) {
+            QFile file(from);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QString first = tone("link440.ogg", { 440, 0.5, 44100, 2, 0.5 });
+        const QByteArray name
+            = QStringLiteral("link660_%1_%2.ogg").arg(rate).arg(channels).toLatin1();
+        const QString second = tone(name.constData(), { 660, 0.7, rate, channels, 0.5 });
+        const QByteArray chain
+            = QStringLiteral("chain_%1_%2.ogg").arg(rate).arg(channels).toLatin1();
+        return bytes(chain.constData(), read(first) + read(second));
     }
     if (fixture == QLatin1String("wav cut in data")) {
         const QString whole = tone("whole.wav", { 440, 1.0, 44100, 1, 0.5, Pcm16 });
@@ -307,6 +333,103 @@ void TestSoundErrors::oddFilesPlay()
     // Whatever the file held, what comes out is sound within range.
     const std::vector<float> later = player.Pull(2 * 44100);
     QVERIFY(std::all_of(later.begin(), later.end(), [](float x) { return std::abs(x) <= 1; }));
+}
+
+namespace {
+
+// The frames libsndfile decodes of a file before it stops.
+int64_t DecodableFrames(const QString &path)
+{
+    SF_INFO info {};
+    SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!file) {
+        return -1;
+    }
+    std::vector<float> block(4096 * size_t(info.channels));
+    int64_t frames = 0;
+    for (sf_count_t got = 0; (got = sf_readf_float(file, block.data(), 4096)) > 0;) {
+        frames += got;
+    }
+    sf_close(file);
+    return frames;
+}
+
+} // namespace
+
+void TestSoundErrors::cutFlacPlaysWhatIsThere_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addRow("effect") << "effect";
+    QTest::addRow("music") << "music";
+}
+
+// The decoder loses sync at the cut, after the frames that are whole; those play.
+void TestSoundErrors::cutFlacPlaysWhatIsThere()
+{
+    QFETCH(QString, kind);
+    const QString file = Make(QStringLiteral("flac cut"));
+    const auto there = int(DecodableFrames(file));
+    QVERIFY2(there > 44100 && there < 2 * 44100, qPrintable(QString::number(there)));
+    TOfflinePlayer player;
+    Play(player, kind, file);
+    player.Pull(there - 4410);
+    // The last 100 ms before the cut are the tone.
+    const std::vector<float> end = player.PullLeft(4410);
+    QVERIFY(std::abs(ToneAmplitude(end, 440, 44100) - 0.5) < 1e-2);
+    const std::vector<float> after = player.PullLeft(4410);
+    if (kind == QLatin1String("effect")) {
+        QVERIFY(!player->IsEffectPlaying());
+        QCOMPARE(PeakOf(after), 0.0f);
+    } else {
+        // Music starts over from its beginning.
+        QVERIFY(std::abs(ToneAmplitude(after, 440, 44100) - 0.5) < 1e-2);
+    }
+}
+
+void TestSoundErrors::chainedOggPlaysWhole_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("fixture");
+    QTest::addRow("effect") << "effect"
+                            << "ogg chain 44100 2";
+    QTest::addRow("effect, the second part at another rate, mono") << "effect"
+                                                                   << "ogg chain 22050 1";
+    QTest::addRow("music") << "music"
+                           << "ogg chain 44100 2";
+    QTest::addRow("music, the second part at another rate, 5.1") << "music"
+                                                                 << "ogg chain 48000 6";
+}
+
+// Both parts play, one after the other: 1.2 s in all.
+void TestSoundErrors::chainedOggPlaysWhole()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, fixture);
+    TOfflinePlayer player;
+    Play(player, kind, Make(fixture));
+    // The tones heard in the next 100 ms.
+    const auto heard
+        = [&](double freq) { return ToneAmplitude(player.PullLeft(4410), freq, 44100); };
+    QVERIFY(std::abs(heard(440) - 0.5) < 2e-2);
+    player.Pull(int(0.5 * 44100));
+    // 0.6 s to 0.7 s: the second part, at its pitch and level.
+    const std::vector<float> second = player.PullLeft(4410);
+    QVERIFY2(std::abs(ToneAmplitude(second, 660, 44100) - 0.5) < 2e-2,
+        qPrintable(QString::number(ToneAmplitude(second, 660, 44100))));
+    QVERIFY(ToneAmplitude(second, 440, 44100) < 1e-2);
+    if (kind == QLatin1String("effect")) {
+        // It ends at 1.2 s.
+        player.Pull(int(0.45 * 44100));
+        QVERIFY(player->IsEffectPlaying());
+        player.Pull(int(0.1 * 44100));
+        QVERIFY(!player->IsEffectPlaying());
+        return;
+    }
+    // The music starts over at 1.2 s.
+    player.Pull(int(0.6 * 44100));
+    QVERIFY(std::abs(heard(440) - 0.5) < 2e-2);
+    const double ms = player->State().MusicMs;
+    QVERIFY2(std::abs(ms - 200) < 20, qPrintable(QString::number(ms)));
 }
 
 void TestSoundErrors::thousandEffectsInARow()

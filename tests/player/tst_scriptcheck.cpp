@@ -21,6 +21,8 @@ private Q_SLOTS:
     void dependenciesAgree();
     void warnings_data();
     void warnings();
+    void otherExtensionsSaidAlike_data();
+    void otherExtensionsSaidAlike();
     void namesOutsideTheStory();
 
 private:
@@ -276,6 +278,45 @@ void TstScriptCheck::warnings()
     WriteFile("music/night.flac", "not looked at");
     WriteFile("fonts/hand.ttf", ReadAll(QIV_SOURCE_DIR "/examples/story/fonts/gullrock.ttf"));
     QCOMPARE(Check(script, true), warnings);
+}
+
+void TstScriptCheck::otherExtensionsSaidAlike_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("missing");
+    QTest::addColumn<QString>("said");
+    QTest::addRow("music") << "@bgmusic night"
+                           << "music/night.flac"
+                           << R"(BgMusic file not found: "night")"
+                           << "Music \"night\" is looked for with the extensions mp3, ogg only; "
+                              "the music folder has night.flac.";
+    QTest::addRow("effect") << "@sound chime"
+                            << "sound/chime.oga"
+                            << R"(Sound file not found: "chime")"
+                            << "Sound \"chime\" is looked for with the extensions wav, mp3, flac, "
+                               "aif, ogg only; the sound folder has chime.oga.";
+    QTest::addRow("background sound, in a subfolder")
+        << "@bgsound sea\\surf"
+        << "sound/sea/surf.aiff"
+        << R"(BgSound file not found: "sea\surf")"
+        << "Sound \"sea\\surf\" is looked for with the extensions wav, mp3, flac, aif, ogg only; "
+           "the sound folder has sea\\surf.aiff.";
+}
+
+// Playing logs it after the missing file, in the words the check warns with.
+void TstScriptCheck::otherExtensionsSaidAlike()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, file);
+    QFETCH(QString, missing);
+    QFETCH(QString, said);
+    WriteFile(file, "not looked at");
+    QCOMPARE(Check(line, true), QStringList { said });
+    Play(line + QStringLiteral("\n@waitclk\n"));
+    const qsizetype at = FLog.indexOf(missing);
+    QVERIFY2(at >= 0, qPrintable(FLog.join('\n')));
+    QCOMPARE(FLog.value(at + 1), said);
 }
 
 // The debugger's "Required #" and "Missing #" read the jumps as the check reads them: every

@@ -592,11 +592,11 @@ void TstStep::fullStop()
 
 void TstStep::missingFile()
 {
-    FPlayer->MissingFile("BG", "room");
+    FPlayer->MissingFile("BG", "room", QString());
     QVERIFY(Logged("BG file not found: \"room\""));
     FPlayer->SetSkipMissingFiles(false);
     try {
-        FPlayer->MissingFile("Sound", "bang");
+        FPlayer->MissingFile("Sound", "bang", QString());
         QFAIL("a missing file passed with skipping off");
     } catch (const EQivError &e) {
         QCOMPARE(e.Message(), "Sound file not found: \"bang\"");

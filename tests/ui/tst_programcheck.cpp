@@ -198,8 +198,9 @@ void TstProgramCheck::warningsAndStrict()
     QCOMPARE(run.ExitCode, 1);
     run = Run({ "--check", "--help" });
     QCOMPARE(run.ExitCode, 0);
-    for (const char *kind : { "Problems", "Warnings", "\"_\"", "--strict",
-             "a font face that neither", "never closed", "empty effect", "extension music" }) {
+    for (const char *kind :
+        { "Problems", "Warnings", "\"_\"", "--strict", "a font face that neither", "never closed",
+            "empty effect", "extension music", "extension sounds" }) {
         QVERIFY2(run.Out.contains(QLatin1String(kind)), kind);
     }
 }
