@@ -12,6 +12,7 @@
 #include "FilenameUtils.h"
 #include "QivErrors.h"
 #include "QivVariables.h"
+#include "TextFiles.h"
 
 namespace {
 
@@ -82,10 +83,7 @@ void TGlobalsStore::Load()
             auto read = FReadFolders.constFind(key);
             if (read == FReadFolders.constEnd()) {
                 TQivVariables file;
-                const QString path = FFolder + GlobalsFile;
-                if (FileExists(path)) {
-                    file.LoadFromFile(path);
-                }
+                ReadFolderGlobals(file);
                 read = FReadFolders.insert(key, file.Items());
             }
             saved = FDetachedSaves.insert(key, *read);
@@ -94,9 +92,31 @@ void TGlobalsStore::Load()
         return;
     }
     FVars.ClearAll();
+    ReadFolderGlobals(FVars);
+}
+
+void TGlobalsStore::ReadFolderGlobals(TQivVariables &vars) const
+{
     const QString path = FFolder + GlobalsFile;
-    if (FileExists(path)) {
-        FVars.LoadFromFile(path);
+    const TFileBytes file = ReadRegularFile(path, MaxGlobalsFileBytes);
+    switch (file.Status) {
+    case TFileBytes::Read:
+        vars.LoadFromBytes(file.Bytes);
+        return;
+    case TFileBytes::Missing:
+        return;
+    case TFileBytes::NotRegular:
+        // A FIFO, a device or a folder holds no globals: the product starts without any, and
+        // its first save puts the file in its place (or fails on a folder).
+        FLog(QStringLiteral("Globals file \"%1\" not read: %2. The product starts without saved "
+                            "globals.")
+                 .arg(path, file.Reason));
+        return;
+    case TFileBytes::TooLarge:
+    case TFileBytes::Failed:
+        // A regular file may be the reader's globals all the same: failing here sets no
+        // product, so nothing is ever saved over it.
+        throw CannotOpenFile(path, file.Reason);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "FilenameUtils.h"
 #include "QivErrors.h"
+#include "TextFiles.h"
 
 namespace {
 
@@ -323,19 +324,15 @@ void TSaveFile::Write(const QString &path, const TSaveData &data)
 TSaveData TSaveFile::Load(const QString &path)
 {
     const QString text = QStringLiteral("Cannot load the save \"%1\": ").arg(path);
-    const QString irregular = NotARegularFile(path);
-    if (!irregular.isEmpty()) {
-        throw EQivError(text + irregular + QLatin1Char('.'));
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw EQivError(text + file.errorString() + QLatin1Char('.'));
-    }
-    if (file.size() > qint64(MaxBodySize) + HeaderSize + HashSize) {
+    const TFileBytes file = ReadRegularFile(path, qint64(MaxBodySize) + HeaderSize + HashSize);
+    if (file.Status == TFileBytes::TooLarge) {
         throw EQivError(text + QStringLiteral("it is damaged."));
     }
+    if (file.Status != TFileBytes::Read) {
+        throw EQivError(text + file.Reason + QLatin1Char('.'));
+    }
     try {
-        return Read(file.readAll());
+        return Read(file.Bytes);
     } catch (const EQivError &e) {
         throw EQivError(text + e.Message());
     }

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include <QCryptographicHash>
-#include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 
 #include "FilenameUtils.h"
 #include "QivEngine.h"
 #include "QivErrors.h"
+#include "TextFiles.h"
 
 namespace {
 
@@ -127,15 +127,20 @@ void TSaveStore::LoadSeen()
     FSeen.clear();
     FSeenDirty = false;
     const QString path = FFolder + SeenFile;
-    if (!NotARegularFile(path).isEmpty()) {
+    // Millions of pages at most; a larger file is not ours.
+    const TFileBytes file = ReadRegularFile(path, qint64(64) << 20);
+    if (file.Status != TFileBytes::Read) {
+        if (file.Status != TFileBytes::Missing && FOnLog) {
+            FOnLog(QStringLiteral("The pages seen in \"%1\" are not read: %2. No page counts as "
+                                  "seen.")
+                       .arg(path, file.Reason));
+        }
         return;
     }
-    QFile file(path);
-    // Some hundred thousand pages at most; a larger file is not ours.
-    if (!file.open(QIODevice::ReadOnly) || file.size() > (64 << 20) || file.size() % 8 != 0) {
+    const QByteArray &bytes = file.Bytes;
+    if (bytes.size() % 8 != 0) {
         return;
     }
-    const QByteArray bytes = file.readAll();
     for (qsizetype at = 0; at + 8 <= bytes.size(); at += 8) {
         FSeen.insert(qFromLittleEndian<quint64>(bytes.constData() + at));
     }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <unordered_set>
 
 #include <QString>
@@ -42,6 +43,9 @@ public:
     void MarkSeen(uint64_t page);
     // Writes the pages seen when new ones were marked; fails with "Cannot create ...".
     void SaveSeen();
+
+    // Told when the pages seen cannot be read.
+    std::function<void(const QString &)> FOnLog;
 
 private:
     void LoadSeen();
