@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QTemporaryFile>
@@ -18,6 +20,8 @@ namespace {
 
 const QString GlobalsFile = QStringLiteral("globals.dat");
 const QString LockFile = QStringLiteral("globals.lock");
+// QLockFile writes a process number, a program name and a host name.
+constexpr qint64 MaxLockBytes = 4096;
 
 // Why no lock could be made at path: what is there instead, or why nothing can be written
 // beside it (a full disk, a read-only one, a folder of another user).
@@ -39,6 +43,30 @@ QString WhyNoLock(const QString &path)
             : reason;
     }
     return QStringLiteral("the lock file \"%1\" could not be made").arg(path);
+}
+
+// A lock file of ours is a regular file of a few lines. Why what is at path is none, or empty
+// when it may be one or nothing is there: QLockFile reads a lock it finds to its end, so it
+// would wait on a FIFO for ever and read a device or a huge file without end.
+QString NotALock(const QString &path)
+{
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+        return QString();
+    }
+    if (S_ISLNK(info.st_mode)) {
+        return QStringLiteral("Is a symbolic link");
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return QStringLiteral("Is a directory");
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return QStringLiteral("Not a regular file");
+    }
+    if (info.st_size > MaxLockBytes) {
+        return QStringLiteral("Larger than %1 kB").arg(MaxLockBytes / 1024);
+    }
+    return QString();
 }
 
 } // namespace
@@ -211,6 +239,17 @@ void TGlobalsStore::OpenFolder()
 void TGlobalsStore::Lock()
 {
     const QString path = FFolder + LockFile;
+    auto cannotLock = [&](const QString &reason) {
+        FLog(QStringLiteral("Cannot lock the product folder \"%1\": %2. Another copy of QivParser "
+                            "could overwrite its globals.")
+                 .arg(FFolder, reason));
+    };
+    // The product then opens without the lock, as when none can be made.
+    const QString foreign = NotALock(path);
+    if (!foreign.isEmpty()) {
+        cannotLock(QStringLiteral("\"%1\": %2").arg(path, foreign));
+        return;
+    }
     auto lock = std::make_unique<QLockFile>(path);
     // Held for as long as the product is set: only a lock whose process is gone is stale.
     lock->setStaleLockTime(0);
@@ -230,9 +269,7 @@ void TGlobalsStore::Lock()
                  .arg(pid));
         return;
     }
-    FLog(QStringLiteral("Cannot lock the product folder \"%1\": %2. Another copy of QivParser "
-                        "could overwrite its globals.")
-             .arg(FFolder, WhyNoLock(path)));
+    cannotLock(WhyNoLock(path));
 }
 
 void TGlobalsStore::Release()

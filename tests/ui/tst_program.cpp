@@ -4,6 +4,7 @@
 #include <functional>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -193,6 +194,8 @@ private Q_SLOTS:
     void secondCopyOnOneProduct();
     void storyGoesToOpenWindow();
     void fileSizeLimit();
+    void startsWhateverStandsInItsFiles_data();
+    void startsWhateverStandsInItsFiles();
 
 private:
     // A fresh data folder for the copies started from now on.
@@ -486,6 +489,61 @@ void TstProgram::fileSizeLimit()
     // Once for the command, once when the story closes.
     QCOMPARE(child.Output().count(error), 2);
     QCOMPARE(ReadFile(data + "/Tale/globals.dat"), Utf16Le("gOld=1\r\n"));
+}
+
+void TstProgram::startsWhateverStandsInItsFiles_data()
+{
+    // file: where the thing stands, "DATA/" the data folder; made: "fifo", "zero link" (to
+    // /dev/zero) or "sparse" (512 MB); said: what the console says of it.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("made");
+    QTest::addColumn<QString>("said");
+    const QString noLock
+        = "Cannot lock the product folder \"DATA/Tale/\": \"DATA/Tale/globals.lock\": "
+          "%1. Another copy of QivParser could overwrite its globals.";
+    QTest::addRow("globals.lock as a FIFO") << "DATA/Tale/globals.lock"
+                                            << "fifo" << noLock.arg("Not a regular file");
+    QTest::addRow("globals.lock as a link to /dev/zero")
+        << "DATA/Tale/globals.lock"
+        << "zero link" << noLock.arg("Is a symbolic link");
+}
+
+// Whatever stands where the program keeps its files, it starts, plays the story past
+// @product within the time and memory a start takes, and ends on SIGTERM.
+void TstProgram::startsWhateverStandsInItsFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, made);
+    QFETCH(QString, said);
+    const QString data = NewDataFolder();
+    file.replace("DATA", data);
+    said.replace("DATA", data);
+    QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+    const QByteArray name = QFile::encodeName(file);
+    if (made == "fifo") {
+        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+    } else if (made == "zero link") {
+        QCOMPARE(::symlink("/dev/zero", name.constData()), 0);
+    } else {
+        QVERIFY(WriteFileAt(file, QByteArray()));
+        QCOMPARE(::truncate(name.constData(), off_t(512) << 20), 0);
+    }
+    TChild child;
+    QVERIFY(child.Start(
+        { "--log", "--no-error-box", Write("kept.qiv", "@product Tale\n@ready\n@wait 600000\n") },
+        [] {
+#ifndef __SANITIZE_ADDRESS__
+            // A start takes far less; the sanitizer's shadow memory alone takes more.
+            const rlimit limit { rlim_t(1536) << 20, rlim_t(1536) << 20 };
+            ::setrlimit(RLIMIT_AS, &limit);
+#endif
+        }));
+    QVERIFY2(child.WaitFor("Unrecognized command: ready", 30000), qPrintable(child.Output()));
+    QVERIFY2(child.Output().split('\n').contains(said), qPrintable(child.Output()));
+    child.Signal(SIGTERM);
+    QVERIFY2(child.WaitExit(30000), qPrintable(child.Output()));
+    QCOMPARE(child.EndSignal(), SIGTERM);
+    QFile::remove(file);
 }
 
 QTEST_GUILESS_MAIN(TstProgram)
