@@ -167,14 +167,9 @@ void TGlobalsStore::Save()
                  .arg(FLockHolder));
         return;
     }
-    const QString path = FFolder + GlobalsFile;
+    // Made here first, so that a failure names the folder as the product has it.
     MakeFolder(FFolder);
-    if (FLock) {
-        // Under the lock no other copy writes here: what a save of ours left behind was
-        // left by a run that was killed halfway.
-        RemoveSaveLeftovers(path);
-    }
-    FVars.SaveToFile(path);
+    WriteKeptFile(FFolder + GlobalsFile, GlobalsFileBytes(FVars), { GlobalsFile });
 }
 
 void TGlobalsStore::SetProduct(const QString &company, const QString &name)

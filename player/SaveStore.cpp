@@ -17,6 +17,13 @@
 namespace {
 
 const QString SeenFile = QStringLiteral("seen.dat");
+const QString QuickFile = QStringLiteral("quick.qsave");
+const QString ContinueFile = QStringLiteral("continue.qsave");
+
+QString SlotFile(int slot)
+{
+    return QStringLiteral("slot-%1.qsave").arg(slot, 2, 10, QLatin1Char('0'));
+}
 
 // The product the script sets on its first @product line, as "company/name"; empty when
 // there is none.
@@ -92,17 +99,17 @@ void TSaveStore::Clear()
 
 QString TSaveStore::SlotPath(int slot) const
 {
-    return FFolder + QStringLiteral("slot-%1.qsave").arg(slot, 2, 10, QLatin1Char('0'));
+    return FFolder + SlotFile(slot);
 }
 
 QString TSaveStore::QuickPath() const
 {
-    return FFolder + QStringLiteral("quick.qsave");
+    return FFolder + QuickFile;
 }
 
 QString TSaveStore::ContinuePath() const
 {
-    return FFolder + QStringLiteral("continue.qsave");
+    return FFolder + ContinueFile;
 }
 
 uint64_t TSaveStore::PageKey(const QString &text)
@@ -113,6 +120,22 @@ uint64_t TSaveStore::PageKey(const QString &text)
         hash = (hash ^ c.unicode()) * 1099511628211ull;
     }
     return hash;
+}
+
+QStringList TSaveStore::FileNames()
+{
+    QStringList names { QuickFile, ContinueFile, SeenFile };
+    for (int slot = 1; slot <= SlotCount; ++slot) {
+        names.append(SlotFile(slot));
+    }
+    return names;
+}
+
+void TSaveStore::RemoveLeftovers() const
+{
+    if (HasStory()) {
+        RemoveSaveLeftovers(FFolder, FileNames());
+    }
 }
 
 void TSaveStore::MarkSeen(uint64_t page)
@@ -158,6 +181,6 @@ void TSaveStore::SaveSeen()
         qToLittleEndian<quint64>(keys[i], bytes.data() + i * 8);
     }
     MakeFolder(FFolder);
-    WriteFileAtomically(FFolder + SeenFile, bytes);
+    WriteKeptFile(FFolder + SeenFile, bytes, FileNames());
     FSeenDirty = false;
 }

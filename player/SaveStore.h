@@ -44,6 +44,11 @@ public:
     // Writes the pages seen when new ones were marked; fails with "Cannot create ...".
     void SaveSeen();
 
+    // The files a story's folder holds.
+    static QStringList FileNames();
+    // Removes from the folder what writes of its files left when they were killed halfway.
+    void RemoveLeftovers() const;
+
     // Told when the pages seen cannot be read.
     std::function<void(const QString &)> FOnLog;
 

@@ -43,6 +43,11 @@ QString ConfigFolder()
     return folder.isEmpty() ? QString() : folder + QStringLiteral("/QivParser/");
 }
 
+QStringList ConfigFolderFiles()
+{
+    return { QStringLiteral("window.ini"), QStringLiteral("recent.txt") };
+}
+
 QString SettingsFilePath()
 {
     const QFileInfo program(QCoreApplication::applicationFilePath());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 bool KeptSetting(const QString &key, bool defaultValue = false);
 void KeepSetting(const QString &key, bool value);
@@ -11,6 +12,8 @@ void KeepSetting(const QString &key, bool value);
 // The program's folder in the user's configuration folder ("$XDG_CONFIG_HOME/QivParser/",
 // ending in "/"), not created; empty when the system names none.
 QString ConfigFolder();
+// The files the program writes there.
+QStringList ConfigFolderFiles();
 
 // The settings file the window reads: the one beside the program when something is there (a
 // portable copy, which wins), otherwise "qivparser.ini" in ConfigFolder().

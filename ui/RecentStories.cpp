@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "FilenameUtils.h"
+#include "KeptSettings.h"
 #include "QivErrors.h"
 #include "TextFiles.h"
 
@@ -91,12 +92,11 @@ void TRecentStories::Keep()
         return;
     }
     try {
-        MakeFolder(QFileInfo(FPath).absolutePath());
         QByteArray bytes;
         for (const QString &story : std::as_const(FStories)) {
             bytes += story.toUtf8() + '\n';
         }
-        WriteFileAtomically(FPath, bytes);
+        WriteKeptFile(FPath, bytes, ConfigFolderFiles());
     } catch (const EQivError &e) {
         FLog(QStringLiteral("The recent stories are not kept: %1").arg(e.Message()));
     }

@@ -1,6 +1,8 @@
 // The window as a desktop program: the recent stories, a story dropped on the window, the
 // stories handed over by a later start, the layout kept for the next window and the settings
 // file of the configuration folder.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -40,6 +42,8 @@ private Q_SLOTS:
     void layoutKept();
     void placeAndFullscreenKept();
     void settingsFileFolders();
+    void leftoversRemoved_data();
+    void leftoversRemoved();
 
 private:
     QString Write(const QString &name, const QByteArray &bytes);
@@ -403,6 +407,65 @@ void TstDesktop::settingsFileFolders()
     QFile::remove(beside);
     QVERIFY(!debug);
     QVERIFY(QFile::exists(inConfig));
+}
+
+void TstDesktop::leftoversRemoved_data()
+{
+    // folder: where a file is kept ("SAVES" the story's saves folder); name: the file; write:
+    // what next writes into that folder.
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("write");
+    QTest::addRow("product folder") << "data/Tale"
+                                    << "globals.dat"
+                                    << "globals";
+    QTest::addRow("saves folder, by a slot") << "SAVES"
+                                             << "slot-03.qsave"
+                                             << "quick save";
+    QTest::addRow("saves folder, by the pages seen") << "SAVES"
+                                                     << "quick.qsave"
+                                                     << "pages seen";
+    QTest::addRow("configuration folder, by the recent list") << "config/QivParser"
+                                                              << "window.ini"
+                                                              << "recent";
+}
+
+// What a killed write left beside a kept file goes when its folder is next written; the
+// temporary file of a write still going, of this or another process, stays.
+void TstDesktop::leftoversRemoved()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QFETCH(QString, write);
+    MakeWindow(QByteArray());
+    TStoryPlayer &player = FWindow->Player();
+    const QString story = Write("tale/story.qiv", "@product Tale\n:-\nThe gulls came.\n-:\n");
+    player.OpenScript(story);
+    player.RunPass();
+    folder = folder == "SAVES" ? player.Saves().Store().Folder() : FDir->filePath(folder);
+    // As a killed write leaves it: the file, and no lock on it.
+    const QString killed = QDir(folder).filePath(name + ".Xy12Zw");
+    QVERIFY(WriteFileAt(killed, "half"));
+    const QString live = QDir(folder).filePath(name + ".Ab34Cd");
+    QVERIFY(WriteFileAt(live, "going"));
+    const int fd = ::open(QFile::encodeName(live).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::flock(fd, LOCK_EX), 0);
+
+    if (write == "globals") {
+        player.ExecuteConsoleEntry("@saveglobals");
+    } else if (write == "quick save") {
+        player.Saves().SaveTo(player.Saves().Store().QuickPath());
+    } else if (write == "pages seen") {
+        player.Saves().Store().MarkSeen(1);
+        player.Saves().Store().SaveSeen();
+    } else {
+        FWindow->OpenStory(story);
+    }
+    const bool liveKept = QFileInfo::exists(live);
+    ::close(fd);
+    QVERIFY2(!QFileInfo::exists(killed), qPrintable(ConsoleLines().join('\n')));
+    QVERIFY(liveKept);
 }
 
 QTEST_MAIN(TstDesktop)
