@@ -13,12 +13,14 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "KeptSettings.h"
 #include "QivParser_Form_Main.h"
 #include "RecentMenu.h"
 #include "RecentStories.h"
@@ -42,6 +44,8 @@ private Q_SLOTS:
     void layoutKept();
     void placeAndFullscreenKept();
     void settingsFileFolders();
+    void keptIniFiles_data();
+    void keptIniFiles();
     void leftoversRemoved_data();
     void leftoversRemoved();
 
@@ -409,6 +413,75 @@ void TstDesktop::settingsFileFolders()
     QVERIFY(QFile::exists(inConfig));
 }
 
+void TstDesktop::keptIniFiles_data()
+{
+    // window: window.ini, else reading.ini; link: the path is a link to a file elsewhere.
+    QTest::addColumn<bool>("window");
+    QTest::addColumn<bool>("link");
+    QTest::addRow("window.ini as the program always wrote it") << true << false;
+    QTest::addRow("reading.ini as the program always wrote it") << false << false;
+    QTest::addRow("window.ini a link") << true << true;
+    QTest::addRow("reading.ini a link") << false << true;
+}
+
+// The files QSettings wrote before are read the same, and written in the same bytes; a link
+// at the path is replaced by the file, and its target is never written.
+void TstDesktop::keptIniFiles()
+{
+    QFETCH(bool, window);
+    QFETCH(bool, link);
+    const QString path
+        = FDir->filePath(window ? "config/QivParser/window.ini" : "data/QivParser/reading.ini");
+    const QString target = link ? FDir->filePath("elsewhere/kept.ini") : path;
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QVERIFY(QDir().mkpath(QFileInfo(target).absolutePath()));
+    // Every byte value, as saveGeometry gives them.
+    QByteArray geometry;
+    for (int i = 0; i < 256; ++i) {
+        geometry += char(i);
+    }
+    auto writeWithQSettings = [&](const QString &file, bool flag) {
+        QSettings settings(file, QSettings::IniFormat);
+        if (window) {
+            settings.setValue("Geometry", geometry);
+            settings.setValue("Fullscreen", flag);
+            settings.setValue("Tools", true);
+            settings.setValue("ToolsWidth", 300);
+        } else {
+            settings.setValue("SkipUnread", flag);
+            settings.setValue("PlayedLines", false);
+        }
+    };
+    writeWithQSettings(target, true);
+    if (link) {
+        QVERIFY(QFile::link(target, path));
+    }
+    const QByteArray targetBytes = ReadAll(target);
+
+    QStringList log;
+    const auto logTo = [&](const QString &line) { log.append(line); };
+    if (window) {
+        TWindowLayout layout = ReadWindowLayout(path, logTo);
+        QCOMPARE(layout.Geometry, geometry);
+        QVERIFY(layout.Fullscreen && layout.HasPanes && layout.Tools);
+        QCOMPARE(layout.ToolsWidth, 300);
+        layout.Fullscreen = false;
+        layout.HasPanes = false;
+        KeepWindowLayout(path, layout, logTo);
+    } else {
+        TKeptSettings kept;
+        QVERIFY(kept.Value("SkipUnread") && !kept.Value("PlayedLines", true));
+        kept.Keep("SkipUnread", false, logTo);
+    }
+    QCOMPARE(log, QStringList());
+    writeWithQSettings(FDir->filePath("expected.ini"), false);
+    QCOMPARE(ReadAll(path), ReadAll(FDir->filePath("expected.ini")));
+    QVERIFY(!QFileInfo(path).isSymLink());
+    if (link) {
+        QCOMPARE(ReadAll(target), targetBytes);
+    }
+}
+
 void TstDesktop::leftoversRemoved_data()
 {
     // folder: where a file is kept ("SAVES" the story's saves folder); name: the file; write:
@@ -428,6 +501,12 @@ void TstDesktop::leftoversRemoved_data()
     QTest::addRow("configuration folder, by the recent list") << "config/QivParser"
                                                               << "window.ini"
                                                               << "recent";
+    QTest::addRow("configuration folder, by the window's layout") << "config/QivParser"
+                                                                  << "recent.txt"
+                                                                  << "layout";
+    QTest::addRow("data folder, by the reader's choices") << "data/QivParser"
+                                                          << "reading.ini"
+                                                          << "choices";
 }
 
 // What a killed write left beside a kept file goes when its folder is next written; the
@@ -459,6 +538,10 @@ void TstDesktop::leftoversRemoved()
     } else if (write == "pages seen") {
         player.Saves().Store().MarkSeen(1);
         player.Saves().Store().SaveSeen();
+    } else if (write == "layout") {
+        ShowAndClose([] {});
+    } else if (write == "choices") {
+        FWindow->actAutoAdvance->trigger();
     } else {
         FWindow->OpenStory(story);
     }

@@ -1,0 +1,82 @@
+#include "KeptFiles.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "FilenameUtils.h"
+#include "QivErrors.h"
+
+namespace {
+
+// A folder of this process's own in the temporary folder (mode 0700), gone with it.
+class TPrivateCopy
+{
+public:
+    TPrivateCopy()
+    {
+        if (!FDir.isValid()) {
+            throw EFCreateError(QStringLiteral("Cannot create folder \"%1\". %2")
+                                    .arg(FDir.path(), FDir.errorString()));
+        }
+    }
+
+    QString Path() const { return FDir.filePath(QStringLiteral("kept.ini")); }
+
+private:
+    QTemporaryDir FDir;
+};
+
+// QSettings writes a file of its own, which is at most a few times the values' text.
+constexpr qint64 MaxCopyBytes = qint64(64) << 20;
+
+} // namespace
+
+QVariantMap ParseKeptIni(const QByteArray &bytes)
+{
+    const TPrivateCopy copy;
+    WriteFileAtomically(copy.Path(), bytes);
+    const QSettings settings(copy.Path(), QSettings::IniFormat);
+    QVariantMap values;
+    for (const QString &key : settings.allKeys()) {
+        values.insert(key, settings.value(key));
+    }
+    return values;
+}
+
+QByteArray KeptIniBytes(const QVariantMap &values)
+{
+    if (values.isEmpty()) {
+        return QByteArray();
+    }
+    const TPrivateCopy copy;
+    {
+        QSettings settings(copy.Path(), QSettings::IniFormat);
+        for (auto it = values.cbegin(); it != values.cend(); ++it) {
+            settings.setValue(it.key(), it.value());
+        }
+        settings.sync();
+        if (settings.status() != QSettings::NoError) {
+            throw EFCreateError(
+                QStringLiteral("Cannot create file \"%1\". QSettings could not write it.")
+                    .arg(copy.Path()));
+        }
+    }
+    return ReadFileBytes(copy.Path(), MaxCopyBytes);
+}
+
+TKeptIni ReadKeptIni(const QString &path, qint64 maxBytes)
+{
+    TKeptIni kept;
+    const TFileBytes file = ReadRegularFile(path, maxBytes);
+    kept.Status = file.Status;
+    kept.Reason = file.Reason;
+    if (file.Status == TFileBytes::Read) {
+        try {
+            kept.Values = ParseKeptIni(file.Bytes);
+        } catch (const EQivError &e) {
+            kept.Status = TFileBytes::Failed;
+            kept.Reason = e.Message();
+        }
+    }
+    return kept;
+}
