@@ -1,7 +1,12 @@
 #include "KeptFiles.h"
 
+#include <algorithm>
+
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include "FilenameUtils.h"
 #include "QivErrors.h"
@@ -79,4 +84,59 @@ TKeptIni ReadKeptIni(const QString &path, qint64 maxBytes)
         }
     }
     return kept;
+}
+
+std::vector<uint64_t> SeenPagesFrom(const QByteArray &bytes)
+{
+    std::vector<uint64_t> keys;
+    if (bytes.size() % 8 != 0) {
+        return keys;
+    }
+    keys.reserve(static_cast<size_t>(bytes.size() / 8));
+    for (qsizetype at = 0; at + 8 <= bytes.size(); at += 8) {
+        keys.push_back(qFromLittleEndian<quint64>(bytes.constData() + at));
+    }
+    return keys;
+}
+
+QByteArray SeenPagesBytes(std::vector<uint64_t> keys)
+{
+    std::sort(keys.begin(), keys.end());
+    QByteArray bytes(qsizetype(keys.size()) * 8, Qt::Uninitialized);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        qToLittleEndian<quint64>(keys[i], bytes.data() + i * 8);
+    }
+    return bytes;
+}
+
+QString SameFileKey(const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : canonical;
+}
+
+QStringList RecentListFrom(const QByteArray &bytes, int maxCount)
+{
+    QStringList stories;
+    for (const QString &line : SplitLines(QString::fromUtf8(bytes))) {
+        if (stories.size() >= maxCount) {
+            break;
+        }
+        if (IsAbsolutePath(line)) {
+            const QString key = SameFileKey(line);
+            if (!stories.contains(key)) {
+                stories.append(key);
+            }
+        }
+    }
+    return stories;
+}
+
+QByteArray RecentListBytes(const QStringList &stories)
+{
+    QByteArray bytes;
+    for (const QString &story : stories) {
+        bytes += story.toUtf8() + '\n';
+    }
+    return bytes;
 }

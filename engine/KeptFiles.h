@@ -1,11 +1,15 @@
-// The INI files kept for the user between runs (the window's layout, the reader's choices):
-// read with a bound through ReadRegularFile, and handed to QSettings only as a private copy,
-// so that QSettings never opens what stands at their paths (it would wait on a FIFO and
-// write through a link into its target) while their format stays QSettings' own.
+// The files kept for the user between runs, as bytes and back: the INI files (the window's
+// layout, the reader's choices), handed to QSettings only as a private copy so that QSettings
+// never opens what stands at their paths (it would wait on a FIFO and write through a link
+// into its target) while their format stays its own; the recent list and the pages seen.
 #pragma once
+
+#include <cstdint>
+#include <vector>
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include "TextFiles.h"
@@ -30,3 +34,18 @@ struct TKeptIni
 
 // The INI file at path of at most maxBytes.
 TKeptIni ReadKeptIni(const QString &path, qint64 maxBytes);
+
+// The pages seen: 64-bit keys, eight bytes each, little-endian. The keys of a file with these
+// bytes, in its order; none when it is cut short in a key, for a damaged file counts as
+// nothing seen.
+std::vector<uint64_t> SeenPagesFrom(const QByteArray &bytes);
+// The file's bytes for these keys, in ascending order.
+QByteArray SeenPagesBytes(std::vector<uint64_t> keys);
+
+// One spelling for every path to the same file, so that a story is listed once.
+QString SameFileKey(const QString &path);
+// The recent list: one path a line, UTF-8. The stories of a list with these bytes: absolute
+// paths only (others were not written by this program), each file once as SameFileKey spells
+// it, the first maxCount.
+QStringList RecentListFrom(const QByteArray &bytes, int maxCount);
+QByteArray RecentListBytes(const QStringList &stories);

@@ -2,14 +2,13 @@
 // bytes each, little-endian; a damaged file counts as nothing seen.
 #include "SaveStore.h"
 
-#include <algorithm>
 #include <vector>
 
 #include <QCryptographicHash>
 #include <QFileInfo>
-#include <QtEndian>
 
 #include "FilenameUtils.h"
+#include "KeptFiles.h"
 #include "QivEngine.h"
 #include "QivErrors.h"
 #include "TextFiles.h"
@@ -160,12 +159,8 @@ void TSaveStore::LoadSeen()
         }
         return;
     }
-    const QByteArray &bytes = file.Bytes;
-    if (bytes.size() % 8 != 0) {
-        return;
-    }
-    for (qsizetype at = 0; at + 8 <= bytes.size(); at += 8) {
-        FSeen.insert(qFromLittleEndian<quint64>(bytes.constData() + at));
+    for (const uint64_t key : SeenPagesFrom(file.Bytes)) {
+        FSeen.insert(key);
     }
 }
 
@@ -174,13 +169,8 @@ void TSaveStore::SaveSeen()
     if (!FSeenDirty || !HasStory()) {
         return;
     }
-    std::vector<uint64_t> keys(FSeen.cbegin(), FSeen.cend());
-    std::sort(keys.begin(), keys.end());
-    QByteArray bytes(qsizetype(keys.size()) * 8, Qt::Uninitialized);
-    for (size_t i = 0; i < keys.size(); ++i) {
-        qToLittleEndian<quint64>(keys[i], bytes.data() + i * 8);
-    }
     MakeFolder(FFolder);
-    WriteKeptFile(FFolder + SeenFile, bytes, FileNames());
+    WriteKeptFile(FFolder + SeenFile,
+        SeenPagesBytes(std::vector<uint64_t>(FSeen.cbegin(), FSeen.cend())), FileNames());
     FSeenDirty = false;
 }
