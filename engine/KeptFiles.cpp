@@ -122,7 +122,8 @@ QStringList RecentListFrom(const QByteArray &bytes, int maxCount)
         if (stories.size() >= maxCount) {
             break;
         }
-        if (IsAbsolutePath(line)) {
+        // Not IsAbsolutePath, which takes Qt's ":" resources for absolute too.
+        if (line.startsWith(QLatin1Char('/'))) {
             const QString key = SameFileKey(line);
             if (!stories.contains(key)) {
                 stories.append(key);

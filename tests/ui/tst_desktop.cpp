@@ -143,6 +143,12 @@ void TstDesktop::recentStories()
     QCOMPARE(recent.Stories(), left);
     QCOMPARE(log.size(), 1);
 
+    // Lines that name no file from the root were not written by the program: a Qt resource
+    // of the program itself is no story.
+    QVERIFY(QFileInfo::exists(":/docs/reference.md"));
+    QVERIFY(WriteFileAt(listPath, ":/docs/reference.md\nrelative.qiv\n" + left.first().toUtf8()));
+    QCOMPARE(recent.Stories(), QStringList { left.first() });
+
     // A list file too large to be one is not read; the next story opened starts a new one.
     log.clear();
     QFile big(listPath);
