@@ -31,6 +31,13 @@ private:
     QTemporaryDir FDir;
 };
 
+// A key of nothing but "/" (or nothing at all, from a line "=VALUE") is empty to QSettings,
+// which can then neither read nor write it as it was.
+bool UsableKey(const QString &key)
+{
+    return std::any_of(key.cbegin(), key.cend(), [](QChar c) { return c != QLatin1Char('/'); });
+}
+
 // QSettings writes a file of its own, which is at most a few times the values' text.
 constexpr qint64 MaxCopyBytes = qint64(64) << 20;
 
@@ -43,7 +50,9 @@ QVariantMap ParseKeptIni(const QByteArray &bytes)
     const QSettings settings(copy.Path(), QSettings::IniFormat);
     QVariantMap values;
     for (const QString &key : settings.allKeys()) {
-        values.insert(key, settings.value(key));
+        if (UsableKey(key)) {
+            values.insert(key, settings.value(key));
+        }
     }
     return values;
 }
@@ -57,7 +66,9 @@ QByteArray KeptIniBytes(const QVariantMap &values)
     {
         QSettings settings(copy.Path(), QSettings::IniFormat);
         for (auto it = values.cbegin(); it != values.cend(); ++it) {
-            settings.setValue(it.key(), it.value());
+            if (UsableKey(it.key())) {
+                settings.setValue(it.key(), it.value());
+            }
         }
         settings.sync();
         if (settings.status() != QSettings::NoError) {
@@ -66,7 +77,12 @@ QByteArray KeptIniBytes(const QVariantMap &values)
                     .arg(copy.Path()));
         }
     }
-    return ReadFileBytes(copy.Path(), MaxCopyBytes);
+    // Values it cannot write leave no file.
+    const TFileBytes written = ReadRegularFile(copy.Path(), MaxCopyBytes);
+    if (written.Status != TFileBytes::Read && written.Status != TFileBytes::Missing) {
+        throw CannotOpenFile(copy.Path(), written.Reason);
+    }
+    return written.Bytes;
 }
 
 TKeptIni ReadKeptIni(const QString &path, qint64 maxBytes)
@@ -122,8 +138,9 @@ QStringList RecentListFrom(const QByteArray &bytes, int maxCount)
         if (stories.size() >= maxCount) {
             break;
         }
-        // Not IsAbsolutePath, which takes Qt's ":" resources for absolute too.
-        if (line.startsWith(QLatin1Char('/'))) {
+        // Not IsAbsolutePath, which takes Qt's ":" resources for absolute too; and no path
+        // holds a NUL.
+        if (line.startsWith(QLatin1Char('/')) && !line.contains(QChar(u'\0'))) {
             const QString key = SameFileKey(line);
             if (!stories.contains(key)) {
                 stories.append(key);

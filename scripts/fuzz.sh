@@ -12,7 +12,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 seconds="${1:-60}"
 shift || true
-targets=(fuzz_command fuzz_notation fuzz_loader fuzz_globals fuzz_markup)
+targets=(fuzz_command fuzz_notation fuzz_loader fuzz_globals fuzz_markup fuzz_seen fuzz_recent
+  fuzz_kept)
 if (($# > 0)); then
   targets=("$@")
 fi
