@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -187,17 +188,35 @@ bool IsSaveLeftover(const QString &entry, const QString &target)
 
 } // namespace
 
-void RemoveSaveLeftovers(const QString &path)
+void RemoveSaveLeftovers(const QString &folder, const QStringList &names)
 {
-    const QFileInfo info(path);
-    QDir folder = info.absoluteDir();
-    const QString target = info.fileName();
-    const QStringList entries = folder.entryList(
-        { target + QStringLiteral(".*") }, QDir::Files | QDir::Hidden | QDir::System);
+    QStringList filters;
+    for (const QString &name : names) {
+        filters.append(name + QStringLiteral(".??????"));
+    }
+    const QDir dir(folder);
+    const QStringList entries
+        = dir.entryList(filters, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     for (const QString &entry : entries) {
-        if (IsSaveLeftover(entry, target)) {
-            folder.remove(entry);
+        const QString target = entry.chopped(7);
+        if (!names.contains(target) || !IsSaveLeftover(entry, target)) {
+            continue;
         }
+        const QByteArray path = QFile::encodeName(dir.filePath(entry));
+        const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) {
+            continue;
+        }
+        // A writer holds the lock from before its first byte to the rename; once this lock is
+        // taken no writer can take the file again, and the name is checked to still be it.
+        struct stat locked = {};
+        struct stat named = {};
+        if (::fstat(fd, &locked) == 0 && S_ISREG(locked.st_mode)
+            && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.constData(), &named) == 0
+            && named.st_dev == locked.st_dev && named.st_ino == locked.st_ino) {
+            ::unlink(path.constData());
+        }
+        ::close(fd);
     }
 }
 
@@ -227,13 +246,48 @@ void MakeFolder(const QString &folder)
     }
 }
 
+namespace {
+
+// A temporary file beside target, created and locked; -1 and errno when none can be made.
+int LockedTemporary(const QByteArray &target, QByteArray &temp)
+{
+    // A cleanup may take a file between its creation and its lock: then another name.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        temp = target + ".XXXXXX";
+        const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+        if (fd < 0) {
+            return -1;
+        }
+        int locked = 0;
+        do {
+            locked = ::flock(fd, LOCK_EX);
+        } while (locked != 0 && errno == EINTR);
+        struct stat mine = {};
+        struct stat named = {};
+        if (locked != 0) {
+            // No locks on this file system: a cleanup cannot lock the file either, so it never
+            // removes it.
+            return fd;
+        }
+        if (::fstat(fd, &mine) == 0 && ::lstat(temp.constData(), &named) == 0
+            && mine.st_dev == named.st_dev && mine.st_ino == named.st_ino) {
+            return fd;
+        }
+        ::close(fd);
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+} // namespace
+
 void WriteFileAtomically(const QString &path, const QByteArray &bytes)
 {
     // QSaveFile is not used: a write cut short by a full disk can still be committed.
     const QByteArray target = QFile::encodeName(path);
-    QByteArray temp = target + ".XXXXXX";
+    QByteArray temp;
     int error = 0;
-    const int fd = ::mkstemp(temp.data());
+    const int fd = LockedTemporary(target, temp);
     if (fd < 0) {
         error = errno;
     } else {
@@ -257,18 +311,26 @@ void WriteFileAtomically(const QString &path, const QByteArray &bytes)
         if (error == 0 && ::fsync(fd) != 0) {
             error = errno;
         }
-        if (::close(fd) != 0 && error == 0) {
-            error = errno;
-        }
+        // Renamed, or removed, while the lock is still held: no cleanup can take it first.
         if (error == 0 && ::rename(temp.constData(), target.constData()) != 0) {
             error = errno;
         }
         if (error != 0) {
             ::unlink(temp.constData());
         }
+        // The bytes reached the disk before the rename (fsync), so closing cannot lose them.
+        ::close(fd);
     }
     if (error != 0) {
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2")
                                 .arg(path, QString::fromLocal8Bit(std::strerror(error))));
     }
+}
+
+void WriteKeptFile(const QString &path, const QByteArray &bytes, const QStringList &folderFiles)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    MakeFolder(folder);
+    RemoveSaveLeftovers(folder, folderFiles);
+    WriteFileAtomically(path, bytes);
 }

@@ -42,12 +42,20 @@ QString ResourcePath(const QString &folder, const QString &name);
 QString FindFileExt(const QString &base, const QStringList &exts);
 
 // Replaces the file with bytes whole or not at all: written to a temporary file beside it,
-// flushed to the disk, then renamed over it. Fails with "Cannot create file ...".
+// flushed to the disk, then renamed over it (a link there is replaced, its target never
+// written). Fails with "Cannot create file ...". The writer holds flock(LOCK_EX) on its
+// temporary file until the rename, which is how RemoveSaveLeftovers tells a write that is
+// still going from one that was killed.
 void WriteFileAtomically(const QString &path, const QByteArray &bytes);
 
-// Removes the temporary files that WriteFileAtomically(path, ...) left behind when it was
-// killed halfway. Only safe while nothing else can be writing the file.
-void RemoveSaveLeftovers(const QString &path);
+// Removes from folder the temporary files that writes of the files named left behind when
+// they were killed halfway: those on which no writer holds its lock. The file of a write
+// still going is never touched, whichever process makes it.
+void RemoveSaveLeftovers(const QString &folder, const QStringList &names);
+
+// Writes a file the program keeps in folder: makes the folder, removes what killed writes of
+// any of folderFiles (the files it keeps there) left, then WriteFileAtomically.
+void WriteKeptFile(const QString &path, const QByteArray &bytes, const QStringList &folderFiles);
 
 // Creates the folder and every missing folder above it. Fails with "Cannot create folder
 // "FOLDER". REASON", the reason being the one of the folder that could not be made.

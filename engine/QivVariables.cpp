@@ -1,6 +1,5 @@
 #include "QivVariables.h"
 
-#include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -146,11 +145,11 @@ void TQivVariables::SaveToFile(const QString &path) const
 
 void TQivVariables::LoadFromFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw CannotOpenFile(path, file.errorString());
-    }
-    const QByteArray bytes = file.readAll();
+    LoadFromBytes(ReadFileBytes(path, MaxGlobalsFileBytes));
+}
+
+void TQivVariables::LoadFromBytes(const QByteArray &bytes)
+{
     ClearAll();
 
     QString text;

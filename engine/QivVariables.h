@@ -42,7 +42,10 @@ public:
     void ClearLocals();
     void ClearAll();
     // Replaces every variable with the file's; stops at a bad value, keeping what was read.
+    // A file that is no regular file or is larger than MaxGlobalsFileBytes fails to open.
     void LoadFromFile(const QString &path);
+    // The same from the file's bytes.
+    void LoadFromBytes(const QByteArray &bytes);
     // Writes the globals as UTF-16 LE lines "name=value" + CR LF, replacing the file whole.
     void SaveToFile(const QString &path) const;
     void NotifyChange();
@@ -61,6 +64,9 @@ private:
 
     QList<TQivVariable> FItems;
 };
+
+// Some hundred thousand globals; a larger file was not written by this program.
+constexpr qint64 MaxGlobalsFileBytes = qint64(4) << 20;
 
 // The globals file's bytes for these variables (globals only).
 QByteArray GlobalsFileBytes(const TQivVariables &vars);

@@ -1,6 +1,11 @@
 #include "TextFiles.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -267,29 +272,100 @@ QStringList ReadTextLines(const QString &path)
     return splitter.Finish();
 }
 
-QByteArray ReadFileBytes(const QString &path, qint64 maxBytes)
+namespace {
+
+QString LargerThan(qint64 maxBytes)
 {
-    QFile file(path);
-    OpenRegularFile(file, path);
-    auto tooLarge = [&] {
-        return CannotOpenFile(path, QStringLiteral("Larger than %1 MB").arg(maxBytes >> 20));
+    return maxBytes >= (qint64(1) << 20) ? QStringLiteral("Larger than %1 MB").arg(maxBytes >> 20)
+                                         : QStringLiteral("Larger than %1 kB").arg(maxBytes >> 10);
+}
+
+QString SystemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Closes the descriptor on every way out.
+struct TFd
+{
+    int Fd = -1;
+
+    ~TFd()
+    {
+        if (Fd >= 0) {
+            ::close(Fd);
+        }
+    }
+};
+
+} // namespace
+
+TFileBytes ReadRegularFile(const QString &path, qint64 maxBytes)
+{
+    TFileBytes result;
+    auto refuse = [&](TFileBytes::TStatus status, const QString &reason) {
+        result = TFileBytes { status, QByteArray(), reason };
+        return result;
     };
-    if (file.size() > maxBytes) {
-        throw tooLarge();
+    auto notRegular = [&](mode_t mode) {
+        return refuse(TFileBytes::NotRegular,
+            S_ISDIR(mode) ? QStringLiteral("Is a directory")
+                          : QStringLiteral("Not a regular file"));
+    };
+    const QByteArray name = QFile::encodeName(path);
+    const TFd file { ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) };
+    struct stat info = {};
+    if (file.Fd < 0) {
+        const int error = errno;
+        // A socket cannot be opened at all; it is no file either.
+        if (error != ENOENT && ::stat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
+            return notRegular(info.st_mode);
+        }
+        return refuse(
+            error == ENOENT ? TFileBytes::Missing : TFileBytes::Failed, SystemReason(error));
+    }
+    if (::fstat(file.Fd, &info) != 0) {
+        return refuse(TFileBytes::Failed, SystemReason(errno));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return notRegular(info.st_mode);
+    }
+    if (info.st_size > maxBytes) {
+        return refuse(TFileBytes::TooLarge, LargerThan(maxBytes));
     }
     // Read to its end a piece at a time: the size a file says is not trusted, for it may grow
     // while it is read, and the system's own files say 0.
-    QByteArray bytes;
-    bytes.reserve(file.size());
+    QByteArray &bytes = result.Bytes;
+    bytes.reserve(static_cast<qsizetype>(info.st_size));
     for (;;) {
-        const QByteArray piece = file.read(PieceBytes);
-        if (piece.isEmpty()) {
+        const qint64 room = std::min<qint64>(PieceBytes, maxBytes + 1 - bytes.size());
+        const qsizetype at = bytes.size();
+        bytes.resize(at + static_cast<qsizetype>(room));
+        const ssize_t got = ::read(file.Fd, bytes.data() + at, static_cast<size_t>(room));
+        if (got < 0 && errno == EINTR) {
+            bytes.resize(at);
+            continue;
+        }
+        if (got < 0) {
+            return refuse(TFileBytes::Failed, SystemReason(errno));
+        }
+        bytes.resize(at + got);
+        if (bytes.size() > maxBytes) {
+            return refuse(TFileBytes::TooLarge, LargerThan(maxBytes));
+        }
+        if (got == 0) {
             break;
         }
-        bytes += piece;
-        if (bytes.size() > maxBytes) {
-            throw tooLarge();
-        }
     }
-    return bytes;
+    result.Status = TFileBytes::Read;
+    return result;
+}
+
+QByteArray ReadFileBytes(const QString &path, qint64 maxBytes)
+{
+    TFileBytes file = ReadRegularFile(path, maxBytes);
+    if (file.Status != TFileBytes::Read) {
+        throw CannotOpenFile(path, file.Reason);
+    }
+    return std::move(file.Bytes);
 }

@@ -29,6 +29,33 @@ private:
 // Fails with "Cannot open file "NAME". REASON" when the file cannot be read.
 QStringList ReadTextLines(const QString &path);
 
-// The bytes of a regular file of at most maxBytes. Fails as ReadTextLines does, and so for a
-// FIFO or a device (which could block or never end) and for a larger file.
+// A file read whole, or why it was not.
+struct TFileBytes
+{
+    enum TStatus
+    {
+        Read,
+        // Nothing is there.
+        Missing,
+        // A folder, a FIFO, a device or a socket, or a link to one: never read from.
+        NotRegular,
+        // A regular file larger than the bound.
+        TooLarge,
+        // The system refused to open or read it.
+        Failed
+    };
+
+    TStatus Status = Missing;
+    QByteArray Bytes;
+    // As "Cannot open file" gives it: "Not a regular file", "Larger than 64 kB", the system's.
+    QString Reason;
+};
+
+// The bytes of a regular file of at most maxBytes. It is opened without waiting
+// (O_NONBLOCK) and judged by its descriptor, so a FIFO or a device put at path after any
+// earlier look is refused there and never blocks or streams without end; a link to a regular
+// file is read. Never more than maxBytes are held, whatever size the file says.
+TFileBytes ReadRegularFile(const QString &path, qint64 maxBytes);
+
+// The same, failing as ReadTextLines does with the reason ReadRegularFile gives.
 QByteArray ReadFileBytes(const QString &path, qint64 maxBytes);

@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QTemporaryFile>
@@ -12,11 +14,14 @@
 #include "FilenameUtils.h"
 #include "QivErrors.h"
 #include "QivVariables.h"
+#include "TextFiles.h"
 
 namespace {
 
 const QString GlobalsFile = QStringLiteral("globals.dat");
 const QString LockFile = QStringLiteral("globals.lock");
+// QLockFile writes a process number, a program name and a host name.
+constexpr qint64 MaxLockBytes = 4096;
 
 // Why no lock could be made at path: what is there instead, or why nothing can be written
 // beside it (a full disk, a read-only one, a folder of another user).
@@ -38,6 +43,30 @@ QString WhyNoLock(const QString &path)
             : reason;
     }
     return QStringLiteral("the lock file \"%1\" could not be made").arg(path);
+}
+
+// A lock file of ours is a regular file of a few lines. Why what is at path is none, or empty
+// when it may be one or nothing is there: QLockFile reads a lock it finds to its end, so it
+// would wait on a FIFO for ever and read a device or a huge file without end.
+QString NotALock(const QString &path)
+{
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+        return QString();
+    }
+    if (S_ISLNK(info.st_mode)) {
+        return QStringLiteral("Is a symbolic link");
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return QStringLiteral("Is a directory");
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return QStringLiteral("Not a regular file");
+    }
+    if (info.st_size > MaxLockBytes) {
+        return QStringLiteral("Larger than %1 kB").arg(MaxLockBytes / 1024);
+    }
+    return QString();
 }
 
 } // namespace
@@ -82,10 +111,7 @@ void TGlobalsStore::Load()
             auto read = FReadFolders.constFind(key);
             if (read == FReadFolders.constEnd()) {
                 TQivVariables file;
-                const QString path = FFolder + GlobalsFile;
-                if (FileExists(path)) {
-                    file.LoadFromFile(path);
-                }
+                ReadFolderGlobals(file);
                 read = FReadFolders.insert(key, file.Items());
             }
             saved = FDetachedSaves.insert(key, *read);
@@ -94,9 +120,31 @@ void TGlobalsStore::Load()
         return;
     }
     FVars.ClearAll();
+    ReadFolderGlobals(FVars);
+}
+
+void TGlobalsStore::ReadFolderGlobals(TQivVariables &vars) const
+{
     const QString path = FFolder + GlobalsFile;
-    if (FileExists(path)) {
-        FVars.LoadFromFile(path);
+    const TFileBytes file = ReadRegularFile(path, MaxGlobalsFileBytes);
+    switch (file.Status) {
+    case TFileBytes::Read:
+        vars.LoadFromBytes(file.Bytes);
+        return;
+    case TFileBytes::Missing:
+        return;
+    case TFileBytes::NotRegular:
+        // A FIFO, a device or a folder holds no globals: the product starts without any, and
+        // its first save puts the file in its place (or fails on a folder).
+        FLog(QStringLiteral("Globals file \"%1\" not read: %2. The product starts without saved "
+                            "globals.")
+                 .arg(path, file.Reason));
+        return;
+    case TFileBytes::TooLarge:
+    case TFileBytes::Failed:
+        // A regular file may be the reader's globals all the same: failing here sets no
+        // product, so nothing is ever saved over it.
+        throw CannotOpenFile(path, file.Reason);
     }
 }
 
@@ -119,14 +167,9 @@ void TGlobalsStore::Save()
                  .arg(FLockHolder));
         return;
     }
-    const QString path = FFolder + GlobalsFile;
+    // Made here first, so that a failure names the folder as the product has it.
     MakeFolder(FFolder);
-    if (FLock) {
-        // Under the lock no other copy writes here: what a save of ours left behind was
-        // left by a run that was killed halfway.
-        RemoveSaveLeftovers(path);
-    }
-    FVars.SaveToFile(path);
+    WriteKeptFile(FFolder + GlobalsFile, GlobalsFileBytes(FVars), { GlobalsFile });
 }
 
 void TGlobalsStore::SetProduct(const QString &company, const QString &name)
@@ -191,6 +234,17 @@ void TGlobalsStore::OpenFolder()
 void TGlobalsStore::Lock()
 {
     const QString path = FFolder + LockFile;
+    auto cannotLock = [&](const QString &reason) {
+        FLog(QStringLiteral("Cannot lock the product folder \"%1\": %2. Another copy of QivParser "
+                            "could overwrite its globals.")
+                 .arg(FFolder, reason));
+    };
+    // The product then opens without the lock, as when none can be made.
+    const QString foreign = NotALock(path);
+    if (!foreign.isEmpty()) {
+        cannotLock(QStringLiteral("\"%1\": %2").arg(path, foreign));
+        return;
+    }
     auto lock = std::make_unique<QLockFile>(path);
     // Held for as long as the product is set: only a lock whose process is gone is stale.
     lock->setStaleLockTime(0);
@@ -210,9 +264,7 @@ void TGlobalsStore::Lock()
                  .arg(pid));
         return;
     }
-    FLog(QStringLiteral("Cannot lock the product folder \"%1\": %2. Another copy of QivParser "
-                        "could overwrite its globals.")
-             .arg(FFolder, WhyNoLock(path)));
+    cannotLock(WhyNoLock(path));
 }
 
 void TGlobalsStore::Release()

@@ -56,6 +56,8 @@ public:
 
 private:
     void OpenFolder();
+    // The globals saved in the product's folder, into vars.
+    void ReadFolderGlobals(TQivVariables &vars) const;
     // Takes the folder's lock, or learns that another copy holds it.
     void Lock();
     void Release();

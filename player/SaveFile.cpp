@@ -3,6 +3,12 @@
 // docs/save-format.md describes the body field by field; a change of it is a new version.
 #include "SaveFile.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -13,6 +19,7 @@
 #include "FilenameUtils.h"
 #include "QivErrors.h"
 #include "SaveReader.h"
+#include "TextFiles.h"
 
 namespace {
 
@@ -331,15 +338,30 @@ QString LoadFailure(const QString &path)
     return QStringLiteral("Cannot load the save \"%1\": ").arg(path);
 }
 
-// Opens the save for reading, or fails with the reason it cannot be.
+// Opens the save for reading, or fails with the reason it cannot be: opened without waiting
+// and judged by its descriptor, so that a FIFO or a device in its place never blocks.
 void OpenSave(QFile &file)
 {
-    const QString irregular = NotARegularFile(file.fileName());
-    if (!irregular.isEmpty()) {
-        throw EQivError(LoadFailure(file.fileName()) + irregular + QLatin1Char('.'));
+    const QString path = file.fileName();
+    const int fd
+        = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat info = {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int error = errno;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        QString reason = NotARegularFile(path);
+        if (reason.isEmpty()) {
+            reason = fd >= 0 && !S_ISREG(info.st_mode)
+                ? QStringLiteral("Not a regular file")
+                : QString::fromLocal8Bit(std::strerror(error));
+        }
+        throw EQivError(LoadFailure(path) + reason + QLatin1Char('.'));
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw EQivError(LoadFailure(file.fileName()) + file.errorString() + QLatin1Char('.'));
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw EQivError(LoadFailure(path) + file.errorString() + QLatin1Char('.'));
     }
 }
 
@@ -417,13 +439,15 @@ void TSaveFile::Write(const QString &path, const TSaveData &data)
 
 TSaveData TSaveFile::Load(const QString &path, const TSaveLimit &limit)
 {
-    QFile file(path);
-    OpenSave(file);
-    if (file.size() > qint64(MaxBodySize) + HeaderSize + HashSize) {
+    const TFileBytes file = ReadRegularFile(path, qint64(MaxBodySize) + HeaderSize + HashSize);
+    if (file.Status == TFileBytes::TooLarge) {
         throw EQivError(LoadFailure(path) + QStringLiteral("it is damaged."));
     }
+    if (file.Status != TFileBytes::Read) {
+        throw EQivError(LoadFailure(path) + file.Reason + QLatin1Char('.'));
+    }
     try {
-        return Read(file.readAll(), limit);
+        return Read(file.Bytes, limit);
     } catch (const EQivError &e) {
         throw EQivError(LoadFailure(path) + e.Message());
     }

@@ -2,21 +2,27 @@
 // bytes each, little-endian; a damaged file counts as nothing seen.
 #include "SaveStore.h"
 
-#include <algorithm>
 #include <vector>
 
 #include <QCryptographicHash>
-#include <QFile>
 #include <QFileInfo>
-#include <QtEndian>
 
 #include "FilenameUtils.h"
+#include "KeptFiles.h"
 #include "QivEngine.h"
 #include "QivErrors.h"
+#include "TextFiles.h"
 
 namespace {
 
 const QString SeenFile = QStringLiteral("seen.dat");
+const QString QuickFile = QStringLiteral("quick.qsave");
+const QString ContinueFile = QStringLiteral("continue.qsave");
+
+QString SlotFile(int slot)
+{
+    return QStringLiteral("slot-%1.qsave").arg(slot, 2, 10, QLatin1Char('0'));
+}
 
 // The product the script sets on its first @product line, as "company/name"; empty when
 // there is none.
@@ -92,17 +98,17 @@ void TSaveStore::Clear()
 
 QString TSaveStore::SlotPath(int slot) const
 {
-    return FFolder + QStringLiteral("slot-%1.qsave").arg(slot, 2, 10, QLatin1Char('0'));
+    return FFolder + SlotFile(slot);
 }
 
 QString TSaveStore::QuickPath() const
 {
-    return FFolder + QStringLiteral("quick.qsave");
+    return FFolder + QuickFile;
 }
 
 QString TSaveStore::ContinuePath() const
 {
-    return FFolder + QStringLiteral("continue.qsave");
+    return FFolder + ContinueFile;
 }
 
 uint64_t TSaveStore::PageKey(const QString &text)
@@ -113,6 +119,22 @@ uint64_t TSaveStore::PageKey(const QString &text)
         hash = (hash ^ c.unicode()) * 1099511628211ull;
     }
     return hash;
+}
+
+QStringList TSaveStore::FileNames()
+{
+    QStringList names { QuickFile, ContinueFile, SeenFile };
+    for (int slot = 1; slot <= SlotCount; ++slot) {
+        names.append(SlotFile(slot));
+    }
+    return names;
+}
+
+void TSaveStore::RemoveLeftovers() const
+{
+    if (HasStory()) {
+        RemoveSaveLeftovers(FFolder, FileNames());
+    }
 }
 
 void TSaveStore::MarkSeen(uint64_t page)
@@ -127,17 +149,18 @@ void TSaveStore::LoadSeen()
     FSeen.clear();
     FSeenDirty = false;
     const QString path = FFolder + SeenFile;
-    if (!NotARegularFile(path).isEmpty()) {
+    // Millions of pages at most; a larger file is not ours.
+    const TFileBytes file = ReadRegularFile(path, qint64(64) << 20);
+    if (file.Status != TFileBytes::Read) {
+        if (file.Status != TFileBytes::Missing && FOnLog) {
+            FOnLog(QStringLiteral("The pages seen in \"%1\" are not read: %2. No page counts as "
+                                  "seen.")
+                       .arg(path, file.Reason));
+        }
         return;
     }
-    QFile file(path);
-    // Some hundred thousand pages at most; a larger file is not ours.
-    if (!file.open(QIODevice::ReadOnly) || file.size() > (64 << 20) || file.size() % 8 != 0) {
-        return;
-    }
-    const QByteArray bytes = file.readAll();
-    for (qsizetype at = 0; at + 8 <= bytes.size(); at += 8) {
-        FSeen.insert(qFromLittleEndian<quint64>(bytes.constData() + at));
+    for (const uint64_t key : SeenPagesFrom(file.Bytes)) {
+        FSeen.insert(key);
     }
 }
 
@@ -146,13 +169,8 @@ void TSaveStore::SaveSeen()
     if (!FSeenDirty || !HasStory()) {
         return;
     }
-    std::vector<uint64_t> keys(FSeen.cbegin(), FSeen.cend());
-    std::sort(keys.begin(), keys.end());
-    QByteArray bytes(qsizetype(keys.size()) * 8, Qt::Uninitialized);
-    for (size_t i = 0; i < keys.size(); ++i) {
-        qToLittleEndian<quint64>(keys[i], bytes.data() + i * 8);
-    }
     MakeFolder(FFolder);
-    WriteFileAtomically(FFolder + SeenFile, bytes);
+    WriteKeptFile(FFolder + SeenFile,
+        SeenPagesBytes(std::vector<uint64_t>(FSeen.cbegin(), FSeen.cend())), FileNames());
     FSeenDirty = false;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <unordered_set>
 
 #include <QString>
@@ -42,6 +43,14 @@ public:
     void MarkSeen(uint64_t page);
     // Writes the pages seen when new ones were marked; fails with "Cannot create ...".
     void SaveSeen();
+
+    // The files a story's folder holds.
+    static QStringList FileNames();
+    // Removes from the folder what writes of its files left when they were killed halfway.
+    void RemoveLeftovers() const;
+
+    // Told when the pages seen cannot be read.
+    std::function<void(const QString &)> FOnLog;
 
 private:
     void LoadSeen();

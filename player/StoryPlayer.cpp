@@ -51,6 +51,7 @@ TStoryPlayer::TStoryPlayer(TClock *clock, std::unique_ptr<TAudioOutput> audio, Q
     FComposer = std::make_unique<TFrameComposer>(
         FClock, *FScene, [this](bool now, const QRect &area) { Q_EMIT FrameChanged(now, area); });
     FSaves = std::make_unique<TStorySaves>(*this);
+    FSaves->Store().FOnLog = [this](const QString &line) { Log(line); };
     FContext = std::make_unique<TCommandContext>(
         TCommandContext { *this, *FParser, *FVars, *FScene, *FSoundPlayer, *FGlobals });
 }

@@ -112,6 +112,7 @@ void TStorySaves::SaveTo(const QString &path)
     }
     const TSaveData data = Make();
     MakeFolder(QFileInfo(path).absolutePath());
+    FStore.RemoveLeftovers();
     TSaveFile::Write(path, data);
 }
 

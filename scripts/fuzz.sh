@@ -13,7 +13,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
 shift || true
 targets=(fuzz_command fuzz_notation fuzz_loader fuzz_globals fuzz_markup fuzz_handover fuzz_savefile
-  fuzz_coverage fuzz_oggchain)
+  fuzz_coverage fuzz_oggchain fuzz_seen fuzz_recent fuzz_kept)
 if (($# > 0)); then
   targets=("$@")
 fi

@@ -2,10 +2,10 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
 
 #include "FilenameUtils.h"
+#include "KeptFiles.h"
 #include "QivErrors.h"
 
 namespace {
@@ -22,18 +22,48 @@ QString KeptSettingsPath()
 
 } // namespace
 
-bool KeptSetting(const QString &key, bool defaultValue)
+TKeptSettings::TKeptSettings()
+    : FPath(KeptSettingsPath())
 {
-    const QString path = KeptSettingsPath();
-    return path.isEmpty() ? defaultValue
-                          : QSettings(path, QSettings::IniFormat).value(key, defaultValue).toBool();
+    FValues = Read();
 }
 
-void KeepSetting(const QString &key, bool value)
+QVariantMap TKeptSettings::Read()
 {
-    const QString path = KeptSettingsPath();
-    if (!path.isEmpty()) {
-        QSettings(path, QSettings::IniFormat).setValue(key, value);
+    FRefused.clear();
+    if (FPath.isEmpty()) {
+        return QVariantMap();
+    }
+    const TKeptIni file = ReadKeptIni(FPath, MaxBytes);
+    if (file.Status != TFileBytes::Read && file.Status != TFileBytes::Missing) {
+        FRefused = QStringLiteral("The reader's choices in \"%1\" are not read: %2.")
+                       .arg(FPath, file.Reason);
+    }
+    return file.Values;
+}
+
+bool TKeptSettings::Value(const QString &key, bool defaultValue) const
+{
+    return FValues.value(key, defaultValue).toBool();
+}
+
+void TKeptSettings::Keep(
+    const QString &key, bool value, const std::function<void(const QString &)> &log)
+{
+    if (FPath.isEmpty()) {
+        return;
+    }
+    // A file that cannot be read is no file of choices: the new one takes its place.
+    QVariantMap values = Read();
+    if (!FRefused.isEmpty()) {
+        log(FRefused);
+    }
+    values.insert(key, value);
+    try {
+        WriteKeptFile(FPath, KeptIniBytes(values), { QFileInfo(FPath).fileName() });
+        FValues = values;
+    } catch (const EQivError &e) {
+        log(QStringLiteral("The reader's choices are not kept: %1").arg(e.Message()));
     }
 }
 
@@ -41,6 +71,11 @@ QString ConfigFolder()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     return folder.isEmpty() ? QString() : folder + QStringLiteral("/QivParser/");
+}
+
+QStringList ConfigFolderFiles()
+{
+    return { QStringLiteral("window.ini"), QStringLiteral("recent.txt") };
 }
 
 QString SettingsFilePath()

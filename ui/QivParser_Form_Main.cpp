@@ -108,6 +108,10 @@ TForm_Main::TForm_Main(const TAppOptions &options, TClock *clock, QWidget *paren
     });
     ConnectLineMarks();
     ApplySettings(options);
+    // Read before the console could hear of it.
+    if (!FKept.Refused().isEmpty()) {
+        FPlayer->Log(FKept.Refused());
+    }
     // Stories of the list that are gone are dropped now that the console hears of it.
     mRecent->Rebuild();
     FPlayer->Start();

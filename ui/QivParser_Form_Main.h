@@ -9,6 +9,7 @@
 #include <QMainWindow>
 
 #include "AppOptions.h"
+#include "KeptSettings.h"
 #include "SettingsFile.h"
 #include "StoryPlayer.h"
 #include "WindowLayout.h"
@@ -201,6 +202,7 @@ private:
     std::unique_ptr<TSystemClock> FOwnClock;
     std::unique_ptr<TStoryPlayer> FPlayer;
     TSettingsFile FSettings;
+    TKeptSettings FKept;
     TConsoleLog *FConsoleLog = nullptr;
     bool FDebug = false;
     bool FPanesStyled = false;

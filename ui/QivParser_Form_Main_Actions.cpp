@@ -205,7 +205,7 @@ void TForm_Main::BuildCoverageActions()
 {
     actPlayedLines = MakeAction(
         this, "actPlayedLines", QStringLiteral("Played Lines"), QStringLiteral("Settings"), true);
-    actPlayedLines->setChecked(KeptSetting(QStringLiteral("PlayedLines"), true));
+    actPlayedLines->setChecked(FKept.Value(QStringLiteral("PlayedLines"), true));
     actOpenCoverage = MakeAction(this, "actOpenCoverage", QStringLiteral("Open Coverage..."));
     connect(actOpenCoverage, &QAction::triggered, this, [this] { actOpenCoverageExecute(); });
     actClearCoverage = MakeAction(this, "actClearCoverage", QStringLiteral("Clear Coverage"));
@@ -224,7 +224,8 @@ void TForm_Main::ConnectLineMarks()
     mmScript->SetShowPlayed(actPlayedLines->isChecked());
     connect(actPlayedLines, &QAction::toggled, this, [this](bool checked) {
         mmScript->SetShowPlayed(checked);
-        KeepSetting(QStringLiteral("PlayedLines"), checked);
+        FKept.Keep(QStringLiteral("PlayedLines"), checked,
+            [this](const QString &line) { FPlayer->Log(line); });
     });
     connect(actClearCoverage, &QAction::triggered, mmScript, &TScriptView::ClearCoverage);
     // Opening or reloading the script clears a coverage run, and the action follows.

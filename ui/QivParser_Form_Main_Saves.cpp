@@ -62,7 +62,8 @@ void TForm_Main::BuildReadingActions()
         = ReadingAction(this, "actAutoAdvance", QStringLiteral("Auto-advance"), Qt::Key_A, true);
     connect(actAutoAdvance, &QAction::toggled, this, [this](bool checked) {
         FPlayer->Reading().SetAutoAdvance(checked);
-        KeepSetting(QStringLiteral("AutoAdvance"), checked);
+        FKept.Keep(QStringLiteral("AutoAdvance"), checked,
+            [this](const QString &line) { FPlayer->Log(line); });
     });
     actHistory = ReadingAction(this, "actHistory", QStringLiteral("History"), Qt::Key_H);
     connect(actHistory, &QAction::triggered, this, [this] { ShowHistory(); });
@@ -71,10 +72,11 @@ void TForm_Main::BuildReadingActions()
     actSkipUnread->setCheckable(true);
     connect(actSkipUnread, &QAction::toggled, this, [this](bool checked) {
         FPlayer->Reading().SetSkipUnread(checked);
-        KeepSetting(QStringLiteral("SkipUnread"), checked);
+        FKept.Keep(QStringLiteral("SkipUnread"), checked,
+            [this](const QString &line) { FPlayer->Log(line); });
     });
-    actSkipUnread->setChecked(KeptSetting(QStringLiteral("SkipUnread")));
-    actAutoAdvance->setChecked(KeptSetting(QStringLiteral("AutoAdvance")));
+    actSkipUnread->setChecked(FKept.Value(QStringLiteral("SkipUnread")));
+    actAutoAdvance->setChecked(FKept.Value(QStringLiteral("AutoAdvance")));
     addActions(
         { actSave, actLoadSave, actQuickSave, actQuickLoad, actSkip, actAutoAdvance, actHistory });
 

@@ -1,22 +1,10 @@
 #include "RecentStories.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 #include "FilenameUtils.h"
+#include "KeptFiles.h"
+#include "KeptSettings.h"
 #include "QivErrors.h"
 #include "TextFiles.h"
-
-namespace {
-
-// One spelling for every path to the same file, so that a story is listed once.
-QString SameFileKey(const QString &path)
-{
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : canonical;
-}
-
-} // namespace
 
 TRecentStories::TRecentStories(QString path, std::function<void(const QString &)> log)
     : FPath(std::move(path))
@@ -54,22 +42,12 @@ void TRecentStories::Clear()
 void TRecentStories::Read()
 {
     if (!FPath.isEmpty()) {
-        QStringList lines;
-        if (QFileInfo::exists(FPath)) {
-            try {
-                lines = SplitLines(QString::fromUtf8(ReadFileBytes(FPath, MaxBytes)));
-            } catch (const EQivError &e) {
-                FLog(QStringLiteral("The recent stories are not read: %1").arg(e.Message()));
-            }
+        const TFileBytes file = ReadRegularFile(FPath, MaxBytes);
+        if (file.Status != TFileBytes::Read && file.Status != TFileBytes::Missing) {
+            FLog(QStringLiteral("The recent stories are not read: %1")
+                     .arg(CannotOpenFile(FPath, file.Reason).Message()));
         }
-        FStories.clear();
-        for (const QString &line : std::as_const(lines)) {
-            // Lines that are no absolute path were not written by this program.
-            if (IsAbsolutePath(line) && !FStories.contains(SameFileKey(line))
-                && FStories.size() < MaxCount) {
-                FStories.append(SameFileKey(line));
-            }
-        }
+        FStories = RecentListFrom(file.Bytes, MaxCount);
     }
     QStringList kept;
     for (const QString &story : std::as_const(FStories)) {
@@ -91,12 +69,7 @@ void TRecentStories::Keep()
         return;
     }
     try {
-        MakeFolder(QFileInfo(FPath).absolutePath());
-        QByteArray bytes;
-        for (const QString &story : std::as_const(FStories)) {
-            bytes += story.toUtf8() + '\n';
-        }
-        WriteFileAtomically(FPath, bytes);
+        WriteKeptFile(FPath, RecentListBytes(FStories), ConfigFolderFiles());
     } catch (const EQivError &e) {
         FLog(QStringLiteral("The recent stories are not kept: %1").arg(e.Message()));
     }

@@ -1,27 +1,37 @@
 #include "WindowLayout.h"
 
 #include <QFileInfo>
-#include <QSettings>
 
 #include "FilenameUtils.h"
+#include "KeptFiles.h"
+#include "KeptSettings.h"
 #include "QivErrors.h"
+
+namespace {
+
+// The file's values; none, said to log, when it cannot be read.
+QVariantMap ReadLayoutFile(const QString &path, const std::function<void(const QString &)> &log)
+{
+    const TKeptIni file = ReadKeptIni(path, MaxWindowLayoutBytes);
+    if (file.Status != TFileBytes::Read && file.Status != TFileBytes::Missing) {
+        log(QStringLiteral("The window's layout in \"%1\" is not read: %2.")
+                .arg(path,
+                    file.Status == TFileBytes::TooLarge
+                        ? QStringLiteral("it is larger than %1 kB").arg(MaxWindowLayoutBytes / 1024)
+                        : file.Reason));
+    }
+    return file.Values;
+}
+
+} // namespace
 
 TWindowLayout ReadWindowLayout(const QString &path, const std::function<void(const QString &)> &log)
 {
     TWindowLayout layout;
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists()) {
+    if (path.isEmpty()) {
         return layout;
     }
-    if (!info.isFile() || info.size() > MaxWindowLayoutBytes) {
-        log(QStringLiteral("The window's layout in \"%1\" is not read: %2.")
-                .arg(path,
-                    info.isFile()
-                        ? QStringLiteral("it is larger than %1 kB").arg(MaxWindowLayoutBytes / 1024)
-                        : NotARegularFile(path)));
-        return layout;
-    }
-    const QSettings file(path, QSettings::IniFormat);
+    const QVariantMap file = ReadLayoutFile(path, log);
     layout.Geometry = file.value(QStringLiteral("Geometry")).toByteArray();
     layout.Fullscreen = file.value(QStringLiteral("Fullscreen"), false).toBool();
     layout.HasPanes = file.contains(QStringLiteral("Tools"));
@@ -39,24 +49,21 @@ void KeepWindowLayout(const QString &path, const TWindowLayout &layout,
     if (path.isEmpty()) {
         return;
     }
+    // The panes a window without them did not show stay as the file has them; a file that
+    // cannot be read is replaced.
+    QVariantMap file = ReadLayoutFile(path, log);
+    file.insert(QStringLiteral("Geometry"), layout.Geometry);
+    file.insert(QStringLiteral("Fullscreen"), layout.Fullscreen);
+    if (layout.HasPanes) {
+        file.insert(QStringLiteral("Tools"), layout.Tools);
+        file.insert(QStringLiteral("Console"), layout.Console);
+        file.insert(QStringLiteral("Script"), layout.Script);
+        file.insert(QStringLiteral("ToolsWidth"), layout.ToolsWidth);
+        file.insert(QStringLiteral("EditorHeight"), layout.EditorHeight);
+    }
     try {
-        MakeFolder(QFileInfo(path).absolutePath());
+        WriteKeptFile(path, KeptIniBytes(file), ConfigFolderFiles());
     } catch (const EQivError &e) {
         log(QStringLiteral("The window's layout is not kept: %1").arg(e.Message()));
-        return;
-    }
-    QSettings file(path, QSettings::IniFormat);
-    file.setValue(QStringLiteral("Geometry"), layout.Geometry);
-    file.setValue(QStringLiteral("Fullscreen"), layout.Fullscreen);
-    if (layout.HasPanes) {
-        file.setValue(QStringLiteral("Tools"), layout.Tools);
-        file.setValue(QStringLiteral("Console"), layout.Console);
-        file.setValue(QStringLiteral("Script"), layout.Script);
-        file.setValue(QStringLiteral("ToolsWidth"), layout.ToolsWidth);
-        file.setValue(QStringLiteral("EditorHeight"), layout.EditorHeight);
-    }
-    file.sync();
-    if (file.status() != QSettings::NoError) {
-        log(QStringLiteral("The window's layout is not kept: \"%1\" cannot be written.").arg(path));
     }
 }

@@ -2,6 +2,7 @@
 // conditions.
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -37,6 +38,8 @@ private Q_SLOTS:
     void load_data();
     void load();
     void badValueStopsTheLoad();
+    void onlyRegularFilesRead_data();
+    void onlyRegularFilesRead();
     void failedSaveKeepsTheOldFile();
     void values_data();
     void values();
@@ -187,6 +190,60 @@ void TstVariables::badValueStopsTheLoad()
             QCOMPARE(e.Message(), "'" + bad + "' is not a valid integer value");
         }
         QCOMPARE(Names(vars), QStringList { "gA=1" });
+    }
+}
+
+void TstVariables::onlyRegularFilesRead_data()
+{
+    // made: what stands at the path; reason: why it is not read, empty when it is.
+    QTest::addColumn<QString>("made");
+    QTest::addColumn<QString>("reason");
+    QTest::addRow("FIFO") << "fifo"
+                          << "Not a regular file";
+    QTest::addRow("link to /dev/zero") << "zero link"
+                                       << "Not a regular file";
+    QTest::addRow("device") << "device"
+                            << "Not a regular file";
+    QTest::addRow("folder") << "folder"
+                            << "Is a directory";
+    QTest::addRow("512 MB sparse file") << "sparse"
+                                        << "Larger than 4 MB";
+    QTest::addRow("link to a regular file") << "file link"
+                                            << "";
+}
+
+// The globals reader never waits on a FIFO, never streams a device and never takes in more
+// than its bound, however large the file says it is.
+void TstVariables::onlyRegularFilesRead()
+{
+    QFETCH(QString, made);
+    QFETCH(QString, reason);
+    QString path = FDir->filePath("globals.dat");
+    if (made == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (made == "zero link") {
+        QVERIFY(QFile::link("/dev/zero", path));
+    } else if (made == "device") {
+        path = "/dev/null";
+    } else if (made == "folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else if (made == "sparse") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(qint64(512) << 20));
+    } else {
+        QVERIFY(WriteFileAt(FDir->filePath("kept/globals.dat"), Utf16Le("gA=1\r\n")));
+        QVERIFY(QFile::link(FDir->filePath("kept/globals.dat"), path));
+    }
+    TQivVariables vars;
+    vars.SetVar("old", 1);
+    try {
+        vars.LoadFromFile(path);
+        QVERIFY2(reason.isEmpty(), "the file was read");
+        QCOMPARE(Names(vars), QStringList { "gA=1" });
+    } catch (const EFOpenError &e) {
+        QCOMPARE(e.Message(), "Cannot open file \"" + path + "\". " + reason);
+        QCOMPARE(Names(vars), QStringList { "old=1" });
     }
 }
 

@@ -1,7 +1,10 @@
 // Variable and flow commands, conditions and prefixes, and the product's saved globals,
 // run through the story player.
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,6 +29,8 @@ private Q_SLOTS:
     void productNames();
     void unwritableProductFolder();
     void saveRemovesLeftovers();
+    void refusedGlobalsFile_data();
+    void refusedGlobalsFile();
     void secondPlayerLeavesGlobalsAlone();
     void lockCauses();
     void failedSwitchKeepsTheProduct();
@@ -341,6 +346,45 @@ void TstFlow::saveRemovesLeftovers()
     expected.sort();
     QCOMPARE(QDir(Data("Tale")).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
     QCOMPARE(ReadAll(Data("Tale/globals.dat")), Utf16Le("gA=1\r\n"));
+}
+
+void TstFlow::refusedGlobalsFile_data()
+{
+    QTest::addColumn<bool>("fifo");
+    QTest::addRow("FIFO") << true;
+    QTest::addRow("regular file too large") << false;
+}
+
+// A FIFO holds no globals: the product starts without any and the save replaces it. A
+// regular file may be the reader's own, however large: it fails to open as an unreadable one
+// does, no product is set, and nothing is ever saved over it.
+void TstFlow::refusedGlobalsFile()
+{
+    QFETCH(bool, fifo);
+    const QString path = Data("Tale/globals.dat");
+    QVERIFY(QDir().mkpath(Data("Tale")));
+    constexpr qint64 size = qint64(5) << 20;
+    if (fifo) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(size));
+    }
+    Play("@product Tale\n@set gA, 1\n@saveglobals");
+    FPlayer->Close();
+    if (fifo) {
+        QVERIFY(FErrors.isEmpty());
+        QVERIFY(Logged("Globals file \"" + path
+            + "\" not read: Not a regular file. The product starts without saved globals."));
+        QCOMPARE(ReadAll(path), Utf16Le("gA=1\r\n"));
+    } else {
+        QCOMPARE(FErrors,
+            QStringList({ "Cannot open file \"" + path + "\". Larger than 4 MB.",
+                "Product info is not set." }));
+        QVERIFY(!FPlayer->Globals().HasProduct());
+        QCOMPARE(QFileInfo(path).size(), size);
+    }
 }
 
 void TstFlow::secondPlayerLeavesGlobalsAlone()

@@ -1,6 +1,8 @@
 // The window as a desktop program: the recent stories, a story dropped on the window, the
 // stories handed over by a later start, the layout kept for the next window and the settings
 // file of the configuration folder.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -11,12 +13,14 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "KeptSettings.h"
 #include "QivParser_Form_Main.h"
 #include "RecentMenu.h"
 #include "RecentStories.h"
@@ -42,6 +46,10 @@ private Q_SLOTS:
     void layoutKept();
     void placeAndFullscreenKept();
     void settingsFileFolders();
+    void keptIniFiles_data();
+    void keptIniFiles();
+    void leftoversRemoved_data();
+    void leftoversRemoved();
 
 private:
     QString Write(const QString &name, const QByteArray &bytes);
@@ -136,6 +144,12 @@ void TstDesktop::recentStories()
     QCOMPARE(QString::fromUtf8(ReadAll(listPath)), left.join('\n') + '\n');
     QCOMPARE(recent.Stories(), left);
     QCOMPARE(log.size(), 1);
+
+    // Lines that name no file from the root were not written by the program: a Qt resource
+    // of the program itself is no story.
+    QVERIFY(QFileInfo::exists(":/docs/reference.md"));
+    QVERIFY(WriteFileAt(listPath, ":/docs/reference.md\nrelative.qiv\n" + left.first().toUtf8()));
+    QCOMPARE(recent.Stories(), QStringList { left.first() });
 
     // A list file too large to be one is not read; the next story opened starts a new one.
     log.clear();
@@ -493,6 +507,144 @@ void TstDesktop::settingsFileFolders()
     QFile::remove(beside);
     QVERIFY(!debug);
     QVERIFY(QFile::exists(inConfig));
+}
+
+void TstDesktop::keptIniFiles_data()
+{
+    // window: window.ini, else reading.ini; link: the path is a link to a file elsewhere.
+    QTest::addColumn<bool>("window");
+    QTest::addColumn<bool>("link");
+    QTest::addRow("window.ini as the program always wrote it") << true << false;
+    QTest::addRow("reading.ini as the program always wrote it") << false << false;
+    QTest::addRow("window.ini a link") << true << true;
+    QTest::addRow("reading.ini a link") << false << true;
+}
+
+// The files QSettings wrote before are read the same, and written in the same bytes; a link
+// at the path is replaced by the file, and its target is never written.
+void TstDesktop::keptIniFiles()
+{
+    QFETCH(bool, window);
+    QFETCH(bool, link);
+    const QString path
+        = FDir->filePath(window ? "config/QivParser/window.ini" : "data/QivParser/reading.ini");
+    const QString target = link ? FDir->filePath("elsewhere/kept.ini") : path;
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QVERIFY(QDir().mkpath(QFileInfo(target).absolutePath()));
+    // Every byte value, as saveGeometry gives them.
+    QByteArray geometry;
+    for (int i = 0; i < 256; ++i) {
+        geometry += char(i);
+    }
+    auto writeWithQSettings = [&](const QString &file, bool flag) {
+        QSettings settings(file, QSettings::IniFormat);
+        if (window) {
+            settings.setValue("Geometry", geometry);
+            settings.setValue("Fullscreen", flag);
+            settings.setValue("Tools", true);
+            settings.setValue("ToolsWidth", 300);
+        } else {
+            settings.setValue("SkipUnread", flag);
+            settings.setValue("PlayedLines", false);
+        }
+    };
+    writeWithQSettings(target, true);
+    if (link) {
+        QVERIFY(QFile::link(target, path));
+    }
+    const QByteArray targetBytes = ReadAll(target);
+
+    QStringList log;
+    const auto logTo = [&](const QString &line) { log.append(line); };
+    if (window) {
+        TWindowLayout layout = ReadWindowLayout(path, logTo);
+        QCOMPARE(layout.Geometry, geometry);
+        QVERIFY(layout.Fullscreen && layout.HasPanes && layout.Tools);
+        QCOMPARE(layout.ToolsWidth, 300);
+        layout.Fullscreen = false;
+        layout.HasPanes = false;
+        KeepWindowLayout(path, layout, logTo);
+    } else {
+        TKeptSettings kept;
+        QVERIFY(kept.Value("SkipUnread") && !kept.Value("PlayedLines", true));
+        kept.Keep("SkipUnread", false, logTo);
+    }
+    QCOMPARE(log, QStringList());
+    writeWithQSettings(FDir->filePath("expected.ini"), false);
+    QCOMPARE(ReadAll(path), ReadAll(FDir->filePath("expected.ini")));
+    QVERIFY(!QFileInfo(path).isSymLink());
+    if (link) {
+        QCOMPARE(ReadAll(target), targetBytes);
+    }
+}
+
+void TstDesktop::leftoversRemoved_data()
+{
+    // folder: where a file is kept ("SAVES" the story's saves folder); name: the file; write:
+    // what next writes into that folder.
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("write");
+    QTest::addRow("product folder") << "data/Tale"
+                                    << "globals.dat"
+                                    << "globals";
+    QTest::addRow("saves folder, by a slot") << "SAVES"
+                                             << "slot-03.qsave"
+                                             << "quick save";
+    QTest::addRow("saves folder, by the pages seen") << "SAVES"
+                                                     << "quick.qsave"
+                                                     << "pages seen";
+    QTest::addRow("configuration folder, by the recent list") << "config/QivParser"
+                                                              << "window.ini"
+                                                              << "recent";
+    QTest::addRow("configuration folder, by the window's layout") << "config/QivParser"
+                                                                  << "recent.txt"
+                                                                  << "layout";
+    QTest::addRow("data folder, by the reader's choices") << "data/QivParser"
+                                                          << "reading.ini"
+                                                          << "choices";
+}
+
+// What a killed write left beside a kept file goes when its folder is next written; the
+// temporary file of a write still going, of this or another process, stays.
+void TstDesktop::leftoversRemoved()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QFETCH(QString, write);
+    MakeWindow(QByteArray());
+    TStoryPlayer &player = FWindow->Player();
+    const QString story = Write("tale/story.qiv", "@product Tale\n:-\nThe gulls came.\n-:\n");
+    player.OpenScript(story);
+    player.RunPass();
+    folder = folder == "SAVES" ? player.Saves().Store().Folder() : FDir->filePath(folder);
+    // As a killed write leaves it: the file, and no lock on it.
+    const QString killed = QDir(folder).filePath(name + ".Xy12Zw");
+    QVERIFY(WriteFileAt(killed, "half"));
+    const QString live = QDir(folder).filePath(name + ".Ab34Cd");
+    QVERIFY(WriteFileAt(live, "going"));
+    const int fd = ::open(QFile::encodeName(live).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::flock(fd, LOCK_EX), 0);
+
+    if (write == "globals") {
+        player.ExecuteConsoleEntry("@saveglobals");
+    } else if (write == "quick save") {
+        player.Saves().SaveTo(player.Saves().Store().QuickPath());
+    } else if (write == "pages seen") {
+        player.Saves().Store().MarkSeen(1);
+        player.Saves().Store().SaveSeen();
+    } else if (write == "layout") {
+        ShowAndClose([] {});
+    } else if (write == "choices") {
+        FWindow->actAutoAdvance->trigger();
+    } else {
+        FWindow->OpenStory(story);
+    }
+    const bool liveKept = QFileInfo::exists(live);
+    ::close(fd);
+    QVERIFY2(!QFileInfo::exists(killed), qPrintable(ConsoleLines().join('\n')));
+    QVERIFY(liveKept);
 }
 
 QTEST_MAIN(TstDesktop)
