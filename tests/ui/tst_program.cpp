@@ -651,82 +651,83 @@ void TstProgram::compressedBombs()
     child.Signal(SIGTERM);
     QVERIFY2(child.WaitExit(30000), qPrintable(child.Output()));
     QCOMPARE(child.EndSignal(), SIGTERM);
-    void TstProgram::startsAndClosesWhateverStandsInItsFiles_data()
-    {
-        // file: where the thing stands, "DATA/" and "CONFIG/" the data and configuration
-        // folders; made: "fifo", "zero link" (to /dev/zero) or "sparse" (512 MB); said: what the
-        // console says of it.
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<QString>("made");
-        QTest::addColumn<QString>("said");
-        const QString noLock
-            = "Cannot lock the product folder \"DATA/Tale/\": \"DATA/Tale/globals.lock\": "
-              "%1. Another copy of QivParser could overwrite its globals.";
-        QTest::addRow("globals.lock as a FIFO") << "DATA/Tale/globals.lock"
-                                                << "fifo" << noLock.arg("Not a regular file");
-        QTest::addRow("globals.lock as a link to /dev/zero")
-            << "DATA/Tale/globals.lock"
-            << "zero link" << noLock.arg("Is a symbolic link");
-        const QString choices = "The reader's choices in \"DATA/QivParser/reading.ini\" are not "
-                                "read: %1.";
-        QTest::addRow("reading.ini as a FIFO") << "DATA/QivParser/reading.ini"
-                                               << "fifo" << choices.arg("Not a regular file");
-        QTest::addRow("reading.ini of 512 MB") << "DATA/QivParser/reading.ini"
-                                               << "sparse" << choices.arg("Larger than 64 kB");
-        QTest::addRow("window.ini as a FIFO")
-            << "CONFIG/window.ini"
-            << "fifo"
-            << "The window's layout in \"CONFIG/window.ini\" is not read: Not a regular file.";
-    }
+}
 
-    // Whatever stands where the program keeps its files, it starts, plays the story past
-    // @product within the time and memory a start takes, and on SIGTERM keeps the place and the
-    // globals and ends.
-    void TstProgram::startsAndClosesWhateverStandsInItsFiles()
-    {
-        QFETCH(QString, file);
-        QFETCH(QString, made);
-        QFETCH(QString, said);
-        const QString data = NewDataFolder();
-        const QString config = qEnvironmentVariable("XDG_CONFIG_HOME") + "/QivParser";
-        for (QString *text : { &file, &said }) {
-            text->replace("DATA", data).replace("CONFIG", config);
-        }
-        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
-        // The window of another test keeps its layout there.
-        QFile::remove(file);
-        const QByteArray name = QFile::encodeName(file);
-        if (made == "fifo") {
-            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
-        } else if (made == "zero link") {
-            QCOMPARE(::symlink("/dev/zero", name.constData()), 0);
-        } else {
-            QVERIFY(WriteFileAt(file, QByteArray()));
-            QCOMPARE(::truncate(name.constData(), off_t(512) << 20), 0);
-        }
-        const QString script = Write(
-            "kept.qiv", "@product Tale\n@set gRuns, 7\n@ready\n@wait 600000\n@set gLate, 1\n");
-        TChild child;
-        QVERIFY(child.Start({ "--log", "--no-error-box", script }, [] {
+void TstProgram::startsAndClosesWhateverStandsInItsFiles_data()
+{
+    // file: where the thing stands, "DATA/" and "CONFIG/" the data and configuration
+    // folders; made: "fifo", "zero link" (to /dev/zero) or "sparse" (512 MB); said: what the
+    // console says of it.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("made");
+    QTest::addColumn<QString>("said");
+    const QString noLock
+        = "Cannot lock the product folder \"DATA/Tale/\": \"DATA/Tale/globals.lock\": "
+          "%1. Another copy of QivParser could overwrite its globals.";
+    QTest::addRow("globals.lock as a FIFO") << "DATA/Tale/globals.lock"
+                                            << "fifo" << noLock.arg("Not a regular file");
+    QTest::addRow("globals.lock as a link to /dev/zero")
+        << "DATA/Tale/globals.lock"
+        << "zero link" << noLock.arg("Is a symbolic link");
+    const QString choices = "The reader's choices in \"DATA/QivParser/reading.ini\" are not "
+                            "read: %1.";
+    QTest::addRow("reading.ini as a FIFO") << "DATA/QivParser/reading.ini"
+                                           << "fifo" << choices.arg("Not a regular file");
+    QTest::addRow("reading.ini of 512 MB") << "DATA/QivParser/reading.ini"
+                                           << "sparse" << choices.arg("Larger than 64 kB");
+    QTest::addRow("window.ini as a FIFO")
+        << "CONFIG/window.ini"
+        << "fifo"
+        << "The window's layout in \"CONFIG/window.ini\" is not read: Not a regular file.";
+}
+
+// Whatever stands where the program keeps its files, it starts, plays the story past
+// @product within the time and memory a start takes, and on SIGTERM keeps the place and the
+// globals and ends.
+void TstProgram::startsAndClosesWhateverStandsInItsFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, made);
+    QFETCH(QString, said);
+    const QString data = NewDataFolder();
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME") + "/QivParser";
+    for (QString *text : { &file, &said }) {
+        text->replace("DATA", data).replace("CONFIG", config);
+    }
+    QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+    // The window of another test keeps its layout there.
+    QFile::remove(file);
+    const QByteArray name = QFile::encodeName(file);
+    if (made == "fifo") {
+        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+    } else if (made == "zero link") {
+        QCOMPARE(::symlink("/dev/zero", name.constData()), 0);
+    } else {
+        QVERIFY(WriteFileAt(file, QByteArray()));
+        QCOMPARE(::truncate(name.constData(), off_t(512) << 20), 0);
+    }
+    const QString script
+        = Write("kept.qiv", "@product Tale\n@set gRuns, 7\n@ready\n@wait 600000\n@set gLate, 1\n");
+    TChild child;
+    QVERIFY(child.Start({ "--log", "--no-error-box", script }, [] {
 #ifndef __SANITIZE_ADDRESS__
-            // A start takes far less; the sanitizer's shadow memory alone takes more.
-            const rlimit limit { rlim_t(1536) << 20, rlim_t(1536) << 20 };
-            ::setrlimit(RLIMIT_AS, &limit);
+        // A start takes far less; the sanitizer's shadow memory alone takes more.
+        const rlimit limit { rlim_t(1536) << 20, rlim_t(1536) << 20 };
+        ::setrlimit(RLIMIT_AS, &limit);
 #endif
-        }));
-        QVERIFY2(child.WaitFor("Unrecognized command: ready", 30000), qPrintable(child.Output()));
-        QVERIFY2(child.Output().split('\n').contains(said), qPrintable(child.Output()));
-        child.Signal(SIGTERM);
-        const bool ended = child.WaitExit(30000);
-        QFile::remove(file);
-        QVERIFY2(ended, qPrintable(child.Output()));
-        QCOMPARE(child.EndSignal(), SIGTERM);
-        QCOMPARE(ReadFile(data + "/Tale/globals.dat"), Utf16Le("gRuns=7\r\n"));
-        const QStringList saves
-            = QDir(data + "/QivParser/saves").entryList({ "tale-*" }, QDir::Dirs);
-        QCOMPARE(saves.size(), 1);
-        QVERIFY(QFileInfo(data + "/QivParser/saves/" + saves.first() + "/continue.qsave").isFile());
-    }
+    }));
+    QVERIFY2(child.WaitFor("Unrecognized command: ready", 30000), qPrintable(child.Output()));
+    QVERIFY2(child.Output().split('\n').contains(said), qPrintable(child.Output()));
+    child.Signal(SIGTERM);
+    const bool ended = child.WaitExit(30000);
+    QFile::remove(file);
+    QVERIFY2(ended, qPrintable(child.Output()));
+    QCOMPARE(child.EndSignal(), SIGTERM);
+    QCOMPARE(ReadFile(data + "/Tale/globals.dat"), Utf16Le("gRuns=7\r\n"));
+    const QStringList saves = QDir(data + "/QivParser/saves").entryList({ "tale-*" }, QDir::Dirs);
+    QCOMPARE(saves.size(), 1);
+    QVERIFY(QFileInfo(data + "/QivParser/saves/" + saves.first() + "/continue.qsave").isFile());
+}
 
-    QTEST_GUILESS_MAIN(TstProgram)
+QTEST_GUILESS_MAIN(TstProgram)
 #include "tst_program.moc"
