@@ -171,6 +171,13 @@ public:
         FSoundPlayer->SetSilent(on);
     }
 
+    // Asked every few hundred lines of a pass: true ends the pass there, as its time does.
+    // The explorer's story time never runs out, so its own limit ends a long pass this way.
+    void SetPassInterrupt(std::function<bool()> interrupt)
+    {
+        FPassInterrupt = std::move(interrupt);
+    }
+
     // Timed and sound waits begun since the player was made.
     uint64_t WaitsBegun() const { return FWaitsBegun; }
 
@@ -347,6 +354,7 @@ private:
     bool FFollowingPath = false;
     uint64_t FWaitsBegun = 0;
     std::function<void(bool, const QString &)> FOnMissing;
+    std::function<bool()> FPassInterrupt;
     std::vector<uint32_t> FLinesRun;
     uint64_t FLinesExecuted = 0;
     int FLastLine = -1;
