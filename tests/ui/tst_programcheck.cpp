@@ -213,6 +213,11 @@ void TstProgramCheck::unreadableScripts_data()
     QTest::addRow("folder") << QStringList { "--check", "." }
                             << "Cannot open file \".\". Is a directory.\n";
     QTest::addRow("no script") << QStringList { "--check" } << "--check needs a script\n";
+    QTest::addRow("a memory limit that is no number")
+        << QStringList { "--explore", "story.qiv", "--max-memory", "lots" }
+        << "--max-memory needs a whole number of at least 1, not \"lots\"\n";
+    QTest::addRow("a memory limit without exploring")
+        << QStringList { "story.qiv", "--max-memory=512" } << "--max-memory goes with --explore\n";
 }
 
 void TstProgramCheck::unreadableScripts()
@@ -282,6 +287,7 @@ void TstProgramCheck::exploreAsCiWould()
     run = Run({ "--explore", "--help" });
     QCOMPARE(run.ExitCode, 0);
     QVERIFY(run.Out.contains("endless-loop"));
+    QVERIFY(run.Out.contains("--max-memory MB"));
 }
 
 QTEST_GUILESS_MAIN(TstProgramCheck)
