@@ -30,6 +30,7 @@ private Q_SLOTS:
     void passCap();
     void longScriptKeepsFewCommands();
     void passTimeCap();
+    void passInterrupt();
     void runsAtOnceWhileLinesRemain();
     void keys_data();
     void keys();
@@ -436,6 +437,20 @@ void TstStep::passTimeCap()
     QCOMPARE(FPlayer->NextDueMs(), 0u);
     FPlayer->RunPass();
     QVERIFY(FPlayer->Variables().ValueOf(u"n") > first);
+}
+
+// A pass asked to end ends within a few hundred lines, as at its time limit; the next one
+// goes on from there.
+void TstStep::passInterrupt()
+{
+    bool stop = true;
+    FPlayer->SetPassInterrupt([&stop] { return stop; });
+    Open("#loop\n@inc n\n@goto loop\n");
+    const int first = FPlayer->Variables().ValueOf(u"n");
+    QVERIFY2(first > 0 && first < 256, qPrintable(QString::number(first)));
+    stop = false;
+    FPlayer->RunPass();
+    QVERIFY(FPlayer->Variables().ValueOf(u"n") > 1000);
 }
 
 void TstStep::runsAtOnceWhileLinesRemain()
