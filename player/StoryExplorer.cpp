@@ -412,6 +412,9 @@ struct TStoryExplorer::TImpl
         p.Start();
         p.GlobalsForChange().Detach(Options.SavedGlobals);
         p.OpenDocument(Loaded);
+        if (!Workers.empty()) {
+            p.ShareScriptTables(*Workers.front()->Player);
+        }
         Workers.push_back(std::move(worker));
     }
 

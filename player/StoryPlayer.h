@@ -215,6 +215,10 @@ public:
     // The script's lines as the step runs them.
     const TLineTable &LineTable() const { return *FLineTable; }
 
+    // What this player makes of the script's lines and never changes, taken from other,
+    // which opened a copy of the same loaded document: a long script keeps it once.
+    void ShareScriptTables(TStoryPlayer &other) { FLineTable->ShareKinds(*other.FLineTable); }
+
     const TSoundPlayer &Sound() const { return *FSoundPlayer; }
 
     const TGlobalsStore &Globals() const { return *FGlobals; }

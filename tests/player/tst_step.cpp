@@ -31,6 +31,7 @@ private Q_SLOTS:
     void longScriptKeepsFewCommands();
     void passTimeCap();
     void passInterrupt();
+    void lineKindsSharedOnlyForTheSameLines();
     void runsAtOnceWhileLinesRemain();
     void keys_data();
     void keys();
@@ -451,6 +452,30 @@ void TstStep::passInterrupt()
     stop = false;
     FPlayer->RunPass();
     QVERIFY(FPlayer->Variables().ValueOf(u"n") > 1000);
+}
+
+// Players of copies of one loaded script read its lines once between them; a player of
+// another script keeps reading its own, though the first read the same line numbers.
+void TstStep::lineKindsSharedOnlyForTheSameLines()
+{
+    TQivParser loaded;
+    loaded.LoadScript(WriteFile(QStringLiteral("commands.qiv"), "@set a, 1\n@set b, 2\n"));
+    TStoryPlayer first(FClock.get(), std::make_unique<TClockedAudioOutput>(FClock.get()));
+    first.Start();
+    first.OpenDocument(loaded);
+    first.RunPass();
+    QCOMPARE(first.Variables().ValueOf(u"b"), 2);
+
+    FPlayer->OpenDocument(loaded);
+    FPlayer->ShareScriptTables(first);
+    FPlayer->RunPass();
+    QCOMPARE(FPlayer->Variables().ValueOf(u"b"), 2);
+
+    OpenStory("Anna: Hello.\n@set c, 3\n");
+    FPlayer->ShareScriptTables(first);
+    FPlayer->RunPass();
+    QCOMPARE(FPlayer->Scene().TextBox().FScroller.Text(), QString(" Hello."));
+    QVERIFY2(FErrors.isEmpty(), qPrintable(FErrors.join('\n')));
 }
 
 void TstStep::runsAtOnceWhileLinesRemain()
