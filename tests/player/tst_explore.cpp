@@ -123,6 +123,7 @@ private Q_SLOTS:
     void growingStoryStopsAtEachLimit();
     void statesCostLittle_data();
     void statesCostLittle();
+    void longScriptHeldOnceForAnyJobs();
     void choicePaths_data();
     void choicePaths();
 
@@ -467,6 +468,41 @@ void TstExplore::statesCostLittle()
     QCOMPARE(report.States, states);
     QVERIFY2(grownKb * 1024 / states < bytesPerState,
         qPrintable(QStringLiteral("%1 bytes a state").arg(grownKb * 1024 / states)));
+}
+
+// Sixteen ways into a script of 300,000 labels, for sixteen jobs: they hold it once between
+// them, not once each.
+void TstExplore::longScriptHeldOnceForAnyJobs()
+{
+    const int labels = 300'000;
+    QByteArray story;
+    for (int i = 0; i < 16; ++i) {
+        story += QStringLiteral("@item Way %1, l%2\n").arg(i).arg(labels - 16 + i).toUtf8();
+    }
+    story += "@menu\n";
+    for (int i = 0; i < labels; ++i) {
+        story += "#l" + QByteArray::number(i) + '\n';
+    }
+    const QString script = Write(QStringLiteral("long/story.qiv"), story + "@exit\n");
+    qint64 grownKb[2] = {};
+    for (const int jobs : { 1, 16 }) {
+        TExploreOptions options;
+        options.Script = script;
+        options.Jobs = jobs;
+        if (!ResetPeakMemory()) {
+            QSKIP("the kernel does not let the peak memory be measured (/proc/self/clear_refs)");
+        }
+        const qint64 before = StatusKb("VmRSS:");
+        {
+            TStoryExplorer explorer(options);
+            const TExploreReport report = Explore(explorer);
+            QCOMPARE(report.Paths, 16u);
+        }
+        grownKb[jobs == 1 ? 0 : 1] = StatusKb("VmHWM:") - before;
+    }
+    // Each job still counts the lines it plays, four bytes a line.
+    QVERIFY2(grownKb[1] < 2 * grownKb[0],
+        qPrintable(QStringLiteral("%1 kB, %2 kB").arg(grownKb[0]).arg(grownKb[1])));
 }
 
 void TstExplore::choicePaths_data()
