@@ -1,19 +1,54 @@
-// The state key written with QDataStream and digested, and the tables of lists kept, one per
-// kind of list, each looked up by a hash of the list's contents.
+// The state key written as its fields lie in memory and digested, and the tables of lists
+// kept, one per kind of list, each looked up by a hash of the list's contents.
 #include "ExploreStates.h"
 
-#include <QBuffer>
-#include <QDataStream>
+#include <algorithm>
+
+#include <QByteArray>
 
 namespace {
 
-void WriteVariables(QDataStream &out, const QList<TQivVariable> &vars)
+// The key is only digested, never read back: fields are written as they lie in memory, each
+// of a fixed size or after its length, so that two keys are equal only for equal fields.
+class TKeyWriter
 {
-    out << qint32(vars.size());
-    for (const TQivVariable &var : vars) {
-        out << var.Name << var.Value;
+public:
+    explicit TKeyWriter(QByteArray &bytes)
+        : FBytes(bytes)
+    { }
+
+    void Number(qint64 value) { Raw(&value, sizeof value); }
+
+    // A null text apart from an empty one, as QString tells them apart.
+    void Text(const QString &text)
+    {
+        Number(text.isNull() ? -1 : text.size());
+        Raw(text.constData(), static_cast<size_t>(text.size()) * sizeof(QChar));
     }
-}
+
+    void Numbers(const QList<int> &list)
+    {
+        Number(list.size());
+        Raw(list.constData(), static_cast<size_t>(list.size()) * sizeof(int));
+    }
+
+    void Variables(const QList<TQivVariable> &vars)
+    {
+        Number(vars.size());
+        for (const TQivVariable &var : vars) {
+            Text(var.Name);
+            Number(var.Value);
+        }
+    }
+
+private:
+    void Raw(const void *data, size_t size)
+    {
+        FBytes.append(static_cast<const char *>(data), static_cast<qsizetype>(size));
+    }
+
+    QByteArray &FBytes;
+};
 
 size_t Combine(size_t seed, size_t hash)
 {
@@ -62,32 +97,41 @@ TStateDigest StateDigest(const TStoryState &state, const TSavedGlobals &saves)
     // Each thread keeps its buffer: a key is written for every branch and every page.
     thread_local QByteArray bytes;
     bytes.resize(0);
-    {
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        out << qint32(state.Place.Line) << state.Place.Stack << state.InTextBlock
-            << qint32(state.RunState);
-        WriteVariables(out, state.Variables);
-        out << qint32(state.MenuItems.size());
-        for (const TItemPair &item : state.MenuItems) {
-            out << item.Caption << item.Target;
+    TKeyWriter out(bytes);
+    out.Number(state.Place.Line);
+    out.Numbers(state.Place.Stack);
+    out.Number(state.InTextBlock);
+    out.Number(state.RunState);
+    out.Variables(state.Variables);
+    out.Number(state.MenuItems.size());
+    for (const TItemPair &item : state.MenuItems) {
+        out.Text(item.Caption);
+        out.Text(item.Target);
+    }
+    out.Number(std::count_if(state.ScreenObjects.cbegin(), state.ScreenObjects.cend(),
+        [](const TScreenObjectState &object) { return object.Button; }));
+    for (const TScreenObjectState &object : state.ScreenObjects) {
+        if (object.Button) {
+            out.Text(object.Name);
+            out.Text(object.Target);
+            out.Number(object.Visible);
         }
-        for (const TScreenObjectState &object : state.ScreenObjects) {
-            if (object.Button) {
-                out << object.Name << object.Target << object.Visible;
-            }
+    }
+    out.Number(state.Characters.size());
+    for (const TCharData &character : state.Characters) {
+        out.Text(character.Name);
+        out.Number(character.Poses.size());
+        for (const TCharPose &pose : character.Poses) {
+            out.Text(pose.Name);
+            out.Text(pose.FileName);
+            out.Number(pose.TransparentColor);
         }
-        out << qint32(state.Characters.size());
-        for (const TCharData &character : state.Characters) {
-            out << character.Name << qint32(character.Poses.size());
-            for (const TCharPose &pose : character.Poses) {
-                out << pose.Name << pose.FileName << pose.TransparentColor;
-            }
-        }
-        out << state.ProductCompany.toCaseFolded() << state.Product.toCaseFolded();
-        for (auto it = saves.cbegin(); it != saves.cend(); ++it) {
-            out << it.key();
-            WriteVariables(out, it.value());
-        }
+    }
+    out.Text(state.ProductCompany.toCaseFolded());
+    out.Text(state.Product.toCaseFolded());
+    for (auto it = saves.cbegin(); it != saves.cend(); ++it) {
+        out.Text(it.key());
+        out.Variables(it.value());
     }
     // Two states are taken for one when their keys agree in two 64-bit hashes of different
     // seeds. If the 128 bits behave as random, the chance that any two of a billion
