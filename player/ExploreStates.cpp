@@ -177,6 +177,66 @@ template <typename T> void TStateInterner::TTable<T>::Intern(QList<T> &list)
     }
 }
 
+std::shared_ptr<const TStoryState> TStateInterner::InternScene(TStoryState &&scene)
+{
+    // A few fields find the candidates; the comparison of all of them decides.
+    size_t hash = qHash(scene.TextBox.Text);
+    for (const QString *text : { &scene.Background.File, &scene.Pose.File, &scene.Title,
+             &scene.Chapter, &scene.Section, &scene.Sound.Music, &scene.TextBox.Name }) {
+        hash = Combine(hash, qHash(*text));
+    }
+    hash = Combine(hash, qHash(scene.MenuItems.size()));
+    hash = Combine(hash, qHash(scene.ScreenObjects.size()));
+    hash = Combine(hash, qHash(scene.Characters.size()));
+    for (auto it = FScenes.constFind(hash); it != FScenes.cend() && it.key() == hash; ++it) {
+        if (**it == scene) {
+            return *it;
+        }
+    }
+    auto kept = std::make_shared<const TStoryState>(std::move(scene));
+    FScenes.insert(hash, kept);
+    // As for the lists: a scene no state holds is let go once they have doubled.
+    if (FScenes.size() >= 2 * FScenesLeft + 1024) {
+        FScenes.removeIf([](const auto &entry) { return entry.value().use_count() == 1; });
+        FScenesLeft = FScenes.size();
+    }
+    return kept;
+}
+
+TKeptState::TKeptState(TStoryState state, TStateInterner &interner)
+{
+    interner.Intern(state);
+    FPlace = std::exchange(state.Place, {});
+    FVariables = std::exchange(state.Variables, {});
+    FLocalsOnly = std::exchange(state.LocalsOnly, false);
+    FProductCompany = std::exchange(state.ProductCompany, {});
+    FProduct = std::exchange(state.Product, {});
+    FRunState = std::exchange(state.RunState, rsRunning);
+    FScriptEnded = std::exchange(state.ScriptEnded, false);
+    FInTextBlock = std::exchange(state.InTextBlock, false);
+    FCutSound = std::exchange(state.CutSound, false);
+    FWaitMs = std::exchange(state.WaitMs, 0);
+    FPacing = std::exchange(state.Pacing, {});
+    FScene = interner.InternScene(std::move(state));
+}
+
+TStoryState TKeptState::State() const
+{
+    TStoryState state = *FScene;
+    state.Place = FPlace;
+    state.Variables = FVariables;
+    state.LocalsOnly = FLocalsOnly;
+    state.ProductCompany = FProductCompany;
+    state.Product = FProduct;
+    state.RunState = FRunState;
+    state.ScriptEnded = FScriptEnded;
+    state.InTextBlock = FInTextBlock;
+    state.CutSound = FCutSound;
+    state.WaitMs = FWaitMs;
+    state.Pacing = FPacing;
+    return state;
+}
+
 void TStateInterner::Intern(TStoryState &state)
 {
     FStacks.Intern(state.Place.Stack);

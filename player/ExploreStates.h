@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include <QList>
 #include <QMultiHash>
@@ -29,7 +30,7 @@ inline size_t qHash(const TStateDigest &digest, size_t seed = 0) noexcept
 // the menu items and buttons on offer, the characters, the product and the globals saved.
 TStateDigest StateDigest(const TStoryState &state, const TSavedGlobals &saves);
 
-// Used from one thread at a time; the lists it hands out may be copied on any.
+// Used from one thread at a time; the lists and scenes it hands out may be read on any.
 class TStateInterner
 {
 public:
@@ -37,6 +38,8 @@ public:
     // already kept, or keeps its own for the states to come. Lists that no state holds any
     // more are let go now and then.
     void Intern(TStoryState &state);
+    // The same for a whole scene: one equal to scene, kept before, or scene kept.
+    std::shared_ptr<const TStoryState> InternScene(TStoryState &&scene);
 
 private:
     template <typename T> class TTable
@@ -57,4 +60,38 @@ private:
     TTable<TItemPair> FMenuItems;
     TTable<QString> FCaptions;
     TTable<TCharData> FCharacters;
+    QMultiHash<size_t, std::shared_ptr<const TStoryState>> FScenes;
+    qsizetype FScenesLeft = 0;
+};
+
+// A story state as the explorer keeps it while branches from it remain to be played: what
+// tells states apart (the place, the variables, the product, the run state and the waits)
+// on its own, and the scene (background, screen objects, characters, pose, text window,
+// menu, fonts, titles, sound) shared with every equal scene kept: the states at one choice
+// mostly differ in their variables, and a whole state is over a kilobyte before its lists.
+class TKeptState
+{
+public:
+    TKeptState() = default;
+    TKeptState(TStoryState state, TStateInterner &interner);
+
+    // The state whole again.
+    TStoryState State() const;
+
+    const QList<TQivVariable> &Variables() const { return FVariables; }
+
+private:
+    TDocPlace FPlace;
+    QList<TQivVariable> FVariables;
+    bool FLocalsOnly = false;
+    QString FProductCompany;
+    QString FProduct;
+    TRunState FRunState = rsRunning;
+    bool FScriptEnded = false;
+    bool FInTextBlock = false;
+    bool FCutSound = false;
+    uint32_t FWaitMs = 0;
+    TFramePacing FPacing;
+    // The rest of the state, the fields above left as a new state has them.
+    std::shared_ptr<const TStoryState> FScene;
 };

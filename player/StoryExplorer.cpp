@@ -59,7 +59,7 @@ struct TOutcome
 // What a node holds while branches from it remain to be played.
 struct TLive
 {
-    TStoryState State;
+    TKeptState State;
     TSavedGlobals Saves;
     // The choice's line.
     int Line = -1;
@@ -369,20 +369,23 @@ struct TStoryExplorer::TImpl
         out.Done = true;
     }
 
-    TOutcome RunItem(TWorker &w, const TLive &node, int choice)
+    // Plays from state, at a choice on line (or a start), taking the choice first unless it
+    // is -1.
+    TOutcome RunItem(
+        TWorker &w, const TStoryState &state, const TSavedGlobals &saves, int line, int choice)
     {
         TStoryPlayer &p = *w.Player;
         TOutcome out;
         w.Sink = &out.Found;
         w.SinkKeys.clear();
-        p.RestoreState(node.State);
-        p.GlobalsForChange().SetDetachedSaves(node.Saves);
+        p.RestoreState(state);
+        p.GlobalsForChange().SetDetachedSaves(saves);
         bool goOn = true;
         if (choice >= 0) {
             try {
                 p.Choose(choice);
             } catch (const EQivError &e) {
-                Find(w, TFindingKind::Error, node.Line, WithFullStop(e.Message()));
+                Find(w, TFindingKind::Error, line, WithFullStop(e.Message()));
                 // A menu stays open for another choice.
                 goOn = p.RunState() != rsWaitMenu && p.RunState() != rsWaitButton;
                 out.Done = !goOn;
@@ -489,16 +492,13 @@ struct TStoryExplorer::TImpl
     }
 
     // The start of the next playthrough that an ending leaves: the story from its start with
-    // the ending's globals.
-    TLive NextStart(const TEndHit &hit) const
+    // the ending's globals (and hit.Saves).
+    TStoryState NextStart(const TEndHit &hit) const
     {
-        TLive start;
-        start.State = Start;
-        start.State.Variables = hit.Globals;
-        start.State.ProductCompany = hit.ProductCompany;
-        start.State.Product = hit.Product;
-        start.Saves = hit.Saves;
-        start.Kept = true;
+        TStoryState start = Start;
+        start.Variables = hit.Globals;
+        start.ProductCompany = hit.ProductCompany;
+        start.Product = hit.Product;
         return start;
     }
 
@@ -540,8 +540,7 @@ struct TStoryExplorer::TImpl
             }
             edges.Endings.append(static_cast<int>(*found));
             if (runEnds) {
-                const TLive start = NextStart(hit);
-                const TStateDigest key = StateDigest(start.State, start.Saves);
+                const TStateDigest key = StateDigest(NextStart(hit), hit.Saves);
                 if (!NextStarts.contains(key)) {
                     NextStarts.insert(key);
                     runEnds->append(hit);
@@ -571,11 +570,10 @@ struct TStoryExplorer::TImpl
         node.Parent = from;
         node.Choice = item.Choice + 1;
         node.Live = std::make_unique<TLive>();
-        node.Live->State = std::move(out.State);
+        node.Live->State = TKeptState(std::move(out.State), Interner);
         node.Live->Saves = std::move(out.Saves);
         node.Live->Line = out.Line;
         node.Live->Left = out.Count;
-        Interner.Intern(node.Live->State);
         const int index = AddNode(std::move(node));
         Seen.insert(out.Key, index);
         Edges[static_cast<size_t>(from)].Nodes.append(index);
@@ -626,8 +624,9 @@ struct TStoryExplorer::TImpl
                 outcomes.resize(static_cast<size_t>(count));
                 Report.Branches += Play(count, [&](TWorker &w, qsizetype i) {
                     const TItem &item = level.at(begin + i);
+                    const TLive &live = *Nodes[static_cast<size_t>(item.Node)].Live;
                     outcomes[static_cast<size_t>(i)]
-                        = RunItem(w, *Nodes[static_cast<size_t>(item.Node)].Live, item.Choice);
+                        = RunItem(w, live.State.State(), live.Saves, live.Line, item.Choice);
                 });
                 for (qsizetype i = 0; i < count; ++i) {
                     TOutcome &out = outcomes[static_cast<size_t>(i)];
@@ -707,6 +706,7 @@ struct TStoryExplorer::TImpl
     void RandomRuns(int root)
     {
         const TLive &from = *Nodes[static_cast<size_t>(root)].Live;
+        const TStoryState fromState = from.State.State();
         const TChoicePath rootPath = PathOf(root);
         Limited = false;
         std::vector<QList<std::pair<TFound, TChoicePath>>> found;
@@ -716,20 +716,22 @@ struct TStoryExplorer::TImpl
             Play(count, [&](TWorker &w, qsizetype index) {
                 const uint64_t playthrough = static_cast<uint64_t>(begin + index);
                 std::mt19937_64 random(Options.Seed + 0x9E3779B97F4A7C15ull * playthrough);
-                TLive node = from;
+                TStoryState state = fromState;
+                TSavedGlobals saves = from.Saves;
+                int line = from.Line;
                 TChoicePath path = rootPath;
                 int choice = -1;
                 for (int steps = 0; steps < 100'000; ++steps) {
-                    TOutcome out = RunItem(w, node, choice);
+                    TOutcome out = RunItem(w, state, saves, line, choice);
                     for (const TFound &f : std::as_const(out.Found)) {
                         found[static_cast<size_t>(index)].append({ f, path });
                     }
                     if (!out.Choice) {
                         break;
                     }
-                    node.State = std::move(out.State);
-                    node.Saves = std::move(out.Saves);
-                    node.Line = out.Line;
+                    state = std::move(out.State);
+                    saves = std::move(out.Saves);
+                    line = out.Line;
                     choice = static_cast<int>(random() % static_cast<uint64_t>(out.Count));
                     path.append(choice + 1);
                 }
@@ -794,7 +796,7 @@ TExploreReport TStoryExplorer::Explore()
     d.Report.Runs = d.Options.Runs;
     TNode start;
     start.Live = std::make_unique<TLive>();
-    start.Live->State = d.Start;
+    start.Live->State = TKeptState(d.Start, d.Interner);
     start.Live->Kept = true;
     QList<int> roots { d.AddNode(std::move(start)) };
     QList<int> allRoots = roots;
@@ -813,7 +815,10 @@ TExploreReport TStoryExplorer::Explore()
         QList<int> next;
         for (const TEndHit &hit : ends) {
             TNode node;
-            node.Live = std::make_unique<TLive>(d.NextStart(hit));
+            node.Live = std::make_unique<TLive>();
+            node.Live->State = TKeptState(d.NextStart(hit), d.Interner);
+            node.Live->Saves = hit.Saves;
+            node.Live->Kept = true;
             next.append(d.AddNode(std::move(node)));
         }
         // The path to each start is that of the ending that left its globals, found again
@@ -822,7 +827,7 @@ TExploreReport TStoryExplorer::Explore()
             const TNode &node = d.Nodes[static_cast<size_t>(index)];
             for (qsizetype e = 0; e < d.Report.Endings.size(); ++e) {
                 const TExploreEnding &ending = d.Report.Endings.at(e);
-                if (ending.Run == run && ending.Globals.contains(node.Live->State.Variables)) {
+                if (ending.Run == run && ending.Globals.contains(node.Live->State.Variables())) {
                     d.Prefixes.insert(index, ending.Path + TChoicePath { 0 });
                     break;
                 }

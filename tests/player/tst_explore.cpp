@@ -453,12 +453,12 @@ void TstExplore::statesCostLittle_data()
     QTest::addColumn<QByteArray>("story");
     QTest::addColumn<int>("states");
     QTest::addColumn<int>("bytesPerState");
-    // Measured: about 400 and 2,100 bytes a state. Before, the call stacks made the first
+    // Measured: about 400 and 1,150 bytes a state. Before, the call stacks made the first
     // grow with the depth (19 kB a state at this depth), and the second took 17 kB: a whole
     // state is kept only while its branches remain, and it is over 1,100 bytes before its
     // lists and strings.
     QTest::addRow("each choice a call deeper") << DeeperCalls << 3000 << 4096;
-    QTest::addRow("thirty menus of ten") << MenuStory(30, 10) << 20000 << 6144;
+    QTest::addRow("thirty menus of ten") << MenuStory(30, 10) << 20000 << 4096;
 }
 
 void TstExplore::statesCostLittle()
