@@ -415,6 +415,9 @@ void TstExplore::growingStoryStopsAtEachLimit()
     options.Script = Write(QStringLiteral("limits/%1.qiv").arg(QTest::currentDataTag()), story);
     options.MaxStates = 0;
     options.Jobs = jobs;
+    // What a first player makes once for the process (fonts, the sound system) is not the
+    // exploration's to count.
+    TStoryExplorer(options).Load();
     const bool peakKnown = ResetPeakMemory();
     const qint64 limitMb = StatusKb("VmRSS:") / 1024 + memoryAboveNow;
     if (memoryAboveNow > 0) {
@@ -436,10 +439,13 @@ void TstExplore::growingStoryStopsAtEachLimit()
                               .arg(report.States)));
     if (memoryAboveNow > 0) {
         QVERIFY(report.States > 1000);
-        // The memory is read every few dozen branches: it stops a little past the limit.
+        // The memory is read every few dozen branches, and a batch's outcomes (4,096 whole
+        // states, some 6 MB) come at once: it stops a little past the limit.
         if (peakKnown) {
             QVERIFY2(StatusKb("VmHWM:") / 1024 < limitMb + 16,
-                qPrintable(QStringLiteral("peak %1 MB").arg(StatusKb("VmHWM:") / 1024)));
+                qPrintable(QStringLiteral("peak %1 MB, limit %2 MB")
+                               .arg(StatusKb("VmHWM:") / 1024)
+                               .arg(limitMb)));
         }
     } else {
         // The limit is one of wall time, so this is too; a loaded machine may take a little
