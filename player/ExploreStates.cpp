@@ -179,16 +179,38 @@ template <typename T> void TStateInterner::TTable<T>::Intern(QList<T> &list)
 
 std::shared_ptr<const TStoryState> TStateInterner::InternScene(TStoryState &&scene)
 {
-    // A few fields find the candidates; the comparison of all of them decides.
-    size_t hash = qHash(scene.TextBox.Text);
-    for (const QString *text : { &scene.Background.File, &scene.Pose.File, &scene.Title,
-             &scene.Chapter, &scene.Section, &scene.Sound.Music, &scene.TextBox.Name }) {
+    // The fields that differ most between scenes find the candidates; the comparison of
+    // every field decides. Only the latest few are compared: scenes equal in these fields but
+    // not in others (a glide stopped at another point) would otherwise make each look-up
+    // longer than the last, and the latest are those of the states merged just before.
+    size_t hash = 0;
+    for (const QString *text : { &scene.TextBox.Text, &scene.TextBox.Name, &scene.Background.File,
+             &scene.Pose.File, &scene.Title, &scene.Chapter, &scene.Section, &scene.Sound.Music,
+             &scene.Sound.BgSound, &scene.Sound.Effect }) {
         hash = Combine(hash, qHash(*text));
     }
-    hash = Combine(hash, qHash(scene.MenuItems.size()));
-    hash = Combine(hash, qHash(scene.ScreenObjects.size()));
-    hash = Combine(hash, qHash(scene.Characters.size()));
-    for (auto it = FScenes.constFind(hash); it != FScenes.cend() && it.key() == hash; ++it) {
+    for (const TItemPair &item : std::as_const(scene.MenuItems)) {
+        hash = Combine(hash, HashOf(item));
+    }
+    for (const TScreenObjectState &object : std::as_const(scene.ScreenObjects)) {
+        hash = Combine(hash, Combine(qHash(object.Name), qHash(object.File)));
+        hash = Combine(hash, qHash(object.Position.x() * 65599 + object.Position.y()));
+        hash = Combine(hash, qHash(object.Frame * 2 + int(object.Visible)));
+    }
+    for (const TCharData &character : std::as_const(scene.Characters)) {
+        hash = Combine(hash, HashOf(character));
+    }
+    for (const int64_t number : { int64_t(scene.TextBox.Shown), int64_t(scene.TextBox.Elapsed),
+             int64_t(scene.TextBox.Cursor.Frame), int64_t(scene.TextBox.Cursor.SinceMs),
+             scene.Sound.MusicMs, int64_t(scene.Sound.EffectMs) }) {
+        hash = Combine(hash, qHash(number));
+    }
+    for (const double number : { scene.Background.X, scene.Background.Y, scene.Background.Zoom }) {
+        hash = Combine(hash, qHash(number));
+    }
+    int compared = 0;
+    for (auto it = FScenes.constFind(hash);
+         it != FScenes.cend() && it.key() == hash && compared < 16; ++it, ++compared) {
         if (**it == scene) {
             return *it;
         }

@@ -166,7 +166,7 @@ struct TStoryExplorer::TImpl
     // The random playthroughs past a limit run without limits.
     bool Limited = true;
     std::atomic<int> Stop { NotStopped };
-    // Branches played, for reading the memory every so many.
+    // Branches played and merged, for reading the memory every so many.
     std::atomic<uint32_t> MemoryTick { 0 };
 
     void StopFor(TStop why)
@@ -193,7 +193,8 @@ struct TStoryExplorer::TImpl
         return false;
     }
 
-    // Reading the resident size costs a few microseconds: done every so many branches.
+    // Reading the resident size costs some microseconds: done every 64 branches played or
+    // merged.
     void CheckMemory()
     {
         if (Limited && MaxMemory > 0 && ResidentBytes() > MaxMemory) {
@@ -638,11 +639,10 @@ struct TStoryExplorer::TImpl
                     }
                     Merged(item.Node);
                     out = TOutcome();
-                    if ((i & 255) == 255) {
+                    if ((++MemoryTick & 63) == 0) {
                         CheckMemory();
                     }
                 }
-                CheckMemory();
             }
             level = std::move(next);
         }
