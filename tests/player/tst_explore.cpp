@@ -78,20 +78,6 @@ QByteArray MenuStory(int menus, int items)
     return story + "The end.\n@exit\n";
 }
 
-// AddressSanitizer keeps freed memory aside for a while, so the resident size then grows with
-// every allocation, not with what is held.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool FreedMemoryKept = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool FreedMemoryKept = true;
-#else
-constexpr bool FreedMemoryKept = false;
-#endif
-#else
-constexpr bool FreedMemoryKept = false;
-#endif
-
 // A line of /proc/self/status in kB ("VmRSS:", "VmHWM:").
 qint64 StatusKb(const char *key)
 {
@@ -475,7 +461,7 @@ void TstExplore::statesCostLittle()
     TExploreOptions options;
     options.Script = Write(QStringLiteral("cost/%1.qiv").arg(QTest::currentDataTag()), story);
     options.MaxStates = states;
-    if (FreedMemoryKept) {
+    if (AddressSanitized) {
         QSKIP("AddressSanitizer keeps freed memory: the resident size tells nothing of a state");
     }
     TStoryExplorer explorer(options);
