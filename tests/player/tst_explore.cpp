@@ -87,7 +87,11 @@ qint64 StatusKb(const char *key)
     }
     for (const QByteArray &line : status.readAll().split('\n')) {
         if (line.startsWith(key)) {
-            return line.mid(qstrlen(key)).trimmed().split(' ').first().toLongLong();
+            return line.mid(static_cast<qsizetype>(qstrlen(key)))
+                .trimmed()
+                .split(' ')
+                .first()
+                .toLongLong();
         }
     }
     return -1;
