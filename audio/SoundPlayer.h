@@ -32,6 +32,8 @@ struct TSoundState
     uint8_t EffectVolume = 0;
     // Fractions kept: the effect's end is then found on the same frame again.
     double EffectMs = 0;
+
+    friend bool operator==(const TSoundState &, const TSoundState &) = default;
 };
 
 class TSoundPlayer

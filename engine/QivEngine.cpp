@@ -372,7 +372,10 @@ void TQivParser::TakeScript(TQivParser &&fresh)
     FOrigins = std::move(fresh.FOrigins);
     FScriptPath = std::move(fresh.FScriptPath);
     FScriptFolder = std::move(fresh.FScriptFolder);
-    IndexLabels();
+    // Every change of the lines indexes their labels, so fresh's index is that of its lines:
+    // taken, a copy of one loaded document shares it rather than building its own.
+    FLabels = std::move(fresh.FLabels);
+    ++FGeneration;
 }
 
 void TQivParser::TakeLoaded(TQivParser loaded)

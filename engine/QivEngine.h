@@ -113,11 +113,12 @@ public:
     void ExpandIncludes(QStringList &lines);
     // Replaces the lines without reading a file (the labels are indexed again).
     void SetLines(const QStringList &lines);
-    // Takes the script that fresh loaded, with its folder and origins; the cursor, the stack
-    // and the events stay this document's. Nothing is fired.
+    // Takes the script that fresh loaded, with its folder, origins and labels; the cursor, the
+    // stack and the events stay this document's. Nothing is fired.
     void TakeScript(TQivParser &&fresh);
     // Takes a script loaded elsewhere as a load of it here would: the cursor on its first
-    // line, no open calls, and the load's events fired. A copy shares the lines.
+    // line, no open calls, and the load's events fired. A copy shares the lines and their
+    // label index.
     void TakeLoaded(TQivParser loaded);
     // Replaces the return lines of the open calls, the bottom of the stack first.
     void SetStackFrames(const QList<int> &returnLines);

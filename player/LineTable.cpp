@@ -4,6 +4,22 @@
 #include <algorithm>
 #include <bit>
 
+TLineKinds::TLineKinds(const QStringList &lines)
+    : FLines(lines)
+    , FKinds(std::make_unique<std::atomic<uint8_t>[]>(static_cast<size_t>(lines.size())))
+{ }
+
+TLineKind TLineKinds::Kind(int line)
+{
+    std::atomic<uint8_t> &known = FKinds[static_cast<size_t>(line)];
+    uint8_t kind = known.load(std::memory_order_relaxed);
+    if (kind == 0) {
+        kind = static_cast<uint8_t>(LineKind(FLines.at(line), false)) + 1;
+        known.store(kind, std::memory_order_relaxed);
+    }
+    return static_cast<TLineKind>(kind - 1);
+}
+
 TLineTable::TLineTable(const TQivParser &doc, const TCommandManager &registry,
     std::vector<const TCommandEntry *> entries)
     : FDoc(doc)
@@ -13,11 +29,11 @@ TLineTable::TLineTable(const TQivParser &doc, const TCommandManager &registry,
     Q_ASSERT(static_cast<int>(FEntries.size()) == FRegistry.Count());
 }
 
-void TLineTable::Rebuild()
+void TLineTable::Rebuild(std::shared_ptr<TLineKinds> kinds)
 {
     FGeneration = FDoc.Generation();
     const auto lines = static_cast<size_t>(FDoc.LineCount());
-    FKinds.assign(lines, 0);
+    FKinds = kinds ? std::move(kinds) : std::make_shared<TLineKinds>(FDoc.Lines());
     // A short script keeps every one of its commands.
     FSlots = std::vector<TSlot>(std::bit_ceil(std::clamp<size_t>(lines, 1, MaxKept)));
 }
@@ -25,11 +41,7 @@ void TLineTable::Rebuild()
 TLineKind TLineTable::Kind(int line, bool inTextBlock)
 {
     Sync();
-    uint8_t &known = FKinds[static_cast<size_t>(line)];
-    if (known == 0) {
-        known = static_cast<uint8_t>(LineKind(FDoc.Lines().at(line), false)) + 1;
-    }
-    const auto kind = static_cast<TLineKind>(known - 1);
+    const TLineKind kind = FKinds->Kind(line);
     // Only the text lines read differently inside a text block.
     return inTextBlock && kind == TLineKind::Character ? TLineKind::Narration : kind;
 }
@@ -56,6 +68,14 @@ qsizetype TLineTable::KeptCommands() const
     }
     return std::count_if(
         FSlots.cbegin(), FSlots.cend(), [](const TSlot &slot) { return slot.Line >= 0; });
+}
+
+void TLineTable::ShareKinds(TLineTable &other)
+{
+    other.Sync();
+    if (other.FKinds->IsFor(FDoc.Lines())) {
+        Rebuild(other.FKinds);
+    }
 }
 
 int TLineTable::FindLabel(const QString &label) const

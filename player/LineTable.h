@@ -2,13 +2,36 @@
 // its handler found and its parameters read once, rather than at every run of the line.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+#include <QStringList>
 
 #include "CommandHandlers.h"
 #include "PlayerCommands.h"
 #include "QivEngine.h"
 #include "StoryLines.h"
+
+// The kind of each line outside a text block, read as the lines first run: until then a line
+// costs one byte. Players that opened copies of one loaded document may share it from several
+// threads, since each one that reads a line writes the same kind.
+class TLineKinds
+{
+public:
+    explicit TLineKinds(const QStringList &lines);
+
+    TLineKind Kind(int line);
+
+    // Whether these are the kinds of lines: the very list, not only equal lines.
+    bool IsFor(const QStringList &lines) const { return FLines.isSharedWith(lines); }
+
+private:
+    QStringList FLines;
+    // 1 + the line's kind; 0 until the line is first read.
+    std::unique_ptr<std::atomic<uint8_t>[]> FKinds;
+};
 
 // Built anew whenever the document's lines change (a load, a reload, lines set), line by
 // line as the lines first run: until then a line costs one byte. The commands kept ready are
@@ -36,6 +59,10 @@ public:
     // How many commands are kept ready now.
     qsizetype KeptCommands() const;
 
+    // Reads the line kinds from other's table, which serves a copy of the same loaded lines,
+    // so that they are kept once.
+    void ShareKinds(TLineTable &other);
+
 private:
     // Builds the table anew when the document's lines changed.
     void Sync()
@@ -45,7 +72,8 @@ private:
         }
     }
 
-    void Rebuild();
+    // kinds: those of another table for the same lines; none makes its own.
+    void Rebuild(std::shared_ptr<TLineKinds> kinds = nullptr);
     int FindLabel(const QString &label) const override;
     TPreparedPtr Prepare(const TCmdData &cmd) const override;
 
@@ -54,8 +82,7 @@ private:
     std::vector<const TCommandEntry *> FEntries;
     // The document's generation the table was built for; none at first.
     quint64 FGeneration = UINT64_MAX;
-    // 1 + the line's kind outside a text block; 0 until the line is first read.
-    std::vector<uint8_t> FKinds;
+    std::shared_ptr<TLineKinds> FKinds;
 
     struct TSlot
     {

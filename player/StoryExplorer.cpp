@@ -14,9 +14,12 @@
 
 #include "AudioOutput.h"
 #include "ExploreOutput.h"
+#include "ExploreStates.h"
+#include "ProcessMemory.h"
 #include "QivErrors.h"
 #include "StoryPlayer.h"
 #include "TextMarkup.h"
+#include "WorkerPool.h"
 
 namespace {
 
@@ -41,31 +44,39 @@ struct TEndHit
 // What one branch did, from its choice to the next choice, an ending or a stop.
 struct TOutcome
 {
-    // False when the time ran out before the branch was played to its end.
+    // False when a limit of time or memory stopped the branch before its end.
     bool Done = false;
     QList<TFound> Found;
     std::optional<TEndHit> Ending;
     bool Choice = false;
     TStoryState State;
     TSavedGlobals Saves;
-    QByteArray Key;
+    TStateDigest Key;
     int Count = 0;
     int Line = -1;
 };
 
-// A state at a choice (or a start): the branches from it are played from here.
+// What a node holds while branches from it remain to be played.
+struct TLive
+{
+    TKeptState State;
+    TSavedGlobals Saves;
+    // The choice's line.
+    int Line = -1;
+    // Branches not merged yet: the state goes with the last of them.
+    int Left = 0;
+    // A start keeps its state: the random playthroughs and the next playthrough need it.
+    bool Kept = false;
+};
+
+// A state at a choice (or a start): the branches from it are played from here. Once they
+// are, only its place in the tree stays, for the paths of what was found behind it.
 struct TNode
 {
-    TStoryState State;
-    TSavedGlobals Saves;
     int Parent = -1;
     // The choice in the parent that led here, from 1.
     int Choice = 0;
-    // A start of a later playthrough: the path that led to it, ending in 0.
-    TChoicePath Prefix;
-    int Line = -1;
-    int Run = 1;
-    int Count = 0;
+    std::unique_ptr<TLive> Live;
 };
 
 struct TItem
@@ -88,47 +99,6 @@ QList<TQivVariable> GlobalsOf(const QList<TQivVariable> &vars)
     QList<TQivVariable> globals = vars;
     globals.removeIf([](const TQivVariable &var) { return !IsGlobalName(var.Name); });
     return globals;
-}
-
-void WriteVariables(QDataStream &out, const QList<TQivVariable> &vars)
-{
-    out << qint32(vars.size());
-    for (const TQivVariable &var : vars) {
-        out << var.Name << var.Value;
-    }
-}
-
-// Everything that decides what the story does next: the place, the text block, the
-// variables, the menu items and buttons on offer, the characters and the product.
-QByteArray StateKey(const TStoryState &state, const TSavedGlobals &saves)
-{
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << qint32(state.Place.Line) << state.Place.Stack << state.InTextBlock
-        << qint32(state.RunState);
-    WriteVariables(out, state.Variables);
-    out << qint32(state.MenuItems.size());
-    for (const TItemPair &item : state.MenuItems) {
-        out << item.Caption << item.Target;
-    }
-    for (const TScreenObjectState &object : state.ScreenObjects) {
-        if (object.Button) {
-            out << object.Name << object.Target << object.Visible;
-        }
-    }
-    out << qint32(state.Characters.size());
-    for (const TCharData &character : state.Characters) {
-        out << character.Name << qint32(character.Poses.size());
-        for (const TCharPose &pose : character.Poses) {
-            out << pose.Name << pose.FileName << pose.TransparentColor;
-        }
-    }
-    out << state.ProductCompany.toCaseFolded() << state.Product.toCaseFolded();
-    for (auto it = saves.cbegin(); it != saves.cend(); ++it) {
-        out << it.key();
-        WriteVariables(out, it.value());
-    }
-    return bytes;
 }
 
 uint64_t SaturatedAdd(uint64_t a, uint64_t b)
@@ -159,31 +129,84 @@ struct TStoryExplorer::TImpl
         QSet<QString> SinkKeys;
     };
 
+    enum TStop
+    {
+        NotStopped,
+        OutOfTime,
+        OutOfMemory,
+    };
+
+    // Branches played between two merges. Their outcomes hold whole states until merged, so
+    // a level of a million branches is never held at once.
+    static constexpr qsizetype Batch = 4096;
+
     TExploreOptions Options;
+    // The script, loaded once: each worker's player opens a copy, which shares its lines.
+    TQivParser Loaded;
+    bool IsLoaded = false;
+    // Made only when a batch has work for them; the first plays alone.
     std::vector<std::unique_ptr<TWorker>> Workers;
+    TWorkerPool Pool;
     TStoryState Start;
     std::deque<TNode> Nodes;
     std::deque<TEdges> Edges;
-    QHash<QByteArray, int> Seen;
+    // A start of a later playthrough -> the path that led to it, ending in 0.
+    QHash<int, TChoicePath> Prefixes;
+    QHash<TStateDigest, int> Seen;
+    TStateInterner Interner;
     TExploreReport Report;
     // Finding (kind, line, message) -> its index in the report.
     QHash<QString, qsizetype> FindingIndex;
     // Ending (run, line, exit) -> its index in the report.
     QHash<QString, qsizetype> EndingIndex;
+    // The starts the endings of this playthrough give the next one, each kept once.
+    QSet<TStateDigest> NextStarts;
     std::chrono::steady_clock::time_point Began;
-    std::atomic<bool> OutOfTime { false };
+    int64_t MaxMemory = 0;
+    // The random playthroughs past a limit run without limits.
+    bool Limited = true;
+    std::atomic<int> Stop { NotStopped };
+    // Branches played and merged, for reading the memory every so many.
+    std::atomic<uint32_t> MemoryTick { 0 };
 
-    bool TimeUp()
+    void StopFor(TStop why)
     {
-        if (Options.MaxSeconds <= 0) {
+        int none = NotStopped;
+        Stop.compare_exchange_strong(none, why);
+    }
+
+    // Checked at every step and every few hundred lines inside one.
+    bool Stopped()
+    {
+        if (!Limited) {
             return false;
         }
-        if (!OutOfTime.load(std::memory_order_relaxed)
+        if (Stop.load(std::memory_order_relaxed) != NotStopped) {
+            return true;
+        }
+        if (Options.MaxSeconds > 0
             && std::chrono::duration<double>(std::chrono::steady_clock::now() - Began).count()
                 >= Options.MaxSeconds) {
-            OutOfTime = true;
+            StopFor(OutOfTime);
+            return true;
         }
-        return OutOfTime.load(std::memory_order_relaxed);
+        return false;
+    }
+
+    // Reading the resident size costs some microseconds: done every 64 branches played or
+    // merged.
+    void CheckMemory()
+    {
+        if (Limited && MaxMemory > 0 && ResidentBytes() > MaxMemory) {
+            StopFor(OutOfMemory);
+        }
+    }
+
+    QString StopReason() const
+    {
+        return Stop.load() == OutOfMemory
+            ? QStringLiteral("the limit of %1 MB").arg(MaxMemory >> 20)
+            : QStringLiteral("the limit of %1 s").arg(Options.MaxSeconds);
     }
 
     static void Find(TWorker &w, TFindingKind kind, int line, const QString &message)
@@ -223,9 +246,9 @@ struct TStoryExplorer::TImpl
         uint64_t waitsMark = p.WaitsBegun();
         int pages = 0;
         int errors = 0;
-        QSet<QByteArray> pageKeys;
-        for (int steps = 0;; ++steps) {
-            if ((steps & 63) == 63 && TimeUp()) {
+        QSet<TStateDigest> pageKeys;
+        for (;;) {
+            if (Stopped()) {
                 return;
             }
             try {
@@ -270,8 +293,8 @@ struct TStoryExplorer::TImpl
                             .arg(MaxPages));
                     break;
                 }
-                const QByteArray key
-                    = StateKey(p.TakeState(), p.GlobalsForChange().DetachedSaves());
+                const TStateDigest key
+                    = StateDigest(p.TakeState(), p.GlobalsForChange().DetachedSaves());
                 if (pageKeys.contains(key)) {
                     Find(w, TFindingKind::EndlessLoop, p.LastLine(),
                         QStringLiteral("the story comes back to this page with nothing "
@@ -300,7 +323,7 @@ struct TStoryExplorer::TImpl
             out.Choice = true;
             out.State = p.TakeState();
             out.Saves = p.GlobalsForChange().DetachedSaves();
-            out.Key = StateKey(out.State, out.Saves);
+            out.Key = StateDigest(out.State, out.Saves);
             out.Count = count;
             out.Line = p.LastLine();
             break;
@@ -318,6 +341,10 @@ struct TStoryExplorer::TImpl
         QList<TFound> *sink = std::exchange(w.Sink, nullptr);
         while (
             p.LinesExecuted() - start < 100'000 && p.RunState() == rsRunning && !p.ScriptEnded()) {
+            if (Stopped()) {
+                w.Sink = sink;
+                return;
+            }
             try {
                 p.Step();
             } catch (const std::exception &) {
@@ -343,20 +370,23 @@ struct TStoryExplorer::TImpl
         out.Done = true;
     }
 
-    TOutcome RunItem(TWorker &w, const TNode &node, int choice)
+    // Plays from state, at a choice on line (or a start), taking the choice first unless it
+    // is -1.
+    TOutcome RunItem(
+        TWorker &w, const TStoryState &state, const TSavedGlobals &saves, int line, int choice)
     {
         TStoryPlayer &p = *w.Player;
         TOutcome out;
         w.Sink = &out.Found;
         w.SinkKeys.clear();
-        p.RestoreState(node.State);
-        p.GlobalsForChange().SetDetachedSaves(node.Saves);
+        p.RestoreState(state);
+        p.GlobalsForChange().SetDetachedSaves(saves);
         bool goOn = true;
         if (choice >= 0) {
             try {
                 p.Choose(choice);
             } catch (const EQivError &e) {
-                Find(w, TFindingKind::Error, node.Line, WithFullStop(e.Message()));
+                Find(w, TFindingKind::Error, line, WithFullStop(e.Message()));
                 // A menu stays open for another choice.
                 goOn = p.RunState() != rsWaitMenu && p.RunState() != rsWaitButton;
                 out.Done = !goOn;
@@ -369,32 +399,58 @@ struct TStoryExplorer::TImpl
         return out;
     }
 
-    void RunItems(const QList<TItem> &items, std::vector<TOutcome> &outcomes,
-        const std::function<TOutcome(TWorker &, const TItem &, qsizetype)> &run)
+    void AddWorker()
     {
-        outcomes.clear();
-        outcomes.resize(static_cast<size_t>(items.size()));
+        auto worker = std::make_unique<TWorker>();
+        TWorker *w = worker.get();
+        worker->Player = std::make_unique<TStoryPlayer>(
+            &worker->Clock, std::make_unique<TOfflineAudioOutput>());
+        TStoryPlayer &p = *worker->Player;
+        p.SetStoryTime(true);
+        p.SetSkipMissingFiles(true);
+        p.SetMissingListener([w, &p](bool file, const QString &text) {
+            Find(*w, file ? TFindingKind::MissingFile : TFindingKind::MissingPose, p.LastLine(),
+                WithFullStop(text));
+        });
+        p.SetPassInterrupt([this] { return Stopped(); });
+        p.Start();
+        p.GlobalsForChange().Detach(Options.SavedGlobals);
+        p.OpenDocument(Loaded);
+        if (!Workers.empty()) {
+            p.ShareScriptTables(*Workers.front()->Player);
+        }
+        Workers.push_back(std::move(worker));
+    }
+
+    // play(worker, i) for every i below count, on as many workers as there is work for, until
+    // a limit stops them; returns how many were played.
+    qsizetype Play(qsizetype count, const std::function<void(TWorker &, qsizetype)> &play)
+    {
+        // A few branches are played faster than threads start.
+        size_t jobs = count < 8
+            ? 1
+            : std::min(static_cast<size_t>(Options.Jobs), static_cast<size_t>(count));
+        while (Workers.size() < jobs && !Stopped()) {
+            AddWorker();
+        }
+        jobs = std::min(jobs, Workers.size());
         std::atomic<qsizetype> next { 0 };
-        auto work = [&](TWorker &w) {
-            for (;;) {
+        std::atomic<qsizetype> played { 0 };
+        Pool.Run(jobs, [&](size_t k) {
+            TWorker &w = *Workers[k];
+            while (!Stopped()) {
                 const qsizetype i = next++;
-                if (i >= items.size() || TimeUp()) {
+                if (i >= count) {
                     return;
                 }
-                outcomes[static_cast<size_t>(i)] = run(w, items.at(i), i);
+                play(w, i);
+                ++played;
+                if ((++MemoryTick & 63) == 0) {
+                    CheckMemory();
+                }
             }
-        };
-        // A few branches are played faster than threads start.
-        const size_t jobs
-            = items.size() < 8 ? 1 : std::min(Workers.size(), static_cast<size_t>(items.size()));
-        std::vector<std::thread> threads;
-        for (size_t k = 1; k < jobs; ++k) {
-            threads.emplace_back(work, std::ref(*Workers[k]));
-        }
-        work(*Workers[0]);
-        for (std::thread &thread : threads) {
-            thread.join();
-        }
+        });
+        return played;
     }
 
     TChoicePath PathOf(int node) const
@@ -406,7 +462,7 @@ struct TStoryExplorer::TImpl
                 path.prepend(n.Choice);
             }
             if (n.Parent < 0) {
-                path = n.Prefix + path;
+                path = Prefixes.value(at) + path;
                 break;
             }
             at = n.Parent;
@@ -436,10 +492,22 @@ struct TStoryExplorer::TImpl
         return static_cast<int>(Nodes.size() - 1);
     }
 
+    // The start of the next playthrough that an ending leaves: the story from its start with
+    // the ending's globals (and hit.Saves).
+    TStoryState NextStart(const TEndHit &hit) const
+    {
+        TStoryState start = Start;
+        start.Variables = hit.Globals;
+        start.ProductCompany = hit.ProductCompany;
+        start.Product = hit.Product;
+        return start;
+    }
+
     // Merges one branch's outcome, in the order the branches were listed, so the report is
-    // the same however many jobs played them.
+    // the same however many jobs played them. runEnds: where the endings that start the next
+    // playthrough go, each once; none after the last playthrough.
     void Merge(
-        const TItem &item, TOutcome &out, int run, QList<TItem> &next, QList<TEndHit> &runEnds)
+        const TItem &item, TOutcome &out, int run, QList<TItem> &next, QList<TEndHit> *runEnds)
     {
         const int from = item.Node;
         // Walked only for what is reported.
@@ -472,7 +540,13 @@ struct TStoryExplorer::TImpl
                 ending.Globals.append(hit.Globals);
             }
             edges.Endings.append(static_cast<int>(*found));
-            runEnds.append(hit);
+            if (runEnds) {
+                const TStateDigest key = StateDigest(NextStart(hit), hit.Saves);
+                if (!NextStarts.contains(key)) {
+                    NextStarts.insert(key);
+                    runEnds->append(hit);
+                }
+            }
             return;
         }
         if (!out.Choice) {
@@ -488,16 +562,20 @@ struct TStoryExplorer::TImpl
             Partial(QStringLiteral("the limit of %1 states").arg(Options.MaxStates));
             return;
         }
+        // Past the limit of memory the branches merge as past the limit of states.
+        if (Stop.load() != NotStopped) {
+            Partial(StopReason());
+            return;
+        }
         TNode node;
-        node.State = std::move(out.State);
-        node.Saves = std::move(out.Saves);
         node.Parent = from;
         node.Choice = item.Choice + 1;
-        node.Line = out.Line;
-        node.Run = run;
-        node.Count = out.Count;
+        node.Live = std::make_unique<TLive>();
+        node.Live->State = TKeptState(std::move(out.State), Interner);
+        node.Live->Saves = std::move(out.Saves);
+        node.Live->Line = out.Line;
+        node.Live->Left = out.Count;
         const int index = AddNode(std::move(node));
-        // The key stays for the merges: the branch that found it is done with it.
         Seen.insert(out.Key, index);
         Edges[static_cast<size_t>(from)].Nodes.append(index);
         for (int c = 0; c < out.Count; ++c) {
@@ -513,6 +591,15 @@ struct TStoryExplorer::TImpl
         }
     }
 
+    // A branch from the node was merged: the node's state goes with its last one.
+    void Merged(int node)
+    {
+        TNode &n = Nodes[static_cast<size_t>(node)];
+        if (n.Live && !n.Live->Kept && --n.Live->Left <= 0) {
+            n.Live.reset();
+        }
+    }
+
     // Every state reachable from the roots, level by level: each finding keeps the path of
     // the fewest choices that reaches it.
     QList<TEndHit> ExploreRun(const QList<int> &roots, int run)
@@ -522,20 +609,40 @@ struct TStoryExplorer::TImpl
             level.append(TItem { root, -1 });
         }
         QList<TEndHit> runEnds;
+        NextStarts.clear();
+        QList<TEndHit> *ends = run < Options.Runs ? &runEnds : nullptr;
         std::vector<TOutcome> outcomes;
         while (!level.isEmpty()) {
-            RunItems(level, outcomes, [this](TWorker &w, const TItem &item, qsizetype) {
-                return RunItem(w, Nodes[static_cast<size_t>(item.Node)], item.Choice);
-            });
-            Report.Branches += level.size();
             QList<TItem> next;
-            for (qsizetype i = 0; i < level.size(); ++i) {
-                TOutcome &out = outcomes[static_cast<size_t>(i)];
-                if (!out.Done) {
-                    Partial(QStringLiteral("the limit of %1 s").arg(Options.MaxSeconds));
-                    continue;
+            for (qsizetype begin = 0; begin < level.size(); begin += Batch) {
+                // What is left cannot be played.
+                if (Stopped()) {
+                    Partial(StopReason());
+                    return runEnds;
                 }
-                Merge(level.at(i), out, run, next, runEnds);
+                const qsizetype count = std::min(Batch, level.size() - begin);
+                outcomes.clear();
+                outcomes.resize(static_cast<size_t>(count));
+                Report.Branches += Play(count, [&](TWorker &w, qsizetype i) {
+                    const TItem &item = level.at(begin + i);
+                    const TLive &live = *Nodes[static_cast<size_t>(item.Node)].Live;
+                    outcomes[static_cast<size_t>(i)]
+                        = RunItem(w, live.State.State(), live.Saves, live.Line, item.Choice);
+                });
+                for (qsizetype i = 0; i < count; ++i) {
+                    TOutcome &out = outcomes[static_cast<size_t>(i)];
+                    const TItem &item = level.at(begin + i);
+                    if (out.Done) {
+                        Merge(item, out, run, next, ends);
+                    } else {
+                        Partial(StopReason());
+                    }
+                    Merged(item.Node);
+                    out = TOutcome();
+                    if ((++MemoryTick & 63) == 0) {
+                        CheckMemory();
+                    }
+                }
             }
             level = std::move(next);
         }
@@ -598,45 +705,46 @@ struct TStoryExplorer::TImpl
     // are the same however many jobs play them.
     void RandomRuns(int root)
     {
-        QList<TItem> items;
-        for (int i = 0; i < Options.Random; ++i) {
-            items.append(TItem { root, i });
-        }
-        std::vector<TOutcome> outcomes;
-        std::vector<QList<std::pair<TFound, TChoicePath>>> found(static_cast<size_t>(items.size()));
-        const bool wasOut = OutOfTime.exchange(false);
-        const double limit = std::exchange(Options.MaxSeconds, 0);
-        RunItems(items, outcomes, [&](TWorker &w, const TItem &item, qsizetype index) {
-            std::mt19937_64 random(
-                Options.Seed + 0x9E3779B97F4A7C15ull * static_cast<uint64_t>(item.Choice));
-            TNode node = Nodes[static_cast<size_t>(item.Node)];
-            TChoicePath path = PathOf(item.Node);
-            int choice = -1;
-            for (int steps = 0; steps < 100'000; ++steps) {
-                TOutcome out = RunItem(w, node, choice);
-                for (const TFound &f : std::as_const(out.Found)) {
-                    found[static_cast<size_t>(index)].append({ f, path });
+        const TLive &from = *Nodes[static_cast<size_t>(root)].Live;
+        const TStoryState fromState = from.State.State();
+        const TChoicePath rootPath = PathOf(root);
+        Limited = false;
+        std::vector<QList<std::pair<TFound, TChoicePath>>> found;
+        for (int begin = 0; begin < Options.Random; begin += static_cast<int>(Batch)) {
+            const int count = std::min(static_cast<int>(Batch), Options.Random - begin);
+            found.assign(static_cast<size_t>(count), {});
+            Play(count, [&](TWorker &w, qsizetype index) {
+                const uint64_t playthrough = static_cast<uint64_t>(begin + index);
+                std::mt19937_64 random(Options.Seed + 0x9E3779B97F4A7C15ull * playthrough);
+                TStoryState state = fromState;
+                TSavedGlobals saves = from.Saves;
+                int line = from.Line;
+                TChoicePath path = rootPath;
+                int choice = -1;
+                for (int steps = 0; steps < 100'000; ++steps) {
+                    TOutcome out = RunItem(w, state, saves, line, choice);
+                    for (const TFound &f : std::as_const(out.Found)) {
+                        found[static_cast<size_t>(index)].append({ f, path });
+                    }
+                    if (!out.Choice) {
+                        break;
+                    }
+                    state = std::move(out.State);
+                    saves = std::move(out.Saves);
+                    line = out.Line;
+                    choice = static_cast<int>(random() % static_cast<uint64_t>(out.Count));
+                    path.append(choice + 1);
                 }
-                if (!out.Choice) {
-                    break;
+            });
+            for (const auto &list : found) {
+                for (const auto &entry : list) {
+                    // Clang 14 cannot capture a structured binding.
+                    const TChoicePath &path = entry.second;
+                    Record(entry.first, [&path] { return path; });
                 }
-                node.State = std::move(out.State);
-                node.Saves = std::move(out.Saves);
-                node.Line = out.Line;
-                choice = static_cast<int>(random() % static_cast<uint64_t>(out.Count));
-                path.append(choice + 1);
-            }
-            return TOutcome {};
-        });
-        Options.MaxSeconds = limit;
-        OutOfTime = wasOut;
-        for (const auto &list : found) {
-            for (const auto &entry : list) {
-                // Clang 14 cannot capture a structured binding.
-                const TChoicePath &path = entry.second;
-                Record(entry.first, [&path] { return path; });
             }
         }
+        Limited = true;
         Report.RandomRuns = Options.Random;
         Report.Branches += Options.Random;
     }
@@ -655,45 +763,42 @@ TStoryExplorer::~TStoryExplorer() = default;
 void TStoryExplorer::Load()
 {
     TImpl &d = *FImpl;
+    // The time limit counts from here: a long load uses it up as playing does.
+    d.Began = std::chrono::steady_clock::now();
     d.Workers.clear();
-    for (int i = 0; i < d.Options.Jobs; ++i) {
-        auto worker = std::make_unique<TImpl::TWorker>();
-        TImpl::TWorker *w = worker.get();
-        worker->Player = std::make_unique<TStoryPlayer>(
-            &worker->Clock, std::make_unique<TOfflineAudioOutput>());
-        TStoryPlayer &p = *worker->Player;
-        p.SetStoryTime(true);
-        p.SetSkipMissingFiles(true);
-        p.SetMissingListener([w, &p](bool file, const QString &text) {
-            TImpl::Find(*w, file ? TFindingKind::MissingFile : TFindingKind::MissingPose,
-                p.LastLine(), WithFullStop(text));
-        });
-        p.Start();
-        p.GlobalsForChange().Detach(d.Options.SavedGlobals);
-        p.OpenScript(d.Options.Script);
-        if (!d.Options.Label.isEmpty()) {
-            p.GotoLabel(d.Options.Label);
-        }
-        d.Workers.push_back(std::move(worker));
+    d.IsLoaded = false;
+    d.MaxMemory = (d.Options.MaxMemoryMB > 0 ? d.Options.MaxMemoryMB : DefaultExploreMemoryMB())
+        << 20;
+    d.Loaded = TQivParser();
+    d.Loaded.LoadScript(d.Options.Script);
+    d.AddWorker();
+    TStoryPlayer &first = *d.Workers.front()->Player;
+    if (!d.Options.Label.isEmpty()) {
+        first.GotoLabel(d.Options.Label);
     }
-    d.Start = d.Workers.front()->Player->TakeState();
+    d.Start = first.TakeState();
+    d.IsLoaded = true;
 }
 
 const TQivParser &TStoryExplorer::Document() const
 {
-    return FImpl->Workers.front()->Player->Document();
+    return FImpl->Loaded;
 }
 
 TExploreReport TStoryExplorer::Explore()
 {
     TImpl &d = *FImpl;
-    d.Began = std::chrono::steady_clock::now();
+    if (!d.IsLoaded) {
+        Load();
+    }
     d.Report = TExploreReport();
     d.Report.Seed = d.Options.Seed;
     d.Report.Runs = d.Options.Runs;
     TNode start;
-    start.State = d.Start;
-    QList<int> roots { d.AddNode(start) };
+    start.Live = std::make_unique<TLive>();
+    start.Live->State = TKeptState(d.Start, d.Interner);
+    start.Live->Kept = true;
+    QList<int> roots { d.AddNode(std::move(start)) };
     QList<int> allRoots = roots;
     int cutRoot = -1;
     for (int run = 1; run <= d.Options.Runs && !roots.isEmpty(); ++run) {
@@ -705,32 +810,25 @@ TExploreReport TStoryExplorer::Explore()
         if (run == d.Options.Runs || d.Report.Partial) {
             break;
         }
-        // The next playthrough starts once from each different set of globals left.
+        // The next playthrough starts once from each different set of globals left, as the
+        // merges kept them.
         QList<int> next;
-        QSet<QByteArray> seen;
         for (const TEndHit &hit : ends) {
             TNode node;
-            node.State = d.Start;
-            node.State.Variables = hit.Globals;
-            node.State.ProductCompany = hit.ProductCompany;
-            node.State.Product = hit.Product;
-            node.Saves = hit.Saves;
-            node.Run = run + 1;
-            const QByteArray key = StateKey(node.State, node.Saves);
-            if (seen.contains(key)) {
-                continue;
-            }
-            seen.insert(key);
+            node.Live = std::make_unique<TLive>();
+            node.Live->State = TKeptState(d.NextStart(hit), d.Interner);
+            node.Live->Saves = hit.Saves;
+            node.Live->Kept = true;
             next.append(d.AddNode(std::move(node)));
         }
         // The path to each start is that of the ending that left its globals, found again
         // from the merge order: the first ending to leave them.
         for (const int index : next) {
-            TNode &node = d.Nodes[static_cast<size_t>(index)];
+            const TNode &node = d.Nodes[static_cast<size_t>(index)];
             for (qsizetype e = 0; e < d.Report.Endings.size(); ++e) {
                 const TExploreEnding &ending = d.Report.Endings.at(e);
-                if (ending.Run == run && ending.Globals.contains(node.State.Variables)) {
-                    node.Prefix = ending.Path + TChoicePath { 0 };
+                if (ending.Run == run && ending.Globals.contains(node.Live->State.Variables())) {
+                    d.Prefixes.insert(index, ending.Path + TChoicePath { 0 });
                     break;
                 }
             }

@@ -26,9 +26,13 @@ struct TExploreOptions
     bool SavedGlobals = false;
     // Playthroughs in a row, each from the globals an ending of the last one left.
     int Runs = 1;
-    // Distinct choice states explored at the most, and seconds spent; 0: no limit.
+    // Distinct choice states explored at the most, and seconds spent from the start of the
+    // load; 0: no limit.
     int64_t MaxStates = 100'000;
     double MaxSeconds = 0;
+    // The resident memory, in MB of 2^20 bytes, past which the exploration stops; 0: half
+    // of what the machine gives the process (DefaultExploreMemoryMB).
+    int64_t MaxMemoryMB = 0;
     // Past a limit: this many random playthroughs, seeded by Seed.
     int Random = 0;
     uint64_t Seed = 0;
@@ -110,9 +114,10 @@ public:
     explicit TStoryExplorer(TExploreOptions options);
     ~TStoryExplorer();
 
-    // Loads the script for each job; fails with the reason when it cannot be read or the
-    // label is missing.
+    // Loads the script once, for every job; fails with the reason when it cannot be read or
+    // the label is missing.
     void Load();
+    // Loads first when Load was not called.
     TExploreReport Explore();
 
     // The script as loaded, for naming the report's lines.

@@ -173,6 +173,13 @@ public:
         FSoundPlayer->SetSilent(on);
     }
 
+    // Asked every few hundred lines of a pass: true ends the pass there, as its time does.
+    // The explorer's story time never runs out, so its own limit ends a long pass this way.
+    void SetPassInterrupt(std::function<bool()> interrupt)
+    {
+        FPassInterrupt = std::move(interrupt);
+    }
+
     // Timed and sound waits begun since the player was made.
     uint64_t WaitsBegun() const { return FWaitsBegun; }
 
@@ -209,6 +216,10 @@ public:
 
     // The script's lines as the step runs them.
     const TLineTable &LineTable() const { return *FLineTable; }
+
+    // What this player makes of the script's lines and never changes, taken from other,
+    // which opened a copy of the same loaded document: a long script keeps it once.
+    void ShareScriptTables(TStoryPlayer &other) { FLineTable->ShareKinds(*other.FLineTable); }
 
     const TSoundPlayer &Sound() const { return *FSoundPlayer; }
 
@@ -348,6 +359,7 @@ private:
     bool FFollowingPath = false;
     uint64_t FWaitsBegun = 0;
     std::function<void(bool, const QString &)> FOnMissing;
+    std::function<bool()> FPassInterrupt;
     std::vector<uint32_t> FLinesRun;
     uint64_t FLinesExecuted = 0;
     int FLastLine = -1;

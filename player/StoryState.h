@@ -37,6 +37,8 @@ struct TPoseState
     QString File;
     TColor Key = clNone;
     QImage Picture;
+
+    friend bool operator==(const TPoseState &, const TPoseState &) = default;
 };
 
 // The frame's pace: how long ago the layers last moved on, a frame was last composed and
@@ -47,6 +49,8 @@ struct TFramePacing
     uint32_t SinceInvalidate = 0;
     bool RepaintedNow = false;
     uint32_t SinceRepaintNow = 0;
+
+    friend bool operator==(const TFramePacing &, const TFramePacing &) = default;
 };
 
 struct TStoryState
@@ -79,4 +83,6 @@ struct TStoryState
     uint32_t WaitMs = 0;
     bool CutSound = false;
     TFramePacing Pacing;
+
+    friend bool operator==(const TStoryState &, const TStoryState &) = default;
 };

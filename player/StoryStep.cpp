@@ -46,7 +46,8 @@ void TStoryPlayer::Step()
             return;
         }
         // The clock is read now and then only: most lines take well under a microsecond.
-        if ((executed & 255) == 0 && FClock->Ticks() - passStart >= MaxPassMs) {
+        if ((executed & 255) == 0
+            && (FClock->Ticks() - passStart >= MaxPassMs || (FPassInterrupt && FPassInterrupt()))) {
             return;
         }
         // Without breakpoints or a step under way, a line costs no lookup. Both may come

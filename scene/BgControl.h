@@ -39,6 +39,8 @@ struct TBgState
     TColor TintColor = 0;
     double TintAlpha = 0;
     bool Visible = true;
+
+    friend bool operator==(const TBgState &, const TBgState &) = default;
 };
 
 class TBgControl : public TScaledObject

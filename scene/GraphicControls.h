@@ -73,6 +73,8 @@ struct TMargins
     int Top = 0;
     int Right = 0;
     int Bottom = 0;
+
+    friend bool operator==(const TMargins &, const TMargins &) = default;
 };
 
 // A rectangle whose edges may lie far outside any screen (huge zooms and positions).
@@ -165,6 +167,8 @@ struct TBoxState
     QString File;
     // Null when the panel is painted.
     QImage Picture;
+
+    friend bool operator==(const TBoxState &, const TBoxState &) = default;
 };
 
 class TTransparentBox
@@ -219,6 +223,8 @@ struct TAniState
     int Frame = 0;
     // Milliseconds since the frame was shown.
     uint32_t SinceMs = 0;
+
+    friend bool operator==(const TAniState &, const TAniState &) = default;
 };
 
 // A horizontal strip of equally sized frames that advances with the clock.

@@ -30,6 +30,8 @@ struct TScreenObjectState
     int Frame = 0;
     bool Visible = true;
     QString Target;
+
+    friend bool operator==(const TScreenObjectState &, const TScreenObjectState &) = default;
 };
 
 class TScreenObject : public TScaledObject

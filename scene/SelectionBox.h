@@ -24,6 +24,8 @@ struct TMenuBoxState
     TFont Font;
     int Selected = -1;
     TBoxState Box;
+
+    friend bool operator==(const TMenuBoxState &, const TMenuBoxState &) = default;
 };
 
 class TSelectionBox

@@ -117,6 +117,8 @@ struct TTextBoxState
     int Elapsed = 0;
     TFont Font;
     int MsPerChar = 15;
+
+    friend bool operator==(const TTextBoxState &, const TTextBoxState &) = default;
 };
 
 class TTextBox : public TScaledObject

@@ -8,6 +8,21 @@
 #include <QString>
 #include <QStringEncoder>
 
+// Built with AddressSanitizer: it keeps freed memory aside for a while, so the resident size
+// grows with every allocation rather than with what is held, and it reserves more address
+// space than a ulimit -v a test would set.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AddressSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool AddressSanitized = true;
+#else
+constexpr bool AddressSanitized = false;
+#endif
+#else
+constexpr bool AddressSanitized = false;
+#endif
+
 // Points the user's configuration and runtime folders into folder, for this process and the
 // programs it starts: a test never reads or writes the user's settings, recent stories or
 // window layout, and never hands a story to a window the user has open.

@@ -61,6 +61,12 @@ TAppOptions ParseAppOptions(const QStringList &args)
             options.MaxStates = number(QStringLiteral("--max-states"), text, 1);
             continue;
         }
+        if (value(i, QStringLiteral("--max-memory"), text)) {
+            // A million terabytes: more than any machine, and MB * 2^20 stays in 64 bits.
+            options.MaxMemoryMB
+                = std::min<qint64>(number(QStringLiteral("--max-memory"), text, 1), 1LL << 40);
+            continue;
+        }
         if (value(i, QStringLiteral("--max-lines"), text)) {
             options.MaxLines = number(QStringLiteral("--max-lines"), text, 1);
             continue;
@@ -167,6 +173,9 @@ TAppOptions ParseAppOptions(const QStringList &args)
         fail(QStringLiteral("--globals, --runs, --json, --lcov, --dot, --max-states, "
                             "--max-seconds, --max-lines, --random, --seed and --jobs go with "
                             "--explore"));
+    }
+    if (options.MaxMemoryMB > 0 && !options.Explore) {
+        fail(QStringLiteral("--max-memory goes with --explore"));
     }
     if (!options.Path.isEmpty() && (options.Explore || options.Check)) {
         fail(QStringLiteral("--path plays the story in the window: it goes without --check "
@@ -287,7 +296,10 @@ QString ExploreHelpText()
         "  --lcov FILE       write the lines played as an lcov tracefile (genhtml FILE)\n"
         "  --dot FILE        write a map of the story for Graphviz (dot -Tsvg FILE)\n"
         "  --max-states N    explore at most N choice states (default 100000)\n"
-        "  --max-seconds S   explore for at most S seconds\n"
+        "  --max-seconds S   explore for at most S seconds, the load included\n"
+        "  --max-memory MB   stop when the program holds more than MB megabytes of memory\n"
+        "                    (default: half of what the machine gives it, which a cgroup\n"
+        "                    or ulimit -v may lower)\n"
         "  --max-lines N     lines without waiting for the reader before a path counts as\n"
         "                    endless (default 1000000)\n"
         "  --random N        past a limit, go on with N random playthroughs\n"

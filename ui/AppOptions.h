@@ -29,6 +29,8 @@ struct TAppOptions
     QString DotPath;
     qint64 MaxStates = 100'000;
     double MaxSeconds = 0;
+    // 0: half of what the machine gives the program.
+    qint64 MaxMemoryMB = 0;
     qint64 MaxLines = 1'000'000;
     int Random = 0;
     bool HasSeed = false;

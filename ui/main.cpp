@@ -105,6 +105,7 @@ int RunExplore(int argc, char *argv[], const TAppOptions &options)
     explore.Runs = options.Runs;
     explore.MaxStates = options.MaxStates;
     explore.MaxSeconds = options.MaxSeconds;
+    explore.MaxMemoryMB = options.MaxMemoryMB;
     explore.MaxLines = options.MaxLines;
     explore.Random = options.Random;
     explore.Seed = options.HasSeed ? options.Seed : std::random_device()();

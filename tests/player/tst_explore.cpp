@@ -1,6 +1,8 @@
 // The explorer: each kind of finding behind a particular choice, with its line and its path;
 // endings, path counts and globals across playthroughs; the same report for any number of
-// jobs; the limits and the random playthroughs past them.
+// jobs; the limits and the random playthroughs past them; what a state costs.
+#include <malloc.h>
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -54,6 +56,57 @@ QByteArray ScoreStory(int questions)
     return story + "@if score > 7, set gTop, 1\nThe end.\n@exit\n";
 }
 
+// Each choice one call deeper: the states are a chain, each with a longer call stack.
+const QByteArray DeeperCalls = "#deep\nDeeper.\n@item Down, down\n@item Down again, again\n"
+                               "@menu\n#down\n#again\n@inc depth\n@call deep\n@return\n@exit\n";
+
+// Menus in a row, each item setting the menu's variable to its number: every choice is a new
+// state, ten times as many at each menu.
+QByteArray MenuStory(int menus, int items)
+{
+    QByteArray story;
+    for (int m = 0; m < menus; ++m) {
+        for (int i = 1; i <= items; ++i) {
+            story += QStringLiteral("@item Choice %1, m%2c%1\n").arg(i).arg(m).toUtf8();
+        }
+        story += "@menu\n";
+        for (int i = 1; i <= items; ++i) {
+            story += QStringLiteral("#m%2c%1\n@set v%2, %1\n@goto m%2end\n").arg(i).arg(m).toUtf8();
+        }
+        story += QStringLiteral("#m%1end\n").arg(m).toUtf8();
+    }
+    return story + "The end.\n@exit\n";
+}
+
+// A line of /proc/self/status in kB ("VmRSS:", "VmHWM:").
+qint64 StatusKb(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key)) {
+            return line.mid(static_cast<qsizetype>(qstrlen(key)))
+                .trimmed()
+                .split(' ')
+                .first()
+                .toLongLong();
+        }
+    }
+    return -1;
+}
+
+// Gives the memory freed so far back to the system, so that what follows grows the resident
+// size rather than reusing it, and sets the peak resident size back to the present one, so
+// that VmHWM then tells the peak of what follows; false where the kernel does not allow it.
+bool ResetPeakMemory()
+{
+    malloc_trim(0);
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1 && refs.flush();
+}
+
 } // namespace
 
 class TstExplore : public QObject
@@ -70,6 +123,11 @@ private Q_SLOTS:
     void sameReportForAnyJobs();
     void limitsThenRandomPlaythroughs();
     void exampleStoryExploresClean();
+    void growingStoryStopsAtEachLimit_data();
+    void growingStoryStopsAtEachLimit();
+    void statesCostLittle_data();
+    void statesCostLittle();
+    void longScriptHeldOnceForAnyJobs();
     void choicePaths_data();
     void choicePaths();
 
@@ -316,6 +374,148 @@ void TstExplore::exampleStoryExploresClean()
                 qPrintable(ExploreSummary(explorer.Document(), report, false)));
         }
     }
+}
+
+void TstExplore::growingStoryStopsAtEachLimit_data()
+{
+    QTest::addColumn<QByteArray>("story");
+    QTest::addColumn<int>("memoryAboveNow");
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<int>("jobs");
+    // Ten times the states at each menu.
+    QTest::addRow("memory") << MenuStory(30, 10) << 24 << 0.0 << 2;
+    // Eight threads each in a loop of slow lines (a missing picture is looked for each time)
+    // that would run for seconds before it counts as endless.
+    QByteArray spin = "#top\n";
+    for (int i = 1; i <= 8; ++i) {
+        spin += QStringLiteral("@item Way %1, spin\n").arg(i).toUtf8();
+    }
+    QTest::addRow("time, eight jobs in long steps")
+        << spin + "@menu\n#spin\n@bg nosuch\n@goto spin\n"
+        << 0 << 1.0 << 8;
+}
+
+void TstExplore::growingStoryStopsAtEachLimit()
+{
+    QFETCH(QByteArray, story);
+    QFETCH(int, memoryAboveNow);
+    QFETCH(double, seconds);
+    QFETCH(int, jobs);
+    TExploreOptions options;
+    options.Script = Write(QStringLiteral("limits/%1.qiv").arg(QTest::currentDataTag()), story);
+    options.MaxStates = 0;
+    options.Jobs = jobs;
+    // What a first player makes once for the process (fonts, the sound system) is not the
+    // exploration's to count.
+    TStoryExplorer(options).Load();
+    const bool peakKnown = ResetPeakMemory();
+    const qint64 limitMb = StatusKb("VmRSS:") / 1024 + memoryAboveNow;
+    if (memoryAboveNow > 0) {
+        options.MaxMemoryMB = limitMb;
+        // Only so that a faulty limit fails rather than hangs.
+        options.MaxSeconds = 120;
+    } else {
+        options.MaxSeconds = seconds;
+    }
+    TStoryExplorer explorer(options);
+    const TExploreReport report = Explore(explorer);
+    QVERIFY(report.Partial);
+    const QString reason = memoryAboveNow > 0 ? QStringLiteral("the limit of %1 MB").arg(limitMb)
+                                              : QStringLiteral("the limit of %1 s").arg(seconds);
+    QCOMPARE(report.PartialReason, reason);
+    QVERIFY(ExploreSummary(explorer.Document(), report, false)
+                .contains(QStringLiteral("partial: it stopped at %1, after %2 states")
+                              .arg(reason)
+                              .arg(report.States)));
+    if (memoryAboveNow > 0) {
+        QVERIFY(report.States > 1000);
+        // The memory is read every few dozen branches, and a batch's outcomes (4,096 whole
+        // states, some 6 MB) come at once: it stops a little past the limit.
+        if (peakKnown) {
+            QVERIFY2(StatusKb("VmHWM:") / 1024 < limitMb + 16,
+                qPrintable(QStringLiteral("peak %1 MB, limit %2 MB")
+                               .arg(StatusKb("VmHWM:") / 1024)
+                               .arg(limitMb)));
+        }
+    } else {
+        // The limit is one of wall time, so this is too; a loaded machine may take a little
+        // longer to wind up, never a second.
+        QVERIFY2(report.Seconds < seconds + 1, qPrintable(QString::number(report.Seconds)));
+    }
+}
+
+void TstExplore::statesCostLittle_data()
+{
+    QTest::addColumn<QByteArray>("story");
+    QTest::addColumn<int>("states");
+    QTest::addColumn<int>("bytesPerState");
+    // Measured: about 400 and 1,150 bytes a state. Before, the call stacks made the first
+    // grow with the depth (19 kB a state at this depth), and the second took 17 kB: a whole
+    // state is kept only while its branches remain, and it is over 1,100 bytes before its
+    // lists and strings.
+    QTest::addRow("each choice a call deeper") << DeeperCalls << 3000 << 4096;
+    QTest::addRow("thirty menus of ten") << MenuStory(30, 10) << 20000 << 4096;
+}
+
+void TstExplore::statesCostLittle()
+{
+    QFETCH(QByteArray, story);
+    QFETCH(int, states);
+    QFETCH(int, bytesPerState);
+    TExploreOptions options;
+    options.Script = Write(QStringLiteral("cost/%1.qiv").arg(QTest::currentDataTag()), story);
+    options.MaxStates = states;
+    if (AddressSanitized) {
+        QSKIP("AddressSanitizer keeps freed memory: the resident size tells nothing of a state");
+    }
+    TStoryExplorer explorer(options);
+    explorer.Load();
+    if (!ResetPeakMemory()) {
+        QSKIP("the kernel does not let the peak memory be measured (/proc/self/clear_refs)");
+    }
+    const qint64 before = StatusKb("VmRSS:");
+    const TExploreReport report = explorer.Explore();
+    const qint64 grownKb = StatusKb("VmHWM:") - before;
+    QVERIFY(report.Partial);
+    QCOMPARE(report.PartialReason, QStringLiteral("the limit of %1 states").arg(states));
+    QCOMPARE(report.States, states);
+    QVERIFY2(grownKb * 1024 / states < bytesPerState,
+        qPrintable(QStringLiteral("%1 bytes a state").arg(grownKb * 1024 / states)));
+}
+
+// Sixteen ways into a script of 300,000 labels, for sixteen jobs: they hold it once between
+// them, not once each.
+void TstExplore::longScriptHeldOnceForAnyJobs()
+{
+    const int labels = 300'000;
+    QByteArray story;
+    for (int i = 0; i < 16; ++i) {
+        story += QStringLiteral("@item Way %1, l%2\n").arg(i).arg(labels - 16 + i).toUtf8();
+    }
+    story += "@menu\n";
+    for (int i = 0; i < labels; ++i) {
+        story += "#l" + QByteArray::number(i) + '\n';
+    }
+    const QString script = Write(QStringLiteral("long/story.qiv"), story + "@exit\n");
+    qint64 grownKb[2] = {};
+    for (const int jobs : { 1, 16 }) {
+        TExploreOptions options;
+        options.Script = script;
+        options.Jobs = jobs;
+        if (!ResetPeakMemory()) {
+            QSKIP("the kernel does not let the peak memory be measured (/proc/self/clear_refs)");
+        }
+        const qint64 before = StatusKb("VmRSS:");
+        {
+            TStoryExplorer explorer(options);
+            const TExploreReport report = Explore(explorer);
+            QCOMPARE(report.Paths, 16u);
+        }
+        grownKb[jobs == 1 ? 0 : 1] = StatusKb("VmHWM:") - before;
+    }
+    // Each job still counts the lines it plays, four bytes a line.
+    QVERIFY2(grownKb[1] < 2 * grownKb[0],
+        qPrintable(QStringLiteral("%1 kB, %2 kB").arg(grownKb[0]).arg(grownKb[1])));
 }
 
 void TstExplore::choicePaths_data()

@@ -30,6 +30,8 @@ private Q_SLOTS:
     void passCap();
     void longScriptKeepsFewCommands();
     void passTimeCap();
+    void passInterrupt();
+    void lineKindsSharedOnlyForTheSameLines();
     void runsAtOnceWhileLinesRemain();
     void keys_data();
     void keys();
@@ -436,6 +438,44 @@ void TstStep::passTimeCap()
     QCOMPARE(FPlayer->NextDueMs(), 0u);
     FPlayer->RunPass();
     QVERIFY(FPlayer->Variables().ValueOf(u"n") > first);
+}
+
+// A pass asked to end ends within a few hundred lines, as at its time limit; the next one
+// goes on from there.
+void TstStep::passInterrupt()
+{
+    bool stop = true;
+    FPlayer->SetPassInterrupt([&stop] { return stop; });
+    Open("#loop\n@inc n\n@goto loop\n");
+    const int first = FPlayer->Variables().ValueOf(u"n");
+    QVERIFY2(first > 0 && first < 256, qPrintable(QString::number(first)));
+    stop = false;
+    FPlayer->RunPass();
+    QVERIFY(FPlayer->Variables().ValueOf(u"n") > 1000);
+}
+
+// Players of copies of one loaded script read its lines once between them; a player of
+// another script keeps reading its own, though the first read the same line numbers.
+void TstStep::lineKindsSharedOnlyForTheSameLines()
+{
+    TQivParser loaded;
+    loaded.LoadScript(WriteFile(QStringLiteral("commands.qiv"), "@set a, 1\n@set b, 2\n"));
+    TStoryPlayer first(FClock.get(), std::make_unique<TClockedAudioOutput>(FClock.get()));
+    first.Start();
+    first.OpenDocument(loaded);
+    first.RunPass();
+    QCOMPARE(first.Variables().ValueOf(u"b"), 2);
+
+    FPlayer->OpenDocument(loaded);
+    FPlayer->ShareScriptTables(first);
+    FPlayer->RunPass();
+    QCOMPARE(FPlayer->Variables().ValueOf(u"b"), 2);
+
+    OpenStory("Anna: Hello.\n@set c, 3\n");
+    FPlayer->ShareScriptTables(first);
+    FPlayer->RunPass();
+    QCOMPARE(FPlayer->Scene().TextBox().FScroller.Text(), QString(" Hello."));
+    QVERIFY2(FErrors.isEmpty(), qPrintable(FErrors.join('\n')));
 }
 
 void TstStep::runsAtOnceWhileLinesRemain()

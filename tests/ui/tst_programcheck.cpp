@@ -1,5 +1,7 @@
 // The program's --check, run as a CI job would run it: without any display, its problems on
 // standard output one a line, and its exit status.
+#include <sys/resource.h>
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -35,9 +37,11 @@ private Q_SLOTS:
     void unreadableScripts_data();
     void unreadableScripts();
     void exploreAsCiWould();
+    void exploreMemoryFollowsTheAddressSpaceLimit();
 
 private:
-    TCheckRun Run(const QStringList &args);
+    // addressSpaceKb: the program's RLIMIT_AS (ulimit -v), none when 0.
+    TCheckRun Run(const QStringList &args, qint64 addressSpaceKb = 0);
     void Write(const QString &name, const QByteArray &bytes);
 
     QTemporaryDir FDir;
@@ -54,7 +58,7 @@ void TstProgramCheck::Write(const QString &name, const QByteArray &bytes)
     QVERIFY(WriteFileAt(FDir.filePath(name), bytes));
 }
 
-TCheckRun TstProgramCheck::Run(const QStringList &args)
+TCheckRun TstProgramCheck::Run(const QStringList &args, qint64 addressSpaceKb)
 {
     QProcess process;
     // No display and no platform that could show a window: a window would fail to start.
@@ -64,6 +68,12 @@ TCheckRun TstProgramCheck::Run(const QStringList &args)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-platform"));
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(FDir.path());
+    if (addressSpaceKb > 0) {
+        process.setChildProcessModifier([addressSpaceKb] {
+            const rlimit limit { rlim_t(addressSpaceKb) * 1024, rlim_t(addressSpaceKb) * 1024 };
+            ::setrlimit(RLIMIT_AS, &limit);
+        });
+    }
     process.start(qEnvironmentVariable("QIV_BINARY"), args);
     TCheckRun run;
     if (!process.waitForFinished(60000)) {
@@ -214,6 +224,11 @@ void TstProgramCheck::unreadableScripts_data()
     QTest::addRow("folder") << QStringList { "--check", "." }
                             << "Cannot open file \".\". Is a directory.\n";
     QTest::addRow("no script") << QStringList { "--check" } << "--check needs a script\n";
+    QTest::addRow("a memory limit that is no number")
+        << QStringList { "--explore", "story.qiv", "--max-memory", "lots" }
+        << "--max-memory needs a whole number of at least 1, not \"lots\"\n";
+    QTest::addRow("a memory limit without exploring")
+        << QStringList { "story.qiv", "--max-memory=512" } << "--max-memory goes with --explore\n";
 }
 
 void TstProgramCheck::unreadableScripts()
@@ -283,6 +298,36 @@ void TstProgramCheck::exploreAsCiWould()
     run = Run({ "--explore", "--help" });
     QCOMPARE(run.ExitCode, 0);
     QVERIFY(run.Out.contains("endless-loop"));
+    QVERIFY(run.Out.contains("--max-memory MB"));
+}
+
+// Without --max-memory the explorer stops at half of what it may use; under ulimit -v 500000
+// that is 244 MB, whatever the machine has.
+void TstProgramCheck::exploreMemoryFollowsTheAddressSpaceLimit()
+{
+    if (AddressSanitized) {
+        QSKIP("AddressSanitizer reserves more address space than the limit allows");
+    }
+    QByteArray story;
+    for (int m = 0; m < 30; ++m) {
+        for (int i = 1; i <= 10; ++i) {
+            story += QStringLiteral("@item Choice %1, m%2c%1\n").arg(i).arg(m).toUtf8();
+        }
+        story += "@menu\n";
+        for (int i = 1; i <= 10; ++i) {
+            story += QStringLiteral("#m%2c%1\n@set v%2, %1\n@goto m%2end\n").arg(i).arg(m).toUtf8();
+        }
+        story += QStringLiteral("#m%1end\n").arg(m).toUtf8();
+    }
+    Write("menus.qiv", story);
+    const qint64 limitKb = 500'000;
+    const TCheckRun run = Run({ "--explore", "menus.qiv", "--max-states", "100000000",
+                                  "--max-seconds", "60", "--jobs", "1" },
+        limitKb);
+    QCOMPARE(run.Err, QString());
+    QVERIFY2(run.Out.contains(QStringLiteral("partial: it stopped at the limit of %1 MB")
+                                  .arg(limitKb * 1024 / 2 >> 20)),
+        qPrintable(run.Out.right(300)));
 }
 
 QTEST_GUILESS_MAIN(TstProgramCheck)
