@@ -1,5 +1,6 @@
-// Reading picture files: decoding into a new image with the reason when that fails, a size
-// check before decoding, and the files that end before their picture does.
+// Reading picture files: decoding into a new image, upright as a photo's orientation tag
+// says, with the reason when that fails, a size check before decoding, and the files that
+// end before their picture does.
 #pragma once
 
 #include <QImage>

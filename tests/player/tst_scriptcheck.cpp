@@ -33,7 +33,7 @@ void TstScriptCheck::init()
     Prepare();
     QImage picture(64, 16, QImage::Format_RGB32);
     picture.fill(Qt::red);
-    for (const char *name : { "cursor.bmp", "logo.jpg", "anna.png" }) {
+    for (const char *name : { "cursor.bmp", "logo.jpg", "anna.png", "photo.jpeg" }) {
         QVERIFY(picture.save(ImagePath(name)));
     }
     // Files that playing refuses, told by their headers.
@@ -144,6 +144,7 @@ void TstScriptCheck::sameWordsAsPlaying_data()
     row("@button b, logo.jpg, 1, 2, nothing, end", "Illegal color in \"button\": nothing.");
     row("@button b, gone.png, 1, 2, end",
         "Cannot open file \"DIR/images/gone.png\". No such file or directory");
+    row("@bg photo\n@img photo, 1, 2\n@button photo, 1, 2, end", "");
     row("@char Anna\n@pose Anna, happy, anna.png, nothing", "Invalid color in \"pose\": nothing");
     row("@char Anna\n@pose Anna, , gone.png\nAnna: Hi",
         "Cannot open file \"DIR/images/gone.png\". No such file or directory");
