@@ -266,6 +266,13 @@ void TstScriptCheck::warnings_data()
     row("music with another extension", "@bgmusic night",
         { "Music \"night\" is looked for with the extensions mp3, ogg only; the music folder has "
           "night.flac." });
+    row("underlined between two words", ":-\nThe a_b and c_d files.\n-:",
+        { "\"a_b and c_d\" shows as \"ab and cd\" with \"b and c\" underlined: a \"_\" inside a "
+          "word switches underlining on or off." });
+    row("underlined words", ":-\nThe _a b_ and __c__ files.\n-:", {});
+    row("web address", "Anna: see http://example.org",
+        { "\"http://example.org\" shows as \"http:example.org\": a \"/\" that starts no markup "
+          "is dropped." });
 }
 
 // What playing passes over in silence or changes without a word is a warning; what plays
