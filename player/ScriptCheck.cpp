@@ -3,13 +3,17 @@
 #include "ScriptCheck.h"
 
 #include <algorithm>
+#include <climits>
+#include <memory>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include "FilenameUtils.h"
 #include "PictureLoader.h"
@@ -31,15 +35,43 @@ struct TFinding
     bool Warning = false;
 };
 
+// A label a command names, with how the jump comes about.
+struct TNamedJump
+{
+    int Line = 0;
+    QString Label;
+    // An item or a button: the jump comes when it is chosen or clicked, at another line.
+    bool Later = false;
+    bool Call = false;
+};
+
+bool IsPictureTag(const QString &tag)
+{
+    static const QStringList pictures { QStringLiteral("BG"), QStringLiteral("IMG"),
+        QStringLiteral("BUTTON"), QStringLiteral("TwPic"), QStringLiteral("Cursor"), QString() };
+    return pictures.contains(tag);
+}
+
+QString PoseKey(const QString &character, const QString &pose)
+{
+    return character.toCaseFolded() + QLatin1Char('\n') + pose.toCaseFolded();
+}
+
 // Walks the expanded script once, in document order, as the step would read it.
 class TScriptChecker final : public TCommandCheck
 {
 public:
-    // labelsOnly: only the labels that commands need are gathered (JumpTargets); files and
-    // texts are passed over.
-    explicit TScriptChecker(const TQivParser &doc, bool labelsOnly = false)
+    // Check: every problem and warning. Gather: only what commands name (labels and
+    // characters), without looking anything up.
+    enum class TMode
+    {
+        Check,
+        Gather,
+    };
+
+    explicit TScriptChecker(const TQivParser &doc, TMode mode = TMode::Check)
         : FDoc(doc)
-        , FLabelsOnly(labelsOnly)
+        , FGather(mode == TMode::Gather)
         , FFaces(doc.FontsFolder())
     {
         // The first registration of a name wins, as in the player.
@@ -51,7 +83,7 @@ public:
     // Problems and warnings, in the order they were found.
     QList<TFinding> Run()
     {
-        if (!FLabelsOnly) {
+        if (!FGather) {
             FCast.Read(FDoc.Lines());
         }
         bool inTextBlock = false;
@@ -86,7 +118,7 @@ public:
                 break;
             }
         }
-        if (inTextBlock && !FLabelsOnly) {
+        if (inTextBlock && !FGather) {
             FLine = blockOpened;
             Warn(QStringLiteral("The text block opened here is never closed with \"-:\": every "
                                 "line after it is read as text."));
@@ -94,52 +126,68 @@ public:
         return std::move(FProblems);
     }
 
-    // What NeedLabel gathered, when only labels are gathered.
-    QStringList TakeTargets() { return std::move(FTargets); }
+    // What the gathering walk found, in script order.
+    const QList<TNamedJump> &Jumps() const { return FJumps; }
 
-    // The lines (from 0) that needed them, one for each.
-    QList<int> TakeTargetLines() { return std::move(FTargetLines); }
+    const QHash<QString, int> &FirstRegistrations() const { return FFirstRegistration; }
 
     const TQivParser &Document() const override { return FDoc; }
 
     void NeedLabel(const QString &label, TLabelMessage missing) override
     {
-        if (FLabelsOnly) {
-            FTargets.append(label);
-            FTargetLines.append(FLine);
+        if (FGather) {
+            const bool later
+                = FCommand == QLatin1String("item") || FCommand == QLatin1String("button");
+            FJumps.append({ FLine, label, later, FCommand == QLatin1String("call") });
         } else if (FDoc.FindLabel(label) < 0) {
             Problem(missing(label));
         }
     }
 
-    void NeedFile(const TResourceFile &file) override
+    void FindFile(const TResourceFile &file) override
     {
-        if (FLabelsOnly) {
+        if (FGather) {
             return;
         }
-        // A story names the same picture many times: each is looked for once.
-        const QString key = file.Tag + QChar(0) + file.Folder + QChar(0) + file.Name + QChar(0)
-            + file.Exts.join(QLatin1Char(',')) + QChar(file.Opened ? u'o' : u'-')
-            + QChar(file.ReportPath ? u'p' : u'-');
-        auto found = FFiles.constFind(key);
-        if (found == FFiles.constEnd()) {
-            TFileFindings findings { MissingMessage(file), QString() };
-            if (file.Tag == QLatin1String("BgMusic") && findings.Problem == MissingFileText(file)) {
-                findings.Warning = OtherExtensions(file);
-            }
-            found = FFiles.insert(key, findings);
+        const TFileFindings &found = Findings(FFound, file, &FoundFindings);
+        Report(found);
+    }
+
+    void ReadFile(const TResourceFile &file) override
+    {
+        if (FGather || !Findings(FFound, file, &FoundFindings).Problem.isEmpty()) {
+            return;
         }
-        if (!found->Problem.isEmpty()) {
-            Problem(found->Problem);
+        Report(Findings(FRead, file, &ReadFindings));
+    }
+
+    void NeedCharacter(const QString &name) override
+    {
+        if (!FGather && !FRegistered.contains(name.toCaseFolded()) && NeverRegistered(name)) {
+            throw EQivError(CharacterNotRegisteredText(name));
         }
-        if (!found->Warning.isEmpty()) {
-            Warn(found->Warning);
+    }
+
+    void RegistersCharacter(const QString &name) override
+    {
+        const QString key = name.toCaseFolded();
+        FRegistered.insert(key);
+        if (FGather && !FFirstRegistration.contains(key)) {
+            FFirstRegistration.insert(key, FLine);
+        }
+    }
+
+    void DefinesPose(
+        const QString &character, const QString &pose, const TResourceFile &picture) override
+    {
+        if (!FGather) {
+            FPosePictures.insert(PoseKey(character, pose), picture);
         }
     }
 
     void ShowsText(const QString &text) override
     {
-        if (FLabelsOnly) {
+        if (FGather) {
             return;
         }
         try {
@@ -160,7 +208,7 @@ public:
     // A line may have several warnings, each once.
     void Warn(const QString &message) override
     {
-        if (FLabelsOnly) {
+        if (FGather) {
             return;
         }
         for (qsizetype i = FProblems.size() - 1; i >= 0 && FProblems.at(i).Line == FLine; --i) {
@@ -171,16 +219,77 @@ public:
         FProblems.append({ FLine, message, true });
     }
 
-    void UsesFontFace(const QString &face) override
+    void UsesFontFace(const QString &tag, const QString &face) override
     {
-        if (!FLabelsOnly && !FFaces.Knows(face)) {
-            Warn(QStringLiteral("Font face \"%1\" is neither installed nor in the story's fonts "
-                                "folder: another face stands in for it.")
-                     .arg(face));
+        if (FGather) {
+            return;
+        }
+        if (!TFontManager::FontExists(face)) {
+            Problem(MissingFileText(tag, face));
+        } else if (!FFaces.Knows(face)) {
+            Warn(UnknownFaceText(face));
         }
     }
 
+    static QString UnknownFaceText(const QString &face)
+    {
+        return QStringLiteral("Font face \"%1\" is neither installed nor in the story's fonts "
+                              "folder: another face stands in for it.")
+            .arg(face);
+    }
+
+    // What a file gives: the problem and the warning, each maybe empty.
+    struct TFileFindings
+    {
+        QString Problem;
+        QString Warning;
+    };
+
+    // What playing says when it looks for the file: outside the story's folder, or a name
+    // looked for with extensions that finds none; empty when it is there.
+    static TFileFindings FoundFindings(const TResourceFile &file)
+    {
+        TFileFindings findings;
+        try {
+            if (!file.Opened && FindResource(file).isEmpty()) {
+                findings.Problem = MissingFileText(file);
+                findings.Warning = OtherExtensions(file);
+            } else {
+                RequireInStory(file);
+            }
+        } catch (const EQivError &e) {
+            findings.Problem = e.Message();
+        }
+        return findings;
+    }
+
 private:
+    void Report(const TFileFindings &findings)
+    {
+        if (!findings.Problem.isEmpty()) {
+            Problem(findings.Problem);
+        }
+        if (!findings.Warning.isEmpty()) {
+            Warn(findings.Warning);
+        }
+    }
+
+    // A story names the same picture many times: each is looked for and read once.
+    using TFileCache = QHash<QString, TFileFindings>;
+
+    static const TFileFindings &Findings(
+        TFileCache &cache, const TResourceFile &file, TFileFindings (*find)(const TResourceFile &))
+    {
+        const QString key = file.Tag + QChar(0) + file.Folder + QChar(0) + file.Name + QChar(0)
+            + file.Exts.join(QLatin1Char(',')) + QChar(file.Opened ? u'o' : u'-')
+            + QChar(file.ReportPath ? u'p' : u'-');
+        auto found = cache.constFind(key);
+        if (found == cache.constEnd()) {
+            found = cache.insert(key, find(file));
+        }
+        return *found;
+    }
+
     void CheckCommand(const TCmdData &cmd)
     {
         auto entry = FChecks.constFind(cmd.Name.toCaseFolded());
@@ -192,11 +301,14 @@ private:
         if (!*entry) {
             return;
         }
+        // A condition's command is checked inside it: its name holds while it is.
+        const QString outer = std::exchange(FCommand, entry.key());
         try {
             (*entry)(cmd, *this);
         } catch (const EQivError &e) {
             Problem(e.Message());
         }
+        FCommand = outer;
     }
 
     // Playing stops a line at its first failure: a line has one problem at most.
@@ -210,9 +322,50 @@ private:
         FProblems.append({ FLine, message, false });
     }
 
-    // Music found only with an extension that music is not looked for in (night.flac).
+    // What playing says when it opens and reads the file it found; empty when it plays.
+    static TFileFindings ReadFindings(const TResourceFile &file)
+    {
+        TFileFindings findings;
+        try {
+            const QString path = file.Opened ? ResourcePathOf(file) : FindResource(file);
+            if (file.Opened) {
+                const QString special = NotARegularFile(path);
+                if (!special.isEmpty()) {
+                    throw CannotOpenFile(path, special);
+                }
+                QFile reader(path);
+                if (!reader.open(QIODevice::ReadOnly)) {
+                    throw CannotOpenFile(path, reader.errorString());
+                }
+            }
+            // Pictures are decoded as playing decodes them; sounds are read as the sound
+            // player reads them, music streamed and effects whole.
+            if (IsPictureTag(file.Tag)) {
+                if (ReadPicture(path)) {
+                    findings.Warning
+                        = QStringLiteral("Damaged picture, shown as far as it could be read: "
+                                         "\"%1\"")
+                              .arg(path);
+                }
+            } else if (file.Tag == QLatin1String("BgMusic")) {
+                TSoundPlayer::CheckFile(path, false);
+            } else if (file.Tag == QLatin1String("BgSound") || file.Tag == QLatin1String("Sound")) {
+                TSoundPlayer::CheckFile(path, true);
+            }
+        } catch (const EQivError &e) {
+            findings.Problem = e.Message();
+        }
+        return findings;
+    }
+
+    // A picture or music found only with an extension that the command does not look for
+    // (night.flac, room.gif).
     static QString OtherExtensions(const TResourceFile &file)
     {
+        const bool picture = IsPictureTag(file.Tag);
+        if (file.Exts.isEmpty() || (!picture && file.Tag != QLatin1String("BgMusic"))) {
+            return QString();
+        }
         const QString base = InFolder(file.Folder, file.Name);
         const QFileInfo info(base);
         const QString folder = ResolveCase(info.absolutePath());
@@ -229,10 +382,75 @@ private:
         if (found.isEmpty()) {
             return QString();
         }
-        return QStringLiteral("Music \"%1\" is looked for with the extensions %2 only; the music "
-                              "folder has %3.")
-            .arg(file.Name, file.Exts.join(QStringLiteral(", ")), found.join(QStringLiteral(", ")));
+        return QStringLiteral("%1 \"%2\" is looked for with the extensions %3 only; the %4 "
+                              "folder has %5.")
+            .arg(picture ? QStringLiteral("Picture") : QStringLiteral("Music"), file.Name,
+                file.Exts.join(QStringLiteral(", ")),
+                picture ? QStringLiteral("images") : QStringLiteral("music"),
+                found.join(QStringLiteral(", ")));
     }
+
+    // Whether no run of the story can have registered the character when the line runs: no
+    // @char names it before the line, and either none names it at all, or the story cannot
+    // come back to the line once it has passed the first that does (no jump from there or
+    // after to a label at or before the line, no item or button that leads there, no call
+    // before the line to return from).
+    bool NeverRegistered(const QString &name)
+    {
+        if (!FCastOrder) {
+            FCastOrder = std::make_unique<TCastOrder>(FDoc);
+        }
+        return FCastOrder->NeverRegistered(name.toCaseFolded(), FLine);
+    }
+
+    // Where the script registers its characters and where it can jump back to, found by
+    // one gathering walk, the first time a line needs a character not registered before it.
+    class TCastOrder
+    {
+    public:
+        explicit TCastOrder(const TQivParser &doc)
+        {
+            TScriptChecker gather(doc, TMode::Gather);
+            gather.Run();
+            FFirst = gather.FirstRegistrations();
+            // The earliest line each jump can lead to, over the jumps at a line and after.
+            FEarliestFrom.assign(static_cast<size_t>(doc.LineCount()) + 1, INT_MAX);
+            for (const TNamedJump &jump : gather.Jumps()) {
+                const int target = doc.FindLabel(jump.Label);
+                if (jump.Call) {
+                    FFirstCall = std::min(FFirstCall, jump.Line);
+                }
+                if (target < 0) {
+                    continue;
+                }
+                if (jump.Later) {
+                    FEarliestLater = std::min(FEarliestLater, target);
+                } else {
+                    int &earliest = FEarliestFrom[static_cast<size_t>(jump.Line)];
+                    earliest = std::min(earliest, target);
+                }
+            }
+            for (size_t i = FEarliestFrom.size() - 1; i-- > 0;) {
+                FEarliestFrom[i] = std::min(FEarliestFrom[i], FEarliestFrom[i + 1]);
+            }
+        }
+
+        bool NeverRegistered(const QString &key, int line) const
+        {
+            const auto first = FFirst.constFind(key);
+            if (first == FFirst.constEnd()) {
+                return true;
+            }
+            return *first > line && FFirstCall >= line && FEarliestLater > line
+                && FEarliestFrom[static_cast<size_t>(*first)] > line;
+        }
+
+    private:
+        QHash<QString, int> FFirst;
+        std::vector<int> FEarliestFrom;
+        int FEarliestLater = INT_MAX;
+        int FFirstCall = INT_MAX;
+    };
 
     void CheckLabelLine(const QString &line)
     {
@@ -256,10 +474,16 @@ private:
             if (parts.Form == TCharacterLine::NoSpeaker) {
                 return false;
             }
-            if (!FLabelsOnly) {
+            if (!FGather) {
                 const QString cast = FCast.SpeakerWarning(parts);
                 if (!cast.isEmpty()) {
                     Warn(cast);
+                }
+                // The line reads the picture of the pose that the script defined last before
+                // it, and fails there before its text is shown.
+                const auto pose = FPosePictures.constFind(PoseKey(parts.Name, parts.Pose));
+                if (pose != FPosePictures.constEnd()) {
+                    NeedFile(*pose);
                 }
             }
             if (parts.Form == TCharacterLine::Speech) {
@@ -272,73 +496,24 @@ private:
         }
     }
 
-    // What playing says about the file; empty when it is there and would play.
-    static QString MissingMessage(const TResourceFile &file)
-    {
-        try {
-            RequireInStory(file);
-        } catch (const EQivError &e) {
-            return e.Message();
-        }
-        QString path;
-        if (!file.Opened) {
-            path = FindResource(file);
-            if (path.isEmpty()) {
-                return MissingFileText(file);
-            }
-        } else {
-            path = ResourcePathOf(file);
-            QFile reader(path);
-            const QString special = NotARegularFile(path);
-            if (!special.isEmpty()) {
-                return CannotOpenFile(path, special).Message();
-            }
-            if (!reader.open(QIODevice::ReadOnly)) {
-                return CannotOpenFile(path, reader.errorString()).Message();
-            }
-        }
-        try {
-            ReadHeader(file.Tag, path);
-        } catch (const EQivError &e) {
-            return e.Message();
-        }
-        return QString();
-    }
-
-    // Fails as playing would on what the file's header tells, by the kind of file the tag
-    // names: pictures, music (streamed), sounds (decoded whole). Fonts are the system's.
-    static void ReadHeader(const QString &tag, const QString &path)
-    {
-        static const QStringList pictures { QStringLiteral("BG"), QStringLiteral("IMG"),
-            QStringLiteral("BUTTON"), QStringLiteral("TwPic"), QStringLiteral("Cursor"),
-            QString() };
-        if (pictures.contains(tag)) {
-            CheckPictureHeader(path);
-        } else if (tag == QLatin1String("BgMusic")) {
-            TSoundPlayer::CheckFile(path, false);
-        } else if (tag == QLatin1String("BgSound") || tag == QLatin1String("Sound")) {
-            TSoundPlayer::CheckFile(path, true);
-        }
-    }
-
     const TQivParser &FDoc;
-    const bool FLabelsOnly;
+    const bool FGather;
     int FLine = 0;
     TCmdData FCmd;
+    // The case-folded name of the command being checked.
+    QString FCommand;
     // Case-folded command name -> its check (null when it has none).
     QHash<QString, TCommandCheckFn> FChecks;
-
-    // What a file gives, found once per file: the problem and the warning, each maybe empty.
-    struct TFileFindings
-    {
-        QString Problem;
-        QString Warning;
-    };
-
-    QHash<QString, TFileFindings> FFiles;
+    TFileCache FFound;
+    TFileCache FRead;
     QList<TFinding> FProblems;
-    QStringList FTargets;
-    QList<int> FTargetLines;
+    QList<TNamedJump> FJumps;
+    // Case-folded names of the characters registered so far, and where each is first.
+    QSet<QString> FRegistered;
+    QHash<QString, int> FFirstRegistration;
+    // PoseKey -> the picture its last @pose so far names.
+    QHash<QString, TResourceFile> FPosePictures;
+    std::unique_ptr<TCastOrder> FCastOrder;
     TCastRegistry FCast;
     TKnownFaces FFaces;
 };
@@ -415,21 +590,21 @@ QList<TScriptProblem> CheckScript(const QString &path)
 
 QStringList JumpTargets(const TQivParser &doc)
 {
-    TScriptChecker checker(doc, true);
-    checker.Run();
-    return checker.TakeTargets();
+    QStringList labels;
+    for (const TJumpTarget &target : LineJumpTargets(doc)) {
+        labels.append(target.Label);
+    }
+    return labels;
 }
 
 QList<TJumpTarget> LineJumpTargets(const TQivParser &doc)
 {
-    TScriptChecker checker(doc, true);
-    checker.Run();
-    const QStringList labels = checker.TakeTargets();
-    const QList<int> lines = checker.TakeTargetLines();
+    TScriptChecker gather(doc, TScriptChecker::TMode::Gather);
+    gather.Run();
     QList<TJumpTarget> targets;
-    targets.reserve(labels.size());
-    for (qsizetype i = 0; i < labels.size(); ++i) {
-        targets.append(TJumpTarget { lines.at(i), labels.at(i) });
+    targets.reserve(gather.Jumps().size());
+    for (const TNamedJump &jump : gather.Jumps()) {
+        targets.append(TJumpTarget { jump.Line, jump.Label });
     }
     return targets;
 }

@@ -97,7 +97,9 @@ bool TKnownFaces::Knows(const QString &face)
     if (!FLoaded) {
         Load();
     }
-    return !FCanTell || FFaces.contains(face.toCaseFolded());
+    // A font is known by each of its family names, in every language it gives one for
+    // (IPAGothic is also IPAゴシック); the list of families has only the first.
+    return !FCanTell || FFaces.contains(face.toCaseFolded()) || QFontDatabase::hasFamily(face);
 }
 
 void TKnownFaces::Load()
@@ -168,9 +170,12 @@ QString CheckHelpText()
         "  - a label that goto, gotoif, call, item, button or a condition's command names and\n"
         "    the script does not define; a label defined twice\n"
         "  - a picture, music or sound that is missing, looked for as playing looks for it\n"
-        "  - a picture or sound that playing would refuse, told by its header: not a picture or\n"
-        "    a sound, an empty or mangled file, a picture over the decoder's limit, a sound too\n"
-        "    long to be decoded whole or that decodes nothing\n"
+        "  - a picture that playing would refuse, decoded as playing decodes it: not a picture,\n"
+        "    an empty or mangled file, a PNG whose data is damaged, a picture over the\n"
+        "    decoder's limit\n"
+        "  - a sound that playing would refuse, told by its header: not a sound, too long to be\n"
+        "    decoded whole, or one that decodes nothing\n"
+        "  - a @pose for a character that no @char can have registered by then\n"
         "  - an unknown command\n"
         "  - a parameter a command refuses: counts, colours, sizes, intervals, alphas,\n"
         "    volumes, numbers, conditions, product names\n"
@@ -186,5 +191,6 @@ QString CheckHelpText()
         "  - a font face that neither the machine nor the story's fonts folder has\n"
         "  - a text block \":-\" that is never closed\n"
         "  - a volume that the empty effect before it makes the command ignore\n"
-        "  - music that is found only with an extension music is not looked for in\n");
+        "  - a picture or music found only with an extension it is not looked for with\n"
+        "  - a JPEG or BMP cut short, which playing shows as far as it could be read\n");
 }

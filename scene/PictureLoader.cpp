@@ -423,18 +423,9 @@ QImage DecodePicture(const QString &path, bool *damaged, bool budgeted)
 
 } // namespace
 
-void CheckPictureHeader(const QString &path)
+bool ReadPicture(const QString &path)
 {
-    QFile file(path);
-    OpenPictureFile(path, file);
-    QImageReader reader(&file);
-    if (!reader.canRead()) {
-        // The reason the reader gives when it is asked for the picture: it stops at once.
-        reader.read();
-        throw EQivError(
-            QStringLiteral("Cannot load picture \"%1\". %2").arg(path, reader.errorString()));
-    }
-    if (reader.size().isValid()) {
-        CheckLimit(path, reader);
-    }
+    bool damaged = false;
+    static_cast<void>(DecodePicture(path, &damaged, false));
+    return damaged;
 }

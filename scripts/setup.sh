@@ -9,7 +9,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 packages=(
   build-essential cmake ninja-build pkg-config clang-format clang libclang-rt-14-dev
   qt6-base-dev qt6-svg-dev libgl-dev libsndfile1-dev libsdl2-dev libbenchmark-dev
-  fonts-dejavu-core fonts-dejavu-extra xvfb xauth xdotool imagemagick sox lcov graphviz
+  fonts-dejavu-core fonts-dejavu-extra
+  # A font whose family has a Japanese name beside its Latin one, for the check's tests.
+  fonts-ipafont-gothic
+  xvfb xauth xdotool imagemagick sox lcov graphviz
   # The installation's checks: desktop entry, software centre data, file type, manual pages.
   desktop-file-utils appstream libxml2-utils shared-mime-info libglib2.0-bin man-db groff-base
   # The Debian package: dpkg-shlibdeps finds its dependencies, lintian checks it.
