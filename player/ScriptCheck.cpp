@@ -20,6 +20,7 @@
 #include "PlayerCommands.h"
 #include "QivEngine.h"
 #include "QivErrors.h"
+#include "ScriptScans.h"
 #include "ScriptWarnings.h"
 #include "SoundPlayer.h"
 #include "StoryLines.h"
@@ -45,6 +46,15 @@ struct TNamedJump
     bool Call = false;
 };
 
+// A file or a font face a command names, at its line.
+struct TNamedUse
+{
+    int Line = 0;
+    TResourceFile File;
+    // A font face: Tag and Name only.
+    bool Face = false;
+};
+
 bool IsPictureTag(const QString &tag)
 {
     static const QStringList pictures { QStringLiteral("BG"), QStringLiteral("IMG"),
@@ -61,8 +71,8 @@ QString PoseKey(const QString &character, const QString &pose)
 class TScriptChecker final : public TCommandCheck
 {
 public:
-    // Check: every problem and warning. Gather: only what commands name (labels and
-    // characters), without looking anything up.
+    // Check: every problem and warning. Gather: only what commands name (labels, files,
+    // faces, characters), without looking anything up.
     enum class TMode
     {
         Check,
@@ -129,6 +139,8 @@ public:
     // What the gathering walk found, in script order.
     const QList<TNamedJump> &Jumps() const { return FJumps; }
 
+    const QList<TNamedUse> &Uses() const { return FUses; }
+
     const QHash<QString, int> &FirstRegistrations() const { return FFirstRegistration; }
 
     const TQivParser &Document() const override { return FDoc; }
@@ -147,6 +159,7 @@ public:
     void FindFile(const TResourceFile &file) override
     {
         if (FGather) {
+            FUses.append({ FLine, file, false });
             return;
         }
         const TFileFindings &found = Findings(FFound, file, &FoundFindings);
@@ -180,7 +193,9 @@ public:
     void DefinesPose(
         const QString &character, const QString &pose, const TResourceFile &picture) override
     {
-        if (!FGather) {
+        if (FGather) {
+            FUses.append({ FLine, picture, false });
+        } else {
             FPosePictures.insert(PoseKey(character, pose), picture);
         }
     }
@@ -222,14 +237,16 @@ public:
     void UsesFontFace(const QString &tag, const QString &face) override
     {
         if (FGather) {
-            return;
-        }
-        if (!TFontManager::FontExists(face)) {
+            FUses.append({ FLine, TResourceFile::Exact(tag, QString(), face), true });
+        } else if (!TFontManager::FontExists(face)) {
             Problem(MissingFileText(tag, face));
         } else if (!FFaces.Knows(face)) {
             Warn(UnknownFaceText(face));
         }
     }
+
+    // Whether a face the machine and the story's fonts folder do not have.
+    bool KnowsFace(const QString &face) { return FFaces.Knows(face); }
 
     static QString UnknownFaceText(const QString &face)
     {
@@ -508,6 +525,7 @@ private:
     TFileCache FRead;
     QList<TFinding> FProblems;
     QList<TNamedJump> FJumps;
+    QList<TNamedUse> FUses;
     // Case-folded names of the characters registered so far, and where each is first.
     QSet<QString> FRegistered;
     QHash<QString, int> FFirstRegistration;
@@ -607,6 +625,42 @@ QList<TJumpTarget> LineJumpTargets(const TQivParser &doc)
         targets.append(TJumpTarget { jump.Line, jump.Label });
     }
     return targets;
+}
+
+QList<TNamedFile> NamedFiles(const TQivParser &doc)
+{
+    TScriptChecker gather(doc, TScriptChecker::TMode::Gather);
+    gather.Run();
+    QList<TNamedFile> files;
+    files.reserve(gather.Uses().size());
+    // Each file is looked for once, however often it is named.
+    QHash<QString, bool> missing;
+    for (const TNamedUse &use : gather.Uses()) {
+        const TResourceFile &file = use.File;
+        TNamedFile named { use.Line, TNamedFile::Font, file.Name, false };
+        const QString key = file.Tag + QChar(0) + file.Folder + QChar(0) + file.Name;
+        auto known = missing.constFind(key);
+        if (use.Face) {
+            if (known == missing.constEnd()) {
+                known = missing.insert(
+                    key, !TFontManager::FontExists(file.Name) || !gather.KnowsFace(file.Name));
+            }
+        } else {
+            named.Kind = IsPictureTag(file.Tag)        ? TNamedFile::Picture
+                : file.Tag == QLatin1String("BgMusic") ? TNamedFile::Music
+                                                       : TNamedFile::Sound;
+            if (known == missing.constEnd()) {
+                bool gone = !TScriptChecker::FoundFindings(file).Problem.isEmpty();
+                if (!gone && file.Opened) {
+                    gone = !FileExists(ResourcePathOf(file));
+                }
+                known = missing.insert(key, gone);
+            }
+        }
+        named.Missing = *known;
+        files.append(named);
+    }
+    return files;
 }
 
 QString FormatProblem(const TScriptProblem &problem)

@@ -421,10 +421,12 @@ void TstScriptCheck::dependenciesAgree()
     TQivParser doc;
     doc.LoadScript(FDir->filePath(QStringLiteral("story.qiv")));
     const TJumpTargets targets = [&] { return JumpTargets(doc); };
-    QCOMPARE(DependencyReport(1, doc.Lines(), ResourceFoldersOf(doc), targets),
+    const TNamedFiles files = [&] { return NamedFiles(doc); };
+    QCOMPARE(DependencyReport(1, doc.Lines(), ResourceFoldersOf(doc), targets, files),
         (QStringList { "gone_goto", "gone_gotoif", "gone_threshold", "gone_if", "gone_call",
             "gone_item", "gone_button", "START" }));
-    const QStringList missing = DependencyReport(2, doc.Lines(), ResourceFoldersOf(doc), targets);
+    const QStringList missing
+        = DependencyReport(2, doc.Lines(), ResourceFoldersOf(doc), targets, files);
     QCOMPARE(missing.size(), 7);
     for (const QString &label : missing) {
         QCOMPARE(problems.filter(QRegularExpression("\\b" + label + "\\b")).size(), 1);
