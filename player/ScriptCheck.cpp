@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <future>
 #include <memory>
 #include <tuple>
 #include <utility>
@@ -14,6 +15,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QThread>
+#include <QThreadPool>
 
 #include "FilenameUtils.h"
 #include "PictureLoader.h"
@@ -34,6 +37,8 @@ struct TFinding
     int Line = 0;
     QString Message;
     bool Warning = false;
+    // A picture still being decoded: what it gives stands here once it is known.
+    int Pending = -1;
 };
 
 // A label a command names, with how the jump comes about.
@@ -71,17 +76,19 @@ QString PoseKey(const QString &character, const QString &pose)
 class TScriptChecker final : public TCommandCheck
 {
 public:
-    // Check: every problem and warning. Gather: only what commands name (labels, files,
-    // faces, characters), without looking anything up.
+    // Check: every problem and warning. Gather: only the labels and characters that
+    // commands name, without looking anything up; GatherFiles: their files and faces too.
     enum class TMode
     {
         Check,
         Gather,
+        GatherFiles,
     };
 
     explicit TScriptChecker(const TQivParser &doc, TMode mode = TMode::Check)
         : FDoc(doc)
-        , FGather(mode == TMode::Gather)
+        , FGather(mode != TMode::Check)
+        , FGatherFiles(mode == TMode::GatherFiles)
         , FFaces(doc.FontsFolder())
     {
         // The first registration of a name wins, as in the player.
@@ -133,7 +140,7 @@ public:
             Warn(QStringLiteral("The text block opened here is never closed with \"-:\": every "
                                 "line after it is read as text."));
         }
-        return std::move(FProblems);
+        return Resolved();
     }
 
     // What the gathering walk found, in script order.
@@ -159,19 +166,36 @@ public:
     void FindFile(const TResourceFile &file) override
     {
         if (FGather) {
-            FUses.append({ FLine, file, false });
+            if (FGatherFiles) {
+                FUses.append({ FLine, file, false });
+            }
             return;
         }
-        const TFileFindings &found = Findings(FFound, file, &FoundFindings);
-        Report(found);
+        Report(State(file).Found);
     }
 
     void ReadFile(const TResourceFile &file) override
     {
-        if (FGather || !Findings(FFound, file, &FoundFindings).Problem.isEmpty()) {
+        if (FGather) {
             return;
         }
-        Report(Findings(FRead, file, &ReadFindings));
+        TFileState &state = State(file);
+        if (!state.Found.Problem.isEmpty()) {
+            return;
+        }
+        if (!state.Read) {
+            QString picture;
+            state.Reading = ReadFindings(file, &picture);
+            state.Read = true;
+            if (!picture.isEmpty()) {
+                state.Decoding = Decode(picture);
+            }
+        }
+        if (state.Decoding >= 0) {
+            FProblems.append({ FLine, QString(), false, state.Decoding });
+        } else {
+            Report(state.Reading);
+        }
     }
 
     void NeedCharacter(const QString &name) override
@@ -193,9 +217,9 @@ public:
     void DefinesPose(
         const QString &character, const QString &pose, const TResourceFile &picture) override
     {
-        if (FGather) {
+        if (FGatherFiles) {
             FUses.append({ FLine, picture, false });
-        } else {
+        } else if (!FGather) {
             FPosePictures.insert(PoseKey(character, pose), picture);
         }
     }
@@ -237,7 +261,9 @@ public:
     void UsesFontFace(const QString &tag, const QString &face) override
     {
         if (FGather) {
-            FUses.append({ FLine, TResourceFile::Exact(tag, QString(), face), true });
+            if (FGatherFiles) {
+                FUses.append({ FLine, TResourceFile::Exact(tag, QString(), face), true });
+            }
         } else if (!TFontManager::FontExists(face)) {
             Problem(MissingFileText(tag, face));
         } else if (!FFaces.Knows(face)) {
@@ -262,15 +288,21 @@ public:
         QString Warning;
     };
 
+    // The files of each folder, listed once.
+    using TListings = QHash<QString, QStringList>;
+
     // What playing says when it looks for the file: outside the story's folder, or a name
-    // looked for with extensions that finds none; empty when it is there.
-    static TFileFindings FoundFindings(const TResourceFile &file)
+    // looked for with extensions that finds none; empty when it is there. The warning of
+    // other extensions is looked for only in listings given.
+    static TFileFindings FoundFindings(const TResourceFile &file, TListings *listings = nullptr)
     {
         TFileFindings findings;
         try {
             if (!file.Opened && FindResource(file).isEmpty()) {
                 findings.Problem = MissingFileText(file);
-                findings.Warning = OtherExtensions(file);
+                if (listings) {
+                    findings.Warning = OtherExtensions(file, *listings);
+                }
             } else {
                 RequireInStory(file);
             }
@@ -291,18 +323,35 @@ private:
         }
     }
 
-    // A story names the same picture many times: each is looked for and read once.
-    using TFileCache = QHash<QString, TFileFindings>;
-
-    static const TFileFindings &Findings(
-        TFileCache &cache, const TResourceFile &file, TFileFindings (*find)(const TResourceFile &))
+    // What a file gives, each part found once: a story names the same picture many times.
+    struct TFileState
     {
-        const QString key = file.Tag + QChar(0) + file.Folder + QChar(0) + file.Name + QChar(0)
-            + file.Exts.join(QLatin1Char(',')) + QChar(file.Opened ? u'o' : u'-')
-            + QChar(file.ReportPath ? u'p' : u'-');
-        auto found = cache.constFind(key);
-        if (found == cache.constEnd()) {
-            found = cache.insert(key, find(file));
+        TFileFindings Found;
+        bool Read = false;
+        TFileFindings Reading;
+        // The picture's decoding, an index into FDecoded; -1 when there is none.
+        int Decoding = -1;
+    };
+
+    TFileState &State(const TResourceFile &file)
+    {
+        // Built in a buffer kept between calls: a file named again costs no allocation. A
+        // command gives a kind of file one list of extensions, so their count tells them.
+        FKey.resize(0);
+        FKey += file.Tag;
+        FKey += QChar(0);
+        FKey += file.Folder;
+        FKey += QChar(0);
+        FKey += file.Name;
+        FKey += QChar(0);
+        FKey += QChar(static_cast<char16_t>(file.Exts.size()));
+        FKey += QChar(file.Opened ? u'o' : u'-');
+        FKey += QChar(file.ReportPath ? u'p' : u'-');
+        auto found = FFiles.find(FKey);
+        if (found == FFiles.end()) {
+            TFileState state;
+            state.Found = FoundFindings(file, &FListings);
+            found = FFiles.insert(FKey, state);
         }
         return *found;
     }
@@ -318,29 +367,34 @@ private:
         if (!*entry) {
             return;
         }
-        // A condition's command is checked inside it: its name holds while it is.
-        const QString outer = std::exchange(FCommand, entry.key());
+        // A condition's command is checked inside it: its name holds while it is. Only
+        // gathering asks for it.
+        const QString outer = FGather ? std::exchange(FCommand, entry.key()) : QString();
         try {
             (*entry)(cmd, *this);
         } catch (const EQivError &e) {
             Problem(e.Message());
         }
-        FCommand = outer;
+        if (FGather) {
+            FCommand = outer;
+        }
     }
 
-    // Playing stops a line at its first failure: a line has one problem at most.
+    // Playing stops a line at its first failure: a line has one problem at most. A picture
+    // still decoding may turn out to be the first; Resolved then drops what follows it.
     void Record(const QString &message)
     {
         for (qsizetype i = FProblems.size() - 1; i >= 0 && FProblems.at(i).Line == FLine; --i) {
-            if (!FProblems.at(i).Warning) {
+            if (!FProblems.at(i).Warning && FProblems.at(i).Pending < 0) {
                 return;
             }
         }
         FProblems.append({ FLine, message, false });
     }
 
-    // What playing says when it opens and reads the file it found; empty when it plays.
-    static TFileFindings ReadFindings(const TResourceFile &file)
+    // What playing says when it opens and reads the file it found; empty when it plays. A
+    // picture found and opened is left to decode: picture then names it.
+    static TFileFindings ReadFindings(const TResourceFile &file, QString *picture)
     {
         TFileFindings findings;
         try {
@@ -355,15 +409,10 @@ private:
                     throw CannotOpenFile(path, reader.errorString());
                 }
             }
-            // Pictures are decoded as playing decodes them; sounds are read as the sound
-            // player reads them, music streamed and effects whole.
+            // Sounds are read as the sound player reads them, music streamed and effects
+            // whole.
             if (IsPictureTag(file.Tag)) {
-                if (ReadPicture(path)) {
-                    findings.Warning
-                        = QStringLiteral("Damaged picture, shown as far as it could be read: "
-                                         "\"%1\"")
-                              .arg(path);
-                }
+                *picture = path;
             } else if (file.Tag == QLatin1String("BgMusic")) {
                 TSoundPlayer::CheckFile(path, false);
             } else if (file.Tag == QLatin1String("BgSound") || file.Tag == QLatin1String("Sound")) {
@@ -375,9 +424,89 @@ private:
         return findings;
     }
 
+    // What decoding the picture as playing decodes it gives.
+    static TFileFindings DecodeFindings(const QString &path)
+    {
+        TFileFindings findings;
+        try {
+            if (ReadPicture(path)) {
+                findings.Warning
+                    = QStringLiteral("Damaged picture, shown as far as it could be read: \"%1\"")
+                          .arg(path);
+            }
+        } catch (const EQivError &e) {
+            findings.Problem = e.Message();
+        }
+        return findings;
+    }
+
+    // Decoding takes most of a check's time: pictures are decoded on a few threads while the
+    // walk goes on, and what each gives takes its place among the findings at the end. The
+    // paths are found before, on this thread, which alone lists folders.
+    int Decode(const QString &path)
+    {
+        if (!FDecoders) {
+            FDecoders = std::make_unique<QThreadPool>();
+            // Each decoding may take up to the decoder's limit of memory.
+            FDecoders->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, 4));
+        }
+        auto promise = std::make_shared<std::promise<TFileFindings>>();
+        FDecoded.push_back(promise->get_future().share());
+        FDecoders->start([promise, path] {
+            try {
+                promise->set_value(DecodeFindings(path));
+            } catch (...) {
+                // Handed on, to come out where the findings are read.
+                promise->set_exception(std::current_exception());
+            }
+        });
+        return static_cast<int>(FDecoded.size()) - 1;
+    }
+
+    // The findings with each picture's in its place, one problem a line (the first that
+    // playing meets) and each warning once.
+    QList<TFinding> Resolved()
+    {
+        if (FDecoded.empty()) {
+            return std::move(FProblems);
+        }
+        QList<TFinding> resolved;
+        resolved.reserve(FProblems.size());
+        std::vector<bool> failed(static_cast<size_t>(FDoc.LineCount()) + 1);
+        auto add = [&](int line, const QString &message, bool warning) {
+            if (warning) {
+                for (qsizetype i = resolved.size() - 1; i >= 0 && resolved.at(i).Line == line;
+                     --i) {
+                    if (resolved.at(i).Warning && resolved.at(i).Message == message) {
+                        return;
+                    }
+                }
+                resolved.append({ line, message, true });
+            } else if (!failed[static_cast<size_t>(line)]) {
+                failed[static_cast<size_t>(line)] = true;
+                resolved.append({ line, message, false });
+            }
+        };
+        for (const TFinding &finding : std::as_const(FProblems)) {
+            if (finding.Pending < 0) {
+                add(finding.Line, finding.Message, finding.Warning);
+                continue;
+            }
+            const TFileFindings &decoded = FDecoded.at(static_cast<size_t>(finding.Pending)).get();
+            if (!decoded.Problem.isEmpty()) {
+                add(finding.Line, WithFullStop(decoded.Problem), false);
+            }
+            if (!decoded.Warning.isEmpty()) {
+                add(finding.Line, decoded.Warning, true);
+            }
+        }
+        FProblems.clear();
+        return resolved;
+    }
+
     // A picture or music found only with an extension that the command does not look for
     // (night.flac, room.gif).
-    static QString OtherExtensions(const TResourceFile &file)
+    static QString OtherExtensions(const TResourceFile &file, TListings &listings)
     {
         const bool picture = IsPictureTag(file.Tag);
         if (file.Exts.isEmpty() || (!picture && file.Tag != QLatin1String("BgMusic"))) {
@@ -391,7 +520,11 @@ private:
         }
         QStringList found;
         const QString prefix = info.fileName() + QLatin1Char('.');
-        for (const QString &entry : QDir(folder).entryList(QDir::Files, QDir::Name)) {
+        auto listing = listings.constFind(folder);
+        if (listing == listings.constEnd()) {
+            listing = listings.insert(folder, QDir(folder).entryList(QDir::Files, QDir::Name));
+        }
+        for (const QString &entry : *listing) {
             if (entry.startsWith(prefix, Qt::CaseInsensitive)) {
                 found.append(entry);
             }
@@ -498,9 +631,11 @@ private:
                 }
                 // The line reads the picture of the pose that the script defined last before
                 // it, and fails there before its text is shown.
-                const auto pose = FPosePictures.constFind(PoseKey(parts.Name, parts.Pose));
-                if (pose != FPosePictures.constEnd()) {
-                    NeedFile(*pose);
+                if (!FPosePictures.isEmpty()) {
+                    const auto pose = FPosePictures.constFind(PoseKey(parts.Name, parts.Pose));
+                    if (pose != FPosePictures.constEnd()) {
+                        NeedFile(*pose);
+                    }
                 }
             }
             if (parts.Form == TCharacterLine::Speech) {
@@ -515,14 +650,19 @@ private:
 
     const TQivParser &FDoc;
     const bool FGather;
+    const bool FGatherFiles;
     int FLine = 0;
     TCmdData FCmd;
     // The case-folded name of the command being checked.
     QString FCommand;
     // Case-folded command name -> its check (null when it has none).
     QHash<QString, TCommandCheckFn> FChecks;
-    TFileCache FFound;
-    TFileCache FRead;
+    QHash<QString, TFileState> FFiles;
+    QString FKey;
+    TListings FListings;
+    std::vector<std::shared_future<TFileFindings>> FDecoded;
+    // Destroyed before the futures: it waits for the decodings still running.
+    std::unique_ptr<QThreadPool> FDecoders;
     QList<TFinding> FProblems;
     QList<TNamedJump> FJumps;
     QList<TNamedUse> FUses;
@@ -606,13 +746,25 @@ QList<TScriptProblem> CheckScript(const QString &path)
     return sorted;
 }
 
-QStringList JumpTargets(const TQivParser &doc)
+namespace {
+
+QStringList Labels(const QList<TNamedJump> &jumps)
 {
     QStringList labels;
-    for (const TJumpTarget &target : LineJumpTargets(doc)) {
-        labels.append(target.Label);
+    labels.reserve(jumps.size());
+    for (const TNamedJump &jump : jumps) {
+        labels.append(jump.Label);
     }
     return labels;
+}
+
+} // namespace
+
+QStringList JumpTargets(const TQivParser &doc)
+{
+    TScriptChecker gather(doc, TScriptChecker::TMode::Gather);
+    gather.Run();
+    return Labels(gather.Jumps());
 }
 
 QList<TJumpTarget> LineJumpTargets(const TQivParser &doc)
@@ -627,10 +779,13 @@ QList<TJumpTarget> LineJumpTargets(const TQivParser &doc)
     return targets;
 }
 
-QList<TNamedFile> NamedFiles(const TQivParser &doc)
+QList<TNamedFile> NamedFiles(const TQivParser &doc, QStringList *jumpTargets)
 {
-    TScriptChecker gather(doc, TScriptChecker::TMode::Gather);
+    TScriptChecker gather(doc, TScriptChecker::TMode::GatherFiles);
     gather.Run();
+    if (jumpTargets) {
+        *jumpTargets = Labels(gather.Jumps());
+    }
     QList<TNamedFile> files;
     files.reserve(gather.Uses().size());
     // Each file is looked for once, however often it is named.
@@ -638,7 +793,8 @@ QList<TNamedFile> NamedFiles(const TQivParser &doc)
     for (const TNamedUse &use : gather.Uses()) {
         const TResourceFile &file = use.File;
         TNamedFile named { use.Line, TNamedFile::Font, file.Name, false };
-        const QString key = file.Tag + QChar(0) + file.Folder + QChar(0) + file.Name;
+        const QString key = file.Tag + QChar(0) + file.Folder + QChar(0) + file.Name + QChar(0)
+            + QChar(static_cast<char16_t>(file.Exts.size())) + QChar(file.Opened ? u'o' : u'-');
         auto known = missing.constFind(key);
         if (use.Face) {
             if (known == missing.constEnd()) {

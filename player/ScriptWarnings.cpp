@@ -97,9 +97,21 @@ bool TKnownFaces::Knows(const QString &face)
     if (!FLoaded) {
         Load();
     }
+    if (!FCanTell) {
+        return true;
+    }
+    const QString key = face.toCaseFolded();
+    if (FFaces.contains(key)) {
+        return true;
+    }
     // A font is known by each of its family names, in every language it gives one for
-    // (IPAGothic is also IPAゴシック); the list of families has only the first.
-    return !FCanTell || FFaces.contains(face.toCaseFolded()) || QFontDatabase::hasFamily(face);
+    // (IPAGothic is also IPAゴシック); the list of families has only the first. Asking
+    // fontconfig costs: each face is asked about once.
+    auto known = FOtherNames.constFind(key);
+    if (known == FOtherNames.constEnd()) {
+        known = FOtherNames.insert(key, QFontDatabase::hasFamily(face));
+    }
+    return *known;
 }
 
 void TKnownFaces::Load()

@@ -98,18 +98,21 @@ void TForm_Dep::Execute(QWidget *owner, const TQivParser &document)
 
 QStringList TForm_Dep::Report(int index)
 {
+    // One reading of the commands gives the labels and the files.
+    auto read = [this] {
+        if (!FNamedFiles) {
+            FJumpTargets.emplace();
+            FNamedFiles = NamedFiles(*FDocument, &*FJumpTargets);
+        }
+    };
     return DependencyReport(
         index, FDocument->Lines(), ResourceFoldersOf(*FDocument),
-        [this] {
-            if (!FJumpTargets) {
-                FJumpTargets = JumpTargets(*FDocument);
-            }
+        [&] {
+            read();
             return *FJumpTargets;
         },
-        [this] {
-            if (!FNamedFiles) {
-                FNamedFiles = NamedFiles(*FDocument);
-            }
+        [&] {
+            read();
             return *FNamedFiles;
         });
 }

@@ -207,6 +207,9 @@ void TstScriptCheck::sameWordsAsPlaying_data()
     row("@button b, logo.jpg, 1, 2, nothing, end", "Illegal color in \"button\": nothing.");
     row("@button b, gone.png, 1, 2, end",
         "Cannot open file \"DIR/images/gone.png\". No such file or directory");
+    // The picture is read before the label, which a click needs, is looked for.
+    row("@button b, text.png, 1, 2, nowhere",
+        "Cannot load picture \"DIR/images/text.png\". Unsupported image format");
     // A pose's picture is read by the character line that shows it, before its text.
     row("@char Anna\n@pose Anna, happy, anna.png, nothing", "Invalid color in \"pose\": nothing");
     row("@char Anna\n@pose Anna, , gone.png, nothing\nAnna: Hi",
