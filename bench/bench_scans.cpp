@@ -1,6 +1,6 @@
 // Dependency scan speed: every report type over a story of a million lines with its resource
-// folders, and the worst cases: a million labels that all differ, and a million pictures
-// that all differ and are all missing.
+// folders, the files read by the script check's walk, and the worst cases: a million labels
+// that all differ, and a million pictures that all differ and are all missing.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -75,6 +75,8 @@ public:
 
     const TResourceFolders &Folders() const { return FFolders; }
 
+    QString Script() const { return FDir.filePath(QStringLiteral("story.qiv")); }
+
 private:
     void MakeFiles(const QString &pattern, int count)
     {
@@ -98,16 +100,37 @@ const QStringList &Story()
     return lines;
 }
 
-// The story as a loaded document, whose commands the required-label reports read.
+const TStoryFolder &Folder()
+{
+    static const TStoryFolder folder;
+    return folder;
+}
+
+// A story written into the folder and loaded, whose commands the reports read.
+class TLoadedStory
+{
+public:
+    explicit TLoadedStory(const QStringList &lines)
+    {
+        const QString path = Folder().Script();
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(lines.join(QLatin1Char('\n')).toUtf8());
+        }
+        file.close();
+        FDoc.LoadScript(path);
+    }
+
+    const TQivParser &Document() const { return FDoc; }
+
+private:
+    TQivParser FDoc;
+};
+
 const TQivParser &StoryDocument()
 {
-    static TQivParser doc;
-    static const bool loaded = [] {
-        doc.SetLines(Story());
-        return true;
-    }();
-    Q_ASSERT(loaded);
-    return doc;
+    static const TLoadedStory story(Story());
+    return story.Document();
 }
 
 QStringList StoryJumpTargets()
@@ -115,15 +138,19 @@ QStringList StoryJumpTargets()
     return JumpTargets(StoryDocument());
 }
 
+QList<TNamedFile> StoryFiles()
+{
+    return NamedFiles(StoryDocument());
+}
+
 QStringList NoJumpTargets()
 {
     return {};
 }
 
-const TStoryFolder &Folder()
+QList<TNamedFile> NoFiles()
 {
-    static const TStoryFolder folder;
-    return folder;
+    return {};
 }
 
 void BM_Report(benchmark::State &state)
@@ -134,7 +161,7 @@ void BM_Report(benchmark::State &state)
     for (auto _ : state) {
         ClearFolderCache();
         const QStringList report
-            = DependencyReport(index, Story(), Folder().Folders(), &StoryJumpTargets);
+            = DependencyReport(index, Story(), Folder().Folders(), &StoryJumpTargets, &StoryFiles);
         entries = report.size();
         benchmark::DoNotOptimize(entries);
     }
@@ -142,7 +169,7 @@ void BM_Report(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * StoryLines);
 }
 
-BENCHMARK(BM_Report)->DenseRange(0, 10)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Report)->DenseRange(0, 11)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_MillionLabels(benchmark::State &state)
 {
@@ -155,7 +182,8 @@ void BM_MillionLabels(benchmark::State &state)
     }
     qsizetype entries = 0;
     for (auto _ : state) {
-        entries = DependencyReport(index, lines, Folder().Folders(), &NoJumpTargets).size();
+        entries
+            = DependencyReport(index, lines, Folder().Folders(), &NoJumpTargets, &NoFiles).size();
     }
     state.counters["entries"] = static_cast<double>(entries);
     state.SetItemsProcessed(state.iterations() * StoryLines);
@@ -170,10 +198,12 @@ void BM_MillionMissingPictures(benchmark::State &state)
     for (int i = 0; i < StoryLines; ++i) {
         lines << QStringLiteral("@bg picture_%1").arg(i);
     }
+    const TLoadedStory story(lines);
+    const auto files = [&story] { return NamedFiles(story.Document()); };
     qsizetype entries = 0;
     for (auto _ : state) {
         ClearFolderCache();
-        entries = DependencyReport(5, lines, Folder().Folders(), &NoJumpTargets).size();
+        entries = DependencyReport(5, lines, Folder().Folders(), &NoJumpTargets, files).size();
     }
     state.counters["entries"] = static_cast<double>(entries);
     state.SetItemsProcessed(state.iterations() * StoryLines);

@@ -9,8 +9,8 @@
 #include "QivErrors.h"
 #include "TextFiles.h"
 
-const QStringList ImageExts
-    = { QStringLiteral("jpg"), QStringLiteral("png"), QStringLiteral("bmp") };
+const QStringList ImageExts = { QStringLiteral("jpg"), QStringLiteral("jpeg"),
+    QStringLiteral("png"), QStringLiteral("bmp") };
 const QStringList MusicExts = { QStringLiteral("mp3"), QStringLiteral("ogg") };
 const QStringList SoundExts = { QStringLiteral("wav"), QStringLiteral("mp3"),
     QStringLiteral("flac"), QStringLiteral("aif"), QStringLiteral("ogg") };

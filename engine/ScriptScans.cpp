@@ -1,5 +1,7 @@
 #include "ScriptScans.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -42,22 +44,6 @@ bool NamesNoFile(const QString &name)
 {
     return name.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0
         || name.compare(QLatin1String("silence"), Qt::CaseInsensitive) == 0;
-}
-
-// Calls take(params) for every command line named in names that has at least one parameter.
-template <typename Take>
-void ForEachFileCommand(const QStringList &lines, const QStringList &names, Take take)
-{
-    TCmdData cmd;
-    for (const QString &line : lines) {
-        if (!IsCommandLine(line) || !NameIn(CommandName(line), names)) {
-            continue;
-        }
-        ParseCommand(line, cmd);
-        if (!cmd.Params.isEmpty()) {
-            take(cmd.Params.first());
-        }
-    }
 }
 
 } // namespace
@@ -143,29 +129,55 @@ void AddDuplicateLabels(TDepList &list, const QStringList &lines)
     }
 }
 
-void AddCommandFiles(TDepList &list, const QStringList &lines, const QStringList &commandNames)
+void AddNamedFiles(TDepList &list, const QStringList &lines, const TResourceFolders &folders,
+    const QList<TNamedFile> &files, TNamedFile::TKind kind, bool missingOnly)
 {
-    ForEachFileCommand(lines, commandNames, [&](const QString &name) { list.AddUnique(name); });
-}
-
-void AddMissingFiles(TDepList &list, const QStringList &lines, const QStringList &commandNames,
-    const QString &folder, const QStringList &exts)
-{
-    // A name that was found once is found again: a story naming the same picture a thousand
-    // times costs one lookup.
-    QSet<QString> found;
-    ForEachFileCommand(lines, commandNames, [&](const QString &name) {
-        if (found.contains(name) || list.IndexOfText(name) >= 0 || NamesNoFile(name)) {
-            return;
+    const QStringList backgrounds { QStringLiteral("bg"), QStringLiteral("bgpic") };
+    TCmdData cmd;
+    qsizetype next = 0;
+    for (int line = 0; line < lines.size() && next <= files.size(); ++line) {
+        const QString &text = lines.at(line);
+        // The files the check found at this line, which follow in script order.
+        while (next < files.size() && files.at(next).Line < line) {
+            ++next;
         }
-        // A name outside the story's folder is never looked for: the story cannot have it.
-        if (LeavesFolder(QFileInfo(QDir::cleanPath(folder)).path(), folder, name)
-            || FindFileExt(InFolder(folder, name), exts).isEmpty()) {
-            list.AddUnique(name);
-        } else {
-            found.insert(name);
+        qsizetype end = next;
+        while (end < files.size() && files.at(end).Line == line) {
+            ++end;
         }
-    });
+        const auto here = files.begin() + next;
+        const auto hereEnd = files.begin() + end;
+        next = end;
+        if (kind == TNamedFile::Picture && IsCommandLine(text)
+            && NameIn(CommandName(text), backgrounds)) {
+            // A background's first parameter counts as a picture's name, colours too.
+            ParseCommand(text, cmd);
+            if (cmd.Params.isEmpty()) {
+                continue;
+            }
+            const QString &name = cmd.Params.first();
+            bool missing = false;
+            const auto named = std::find_if(here, hereEnd,
+                [](const TNamedFile &file) { return file.Kind == TNamedFile::Picture; });
+            if (named != hereEnd) {
+                missing = named->Missing;
+            } else if (!NamesNoFile(name)) {
+                const QString &folder = folders.Images;
+                missing = LeavesFolder(QFileInfo(QDir::cleanPath(folder)).path(), folder, name)
+                    || FindFileExt(InFolder(folder, name), ImageExts).isEmpty();
+            }
+            if (!missingOnly || missing) {
+                list.AddUnique(name);
+            }
+            continue;
+        }
+        for (auto file = here; file != hereEnd; ++file) {
+            if (file->Kind == kind
+                && (!missingOnly || (file->Missing && !NamesNoFile(file->Name)))) {
+                list.AddUnique(file->Name);
+            }
+        }
+    }
 }
 
 const QStringList DepReportNames = {
@@ -173,21 +185,19 @@ const QStringList DepReportNames = {
     QStringLiteral("Required #"),
     QStringLiteral("Missing #"),
     QStringLiteral("Duplicate #"),
-    QStringLiteral("bg"),
-    QStringLiteral("Missing bg"),
-    QStringLiteral("bgmusic"),
-    QStringLiteral("Missing bgmusic"),
-    QStringLiteral("sound/bgsound"),
-    QStringLiteral("Missing sound/bgsound"),
-    QStringLiteral("font"),
+    QStringLiteral("pictures"),
+    QStringLiteral("Missing pictures"),
+    QStringLiteral("music"),
+    QStringLiteral("Missing music"),
+    QStringLiteral("sounds"),
+    QStringLiteral("Missing sounds"),
+    QStringLiteral("fonts"),
+    QStringLiteral("Missing fonts"),
 };
 
 QStringList DependencyReport(int index, const QStringList &lines, const TResourceFolders &folders,
-    const TJumpTargets &jumpTargets)
+    const TJumpTargets &jumpTargets, const TNamedFiles &files)
 {
-    const QStringList bg { QStringLiteral("bg") };
-    const QStringList bgmusic { QStringLiteral("bgmusic") };
-    const QStringList sounds { QStringLiteral("sound"), QStringLiteral("bgsound") };
     TDepList list;
     switch (index) {
     case 0:
@@ -203,28 +213,35 @@ QStringList DependencyReport(int index, const QStringList &lines, const TResourc
         AddDuplicateLabels(list, lines);
         break;
     case 4:
-        AddCommandFiles(list, lines, bg);
-        break;
     case 5:
-        AddMissingFiles(list, lines, bg, folders.Images, ImageExts);
-        break;
     case 6:
-        AddCommandFiles(list, lines, bgmusic);
-        break;
     case 7:
-        AddMissingFiles(list, lines, bgmusic, folders.Music, MusicExts);
-        break;
     case 8:
-        AddCommandFiles(list, lines, sounds);
-        break;
     case 9:
-        AddMissingFiles(list, lines, sounds, folders.Sound, SoundExts);
-        break;
     case 10:
-        AddCommandFiles(list, lines, { QStringLiteral("font") });
+    case 11: {
+        // Two reports a kind, in the order of TNamedFile::TKind: all, then the missing.
+        const auto kind = static_cast<TNamedFile::TKind>((index - 4) / 2);
+        AddNamedFiles(list, lines, folders, files(), kind, index % 2 == 1);
         break;
+    }
     default:
         break;
     }
     return list.Items();
+}
+
+int FirstUsefulReport(const std::function<QStringList(int)> &report)
+{
+    for (const int missing : { 2, 5, 7, 9, 11 }) {
+        if (!report(missing).isEmpty()) {
+            return missing;
+        }
+    }
+    for (int index = 0; index < DepReportNames.size(); ++index) {
+        if (!report(index).isEmpty()) {
+            return index;
+        }
+    }
+    return 0;
 }

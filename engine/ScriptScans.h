@@ -7,6 +7,7 @@
 #include <functional>
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -61,23 +62,50 @@ void AddDefinedLabels(TDepList &list, const QStringList &lines);
 // finds where it reads each command as playing would.
 using TJumpTargets = std::function<QStringList()>;
 
+// A file or a font face that a command names, found as the script check finds them.
+struct TNamedFile
+{
+    enum TKind
+    {
+        Picture,
+        Music,
+        Sound,
+        Font,
+    };
+
+    // From 0, in the expanded script.
+    int Line = 0;
+    TKind Kind = Picture;
+    // As the script writes it.
+    QString Name;
+    // Not there as the command looks for it (or outside the story's folder); a face that
+    // neither the machine nor the story's fonts folder has.
+    bool Missing = false;
+};
+
+using TNamedFiles = std::function<QList<TNamedFile>()>;
+
 // Every label that a command can jump to.
 void AddRequiredLabels(TDepList &list, const QStringList &jumpTargets);
 // Required labels that no label line defines.
 void AddMissingLabels(TDepList &list, const QStringList &jumpTargets, const QStringList &lines);
 // Labels defined more than once, each listed where it is defined the second time.
 void AddDuplicateLabels(TDepList &list, const QStringList &lines);
-// The first parameter of every command whose name is one of commandNames.
-void AddCommandFiles(TDepList &list, const QStringList &lines, const QStringList &commandNames);
-// Those first parameters for which no file folder + name + "." + extension exists, looked up
-// as playing looks them up (FindFileExt); "none" and "silence", which name no file, never.
-void AddMissingFiles(TDepList &list, const QStringList &lines, const QStringList &commandNames,
-    const QString &folder, const QStringList &exts);
+// The files of one kind that commands name, each once, in script order; only the missing
+// ones when missingOnly. The first parameter of a @bg or @bgpic line counts as a picture
+// name even when it is a colour; "none" and "silence" are never missing.
+void AddNamedFiles(TDepList &list, const QStringList &lines, const TResourceFolders &folders,
+    const QList<TNamedFile> &files, TNamedFile::TKind kind, bool missingOnly);
 
 // The report types in the order the report offers them: "#", "Required #", ...
 extern const QStringList DepReportNames;
 
 // The entries of report type index (0 .. DepReportNames.size() - 1); any other index gives
-// an empty list. jumpTargets is asked only by the two reports of required labels.
+// an empty list. jumpTargets is asked only by the two reports of required labels, files only
+// by the reports of files.
 QStringList DependencyReport(int index, const QStringList &lines, const TResourceFolders &folders,
-    const TJumpTargets &jumpTargets);
+    const TJumpTargets &jumpTargets, const TNamedFiles &files);
+
+// The report type a window opens on: the first report of something missing that has
+// entries, else the first report that has any, else the first.
+int FirstUsefulReport(const std::function<QStringList(int)> &report);

@@ -204,7 +204,7 @@ void TBackgroundCommands::SetBackground(TCommandContext &c, const QString &text)
             background.LoadPicture(file, &damaged);
             c.Host.PictureLoaded(file, damaged);
         } else {
-            c.Host.MissingFile(picture.Tag, text, QString());
+            c.Host.MissingFile(picture.Tag, text, OtherExtensionsText(picture));
             background.ClearPicture();
             background.SetColor(0x0000FF);
         }

@@ -33,26 +33,37 @@ TPoseParams ReadPose(const TCmdData &cmd)
     return r;
 }
 
-// The picture is opened as it is named when a character line shows the pose.
+void CheckChar(const TCmdData &cmd, TCommandCheck &check)
+{
+    check.RegistersCharacter(ReadChar(cmd));
+}
+
+// The picture is opened as it is named when a character line shows the pose, and only then.
 void CheckPose(const TCmdData &cmd, TCommandCheck &check)
 {
     const TPoseParams r = ReadPose(cmd);
-    TResourceFile picture
-        = TResourceFile::Exact(QString(), check.Document().ImagesFolder(), r.File);
-    picture.Opened = true;
-    check.NeedFile(picture);
+    check.NeedCharacter(r.Character);
     if (!r.Error.isEmpty()) {
         throw EQivError(r.Error);
     }
+    TResourceFile picture
+        = TResourceFile::Exact(QString(), check.Document().ImagesFolder(), r.File);
+    picture.Opened = true;
+    check.DefinesPose(r.Character, r.Pose, picture);
 }
 
 } // namespace
+
+QString CharacterNotRegisteredText(const QString &name)
+{
+    return QStringLiteral("Character not registered: ") + name;
+}
 
 QList<TCommandEntry> TCharacterCommands::Entries()
 {
     return {
         { "resetchars", &ResetChars },
-        { "char", &Char, &CheckRead<ReadChar> },
+        { "char", &Char, &CheckChar },
         { "pose", &Pose, &CheckPose },
         { "hidechars", &HideChars },
     };
@@ -76,7 +87,7 @@ TRunState TCharacterCommands::Pose(TCommandContext &c, const TCmdData &cmd)
     const TPoseParams r = ReadPose(cmd);
     const TCharRef character = c.Scene.Characters().Find(r.Character);
     if (!character) {
-        throw EQivError(QStringLiteral("Character not registered: ") + r.Character);
+        throw EQivError(CharacterNotRegisteredText(r.Character));
     }
     if (!r.Error.isEmpty()) {
         throw EQivError(r.Error);

@@ -60,11 +60,7 @@ template <const char *Name, const char *Tag>
 void CheckFace(const TCmdData &cmd, TCommandCheck &check)
 {
     const TFaceParams r = ReadFace(cmd, Name);
-    if (!TFontManager::FontExists(r.Face)) {
-        check.Problem(MissingFileText(QLatin1String(Tag), r.Face));
-    } else {
-        check.UsesFontFace(r.Face);
-    }
+    check.UsesFontFace(QLatin1String(Tag), r.Face);
     if (!r.Error.isEmpty()) {
         throw EQivError(r.Error);
     }

@@ -66,9 +66,22 @@ QString MissingFileText(const TResourceFile &file)
 
 QString OtherExtensionsText(const TResourceFile &file)
 {
-    const bool music = file.Tag == QLatin1String("BgMusic");
-    if (file.Exts.isEmpty()
-        || (!music && file.Tag != QLatin1String("BgSound") && file.Tag != QLatin1String("Sound"))) {
+    struct TKind
+    {
+        QStringList Tags;
+        const char *Word;
+        const char *Folder;
+    };
+
+    static const QList<TKind> kinds {
+        { { QStringLiteral("BG"), QStringLiteral("IMG"), QStringLiteral("BUTTON") }, "Picture",
+            "images" },
+        { { QStringLiteral("BgMusic") }, "Music", "music" },
+        { { QStringLiteral("BgSound"), QStringLiteral("Sound") }, "Sound", "sound" },
+    };
+    const auto kind = std::find_if(kinds.cbegin(), kinds.cend(),
+        [&](const TKind &each) { return each.Tags.contains(file.Tag); });
+    if (file.Exts.isEmpty() || kind == kinds.cend()) {
         return QString();
     }
     const QFileInfo base(InFolder(file.Folder, file.Name));
@@ -93,10 +106,8 @@ QString OtherExtensionsText(const TResourceFile &file)
     }
     return QStringLiteral("%1 \"%2\" is looked for with the extensions %3 only; the %4 folder "
                           "has %5.")
-        .arg(music ? QStringLiteral("Music") : QStringLiteral("Sound"), file.Name,
-            file.Exts.join(QStringLiteral(", ")),
-            music ? QStringLiteral("music") : QStringLiteral("sound"),
-            found.join(QStringLiteral(", ")));
+        .arg(QLatin1String(kind->Word), file.Name, file.Exts.join(QStringLiteral(", ")),
+            QLatin1String(kind->Folder), found.join(QStringLiteral(", ")));
 }
 
 QString UnrecognizedCommandText(const TCmdData &cmd)

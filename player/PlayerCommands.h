@@ -71,6 +71,9 @@ QString UnrecognizedCommandText(const TCmdData &cmd);
 // The handler of a name nobody registered: it logs UnrecognizedCommandText and goes on.
 TRunState UnrecognizedCommand(TCommandContext &c, const TCmdData &cmd);
 
+// "Character not registered: NAME": a command for a character no @char registered.
+QString CharacterNotRegisteredText(const QString &name);
+
 // "Label not found: NAME": a jump to a label the script does not have.
 QString LabelNotFoundText(const QString &label);
 EQivError LabelNotFound(const QString &label);
@@ -87,7 +90,26 @@ public:
     virtual const TQivParser &Document() const = 0;
     // A label the command may jump to; missing(label) is what playing says without it.
     virtual void NeedLabel(const QString &label, TLabelMessage missing) = 0;
-    virtual void NeedFile(const TResourceFile &file) = 0;
+
+    // A file the command looks for and reads at once.
+    void NeedFile(const TResourceFile &file)
+    {
+        FindFile(file);
+        ReadFile(file);
+    }
+
+    // The first half, for a command that reads more parameters in between: whether the file
+    // is there as the command looks for it (a name outside the story's folder is not).
+    virtual void FindFile(const TResourceFile &file) = 0;
+    // The second half: whether the file found opens and reads as the command reads it.
+    virtual void ReadFile(const TResourceFile &file) = 0;
+    // A character that must be registered (@char) for the command to succeed.
+    virtual void NeedCharacter(const QString &name) = 0;
+    virtual void RegistersCharacter(const QString &name) = 0;
+    // A pose whose picture the character lines that show it read.
+    virtual void DefinesPose(
+        const QString &character, const QString &pose, const TResourceFile &picture)
+        = 0;
     // A text the text window shows with its markup.
     virtual void ShowsText(const QString &text) = 0;
     // A command written inside this one's parameters (the tail of a condition).
@@ -96,8 +118,9 @@ public:
     virtual void Problem(const QString &message) = 0;
     // Something playing passes over in silence or changes without a word.
     virtual void Warn(const QString &message) = 0;
-    // A font face the command sets; it may be one the machine does not have.
-    virtual void UsesFontFace(const QString &face) = 0;
+    // A font face the command sets, under its missing-file tag; it may be one the machine
+    // does not have.
+    virtual void UsesFontFace(const QString &tag, const QString &face) = 0;
 };
 
 using TCommandCheckFn = void (*)(const TCmdData &cmd, TCommandCheck &check);

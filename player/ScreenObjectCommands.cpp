@@ -81,10 +81,14 @@ TResourceFile ObjectFile(const TQivParser &doc, const TObjectParams &params, boo
 template <bool Button> void CheckObject(const TCmdData &cmd, TCommandCheck &check)
 {
     const TObjectParams params = ReadObject(cmd, Button);
-    check.NeedFile(ObjectFile(check.Document(), params, Button));
+    // As the handler goes: the picture is looked for, then the coordinates and the key are
+    // refused, and only then is the picture read.
+    const TResourceFile picture = ObjectFile(check.Document(), params, Button);
+    check.FindFile(picture);
     if (!params.Error.isEmpty()) {
         throw EQivError(params.Error);
     }
+    check.ReadFile(picture);
     // A button without a label is only a picture.
     if (Button && !params.Label.isEmpty()) {
         check.NeedLabel(params.Label, &LabelNotFoundText);
@@ -115,7 +119,7 @@ TRunState TScreenObjectCommands::AddScreenObject(
     } else {
         file = FindResource(picture);
         if (file.isEmpty()) {
-            c.Host.MissingFile(picture.Tag, params.Name, QString());
+            c.Host.MissingFile(picture.Tag, params.Name, OtherExtensionsText(picture));
             return rsRunning;
         }
     }

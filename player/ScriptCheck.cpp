@@ -3,19 +3,27 @@
 #include "ScriptCheck.h"
 
 #include <algorithm>
+#include <climits>
+#include <future>
+#include <memory>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
+#include <QThread>
+#include <QThreadPool>
 
 #include "FilenameUtils.h"
 #include "PictureLoader.h"
 #include "PlayerCommands.h"
 #include "QivEngine.h"
 #include "QivErrors.h"
+#include "ScriptScans.h"
 #include "ScriptWarnings.h"
 #include "SoundPlayer.h"
 #include "StoryLines.h"
@@ -29,17 +37,58 @@ struct TFinding
     int Line = 0;
     QString Message;
     bool Warning = false;
+    // A picture still being decoded: what it gives stands here once it is known.
+    int Pending = -1;
 };
+
+// A label a command names, with how the jump comes about.
+struct TNamedJump
+{
+    int Line = 0;
+    QString Label;
+    // An item or a button: the jump comes when it is chosen or clicked, at another line.
+    bool Later = false;
+    bool Call = false;
+};
+
+// A file or a font face a command names, at its line.
+struct TNamedUse
+{
+    int Line = 0;
+    TResourceFile File;
+    // A font face: Tag and Name only.
+    bool Face = false;
+};
+
+bool IsPictureTag(const QString &tag)
+{
+    static const QStringList pictures { QStringLiteral("BG"), QStringLiteral("IMG"),
+        QStringLiteral("BUTTON"), QStringLiteral("TwPic"), QStringLiteral("Cursor"), QString() };
+    return pictures.contains(tag);
+}
+
+QString PoseKey(const QString &character, const QString &pose)
+{
+    return character.toCaseFolded() + QLatin1Char('\n') + pose.toCaseFolded();
+}
 
 // Walks the expanded script once, in document order, as the step would read it.
 class TScriptChecker final : public TCommandCheck
 {
 public:
-    // labelsOnly: only the labels that commands need are gathered (JumpTargets); files and
-    // texts are passed over.
-    explicit TScriptChecker(const TQivParser &doc, bool labelsOnly = false)
+    // Check: every problem and warning. Gather: only the labels and characters that
+    // commands name, without looking anything up; GatherFiles: their files and faces too.
+    enum class TMode
+    {
+        Check,
+        Gather,
+        GatherFiles,
+    };
+
+    explicit TScriptChecker(const TQivParser &doc, TMode mode = TMode::Check)
         : FDoc(doc)
-        , FLabelsOnly(labelsOnly)
+        , FGather(mode != TMode::Check)
+        , FGatherFiles(mode == TMode::GatherFiles)
         , FFaces(doc.FontsFolder())
     {
         // The first registration of a name wins, as in the player.
@@ -51,7 +100,7 @@ public:
     // Problems and warnings, in the order they were found.
     QList<TFinding> Run()
     {
-        if (!FLabelsOnly) {
+        if (!FGather) {
             FCast.Read(FDoc.Lines());
         }
         bool inTextBlock = false;
@@ -86,60 +135,98 @@ public:
                 break;
             }
         }
-        if (inTextBlock && !FLabelsOnly) {
+        if (inTextBlock && !FGather) {
             FLine = blockOpened;
             Warn(QStringLiteral("The text block opened here is never closed with \"-:\": every "
                                 "line after it is read as text."));
         }
-        return std::move(FProblems);
+        return Resolved();
     }
 
-    // What NeedLabel gathered, when only labels are gathered.
-    QStringList TakeTargets() { return std::move(FTargets); }
+    // What the gathering walk found, in script order.
+    const QList<TNamedJump> &Jumps() const { return FJumps; }
 
-    // The lines (from 0) that needed them, one for each.
-    QList<int> TakeTargetLines() { return std::move(FTargetLines); }
+    const QList<TNamedUse> &Uses() const { return FUses; }
+
+    const QHash<QString, int> &FirstRegistrations() const { return FFirstRegistration; }
 
     const TQivParser &Document() const override { return FDoc; }
 
     void NeedLabel(const QString &label, TLabelMessage missing) override
     {
-        if (FLabelsOnly) {
-            FTargets.append(label);
-            FTargetLines.append(FLine);
+        if (FGather) {
+            const bool later
+                = FCommand == QLatin1String("item") || FCommand == QLatin1String("button");
+            FJumps.append({ FLine, label, later, FCommand == QLatin1String("call") });
         } else if (FDoc.FindLabel(label) < 0) {
             Problem(missing(label));
         }
     }
 
-    void NeedFile(const TResourceFile &file) override
+    void FindFile(const TResourceFile &file) override
     {
-        if (FLabelsOnly) {
+        if (FGather) {
+            if (FGatherFiles) {
+                FUses.append({ FLine, file, false });
+            }
             return;
         }
-        // A story names the same picture many times: each is looked for once.
-        const QString key = file.Tag + QChar(0) + file.Folder + QChar(0) + file.Name + QChar(0)
-            + file.Exts.join(QLatin1Char(',')) + QChar(file.Opened ? u'o' : u'-')
-            + QChar(file.ReportPath ? u'p' : u'-');
-        auto found = FFiles.constFind(key);
-        if (found == FFiles.constEnd()) {
-            TFileFindings findings { MissingMessage(file), QString() };
-            if (findings.Problem == MissingFileText(file)) {
-                findings.Warning = OtherExtensionsText(file);
+        Report(State(file).Found);
+    }
+
+    void ReadFile(const TResourceFile &file) override
+    {
+        if (FGather) {
+            return;
+        }
+        TFileState &state = State(file);
+        if (!state.Found.Problem.isEmpty()) {
+            return;
+        }
+        if (!state.Read) {
+            QString picture;
+            state.Reading = ReadFindings(file, &picture);
+            state.Read = true;
+            if (!picture.isEmpty()) {
+                state.Decoding = Decode(picture);
             }
-            found = FFiles.insert(key, findings);
         }
-        if (!found->Problem.isEmpty()) {
-            Problem(found->Problem);
+        if (state.Decoding >= 0) {
+            FProblems.append({ FLine, QString(), false, state.Decoding });
+        } else {
+            Report(state.Reading);
         }
-        if (!found->Warning.isEmpty()) {
-            Warn(found->Warning);
+    }
+
+    void NeedCharacter(const QString &name) override
+    {
+        if (!FGather && !FRegistered.contains(name.toCaseFolded()) && NeverRegistered(name)) {
+            throw EQivError(CharacterNotRegisteredText(name));
+        }
+    }
+
+    void RegistersCharacter(const QString &name) override
+    {
+        const QString key = name.toCaseFolded();
+        FRegistered.insert(key);
+        if (FGather && !FFirstRegistration.contains(key)) {
+            FFirstRegistration.insert(key, FLine);
+        }
+    }
+
+    void DefinesPose(
+        const QString &character, const QString &pose, const TResourceFile &picture) override
+    {
+        if (FGatherFiles) {
+            FUses.append({ FLine, picture, false });
+        } else if (!FGather) {
+            FPosePictures.insert(PoseKey(character, pose), picture);
         }
     }
 
     void ShowsText(const QString &text) override
     {
-        if (FLabelsOnly) {
+        if (FGather) {
             return;
         }
         try {
@@ -160,7 +247,7 @@ public:
     // A line may have several warnings, each once.
     void Warn(const QString &message) override
     {
-        if (FLabelsOnly) {
+        if (FGather) {
             return;
         }
         for (qsizetype i = FProblems.size() - 1; i >= 0 && FProblems.at(i).Line == FLine; --i) {
@@ -171,16 +258,101 @@ public:
         FProblems.append({ FLine, message, true });
     }
 
-    void UsesFontFace(const QString &face) override
+    void UsesFontFace(const QString &tag, const QString &face) override
     {
-        if (!FLabelsOnly && !FFaces.Knows(face)) {
-            Warn(QStringLiteral("Font face \"%1\" is neither installed nor in the story's fonts "
-                                "folder: another face stands in for it.")
-                     .arg(face));
+        if (FGather) {
+            if (FGatherFiles) {
+                FUses.append({ FLine, TResourceFile::Exact(tag, QString(), face), true });
+            }
+        } else if (!TFontManager::FontExists(face)) {
+            Problem(MissingFileText(tag, face));
+        } else if (!FFaces.Knows(face)) {
+            Warn(UnknownFaceText(face));
         }
     }
 
+    // Whether a face the machine and the story's fonts folder do not have.
+    bool KnowsFace(const QString &face) { return FFaces.Knows(face); }
+
+    static QString UnknownFaceText(const QString &face)
+    {
+        return QStringLiteral("Font face \"%1\" is neither installed nor in the story's fonts "
+                              "folder: another face stands in for it.")
+            .arg(face);
+    }
+
+    // What a file gives: the problem and the warning, each maybe empty.
+    struct TFileFindings
+    {
+        QString Problem;
+        QString Warning;
+    };
+
+    // What playing says when it looks for the file: outside the story's folder, or a name
+    // looked for with extensions that finds none; empty when it is there. otherExtensions:
+    // also the warning of the name found with extensions it is not looked for with.
+    static TFileFindings FoundFindings(const TResourceFile &file, bool otherExtensions = false)
+    {
+        TFileFindings findings;
+        try {
+            if (!file.Opened && FindResource(file).isEmpty()) {
+                findings.Problem = MissingFileText(file);
+                if (otherExtensions) {
+                    findings.Warning = OtherExtensionsText(file);
+                }
+            } else {
+                RequireInStory(file);
+            }
+        } catch (const EQivError &e) {
+            findings.Problem = e.Message();
+        }
+        return findings;
+    }
+
 private:
+    void Report(const TFileFindings &findings)
+    {
+        if (!findings.Problem.isEmpty()) {
+            Problem(findings.Problem);
+        }
+        if (!findings.Warning.isEmpty()) {
+            Warn(findings.Warning);
+        }
+    }
+
+    // What a file gives, each part found once: a story names the same picture many times.
+    struct TFileState
+    {
+        TFileFindings Found;
+        bool Read = false;
+        TFileFindings Reading;
+        // The picture's decoding, an index into FDecoded; -1 when there is none.
+        int Decoding = -1;
+    };
+
+    TFileState &State(const TResourceFile &file)
+    {
+        // Built in a buffer kept between calls: a file named again costs no allocation. A
+        // command gives a kind of file one list of extensions, so their count tells them.
+        FKey.resize(0);
+        FKey += file.Tag;
+        FKey += QChar(0);
+        FKey += file.Folder;
+        FKey += QChar(0);
+        FKey += file.Name;
+        FKey += QChar(0);
+        FKey += QChar(static_cast<char16_t>(file.Exts.size()));
+        FKey += QChar(file.Opened ? u'o' : u'-');
+        FKey += QChar(file.ReportPath ? u'p' : u'-');
+        auto found = FFiles.find(FKey);
+        if (found == FFiles.end()) {
+            TFileState state;
+            state.Found = FoundFindings(file, true);
+            found = FFiles.insert(FKey, state);
+        }
+        return *found;
+    }
+
     void CheckCommand(const TCmdData &cmd)
     {
         auto entry = FChecks.constFind(cmd.Name.toCaseFolded());
@@ -192,23 +364,204 @@ private:
         if (!*entry) {
             return;
         }
+        // A condition's command is checked inside it: its name holds while it is. Only
+        // gathering asks for it.
+        const QString outer = FGather ? std::exchange(FCommand, entry.key()) : QString();
         try {
             (*entry)(cmd, *this);
         } catch (const EQivError &e) {
             Problem(e.Message());
         }
+        if (FGather) {
+            FCommand = outer;
+        }
     }
 
-    // Playing stops a line at its first failure: a line has one problem at most.
+    // Playing stops a line at its first failure: a line has one problem at most. A picture
+    // still decoding may turn out to be the first; Resolved then drops what follows it.
     void Record(const QString &message)
     {
         for (qsizetype i = FProblems.size() - 1; i >= 0 && FProblems.at(i).Line == FLine; --i) {
-            if (!FProblems.at(i).Warning) {
+            if (!FProblems.at(i).Warning && FProblems.at(i).Pending < 0) {
                 return;
             }
         }
         FProblems.append({ FLine, message, false });
     }
+
+    // What playing says when it opens and reads the file it found; empty when it plays. A
+    // picture found and opened is left to decode: picture then names it.
+    static TFileFindings ReadFindings(const TResourceFile &file, QString *picture)
+    {
+        TFileFindings findings;
+        try {
+            const QString path = file.Opened ? ResourcePathOf(file) : FindResource(file);
+            if (file.Opened) {
+                const QString special = NotARegularFile(path);
+                if (!special.isEmpty()) {
+                    throw CannotOpenFile(path, special);
+                }
+                QFile reader(path);
+                if (!reader.open(QIODevice::ReadOnly)) {
+                    throw CannotOpenFile(path, reader.errorString());
+                }
+            }
+            // Sounds are read as the sound player reads them, music streamed and effects
+            // whole.
+            if (IsPictureTag(file.Tag)) {
+                *picture = path;
+            } else if (file.Tag == QLatin1String("BgMusic")) {
+                TSoundPlayer::CheckFile(path, false);
+            } else if (file.Tag == QLatin1String("BgSound") || file.Tag == QLatin1String("Sound")) {
+                TSoundPlayer::CheckFile(path, true);
+            }
+        } catch (const EQivError &e) {
+            findings.Problem = e.Message();
+        }
+        return findings;
+    }
+
+    // What decoding the picture as playing decodes it gives.
+    static TFileFindings DecodeFindings(const QString &path)
+    {
+        TFileFindings findings;
+        try {
+            if (ReadPicture(path)) {
+                findings.Warning
+                    = QStringLiteral("Damaged picture, shown as far as it could be read: \"%1\"")
+                          .arg(path);
+            }
+        } catch (const EQivError &e) {
+            findings.Problem = e.Message();
+        }
+        return findings;
+    }
+
+    // Decoding takes most of a check's time: pictures are decoded on a few threads while the
+    // walk goes on, and what each gives takes its place among the findings at the end. The
+    // paths are found before, on this thread, which alone lists folders.
+    int Decode(const QString &path)
+    {
+        if (!FDecoders) {
+            FDecoders = std::make_unique<QThreadPool>();
+            // Each decoding may take up to the decoder's limit of memory.
+            FDecoders->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, 4));
+        }
+        auto promise = std::make_shared<std::promise<TFileFindings>>();
+        FDecoded.push_back(promise->get_future().share());
+        FDecoders->start([promise, path] {
+            try {
+                promise->set_value(DecodeFindings(path));
+            } catch (...) {
+                // Handed on, to come out where the findings are read.
+                promise->set_exception(std::current_exception());
+            }
+        });
+        return static_cast<int>(FDecoded.size()) - 1;
+    }
+
+    // The findings with each picture's in its place, one problem a line (the first that
+    // playing meets) and each warning once.
+    QList<TFinding> Resolved()
+    {
+        if (FDecoded.empty()) {
+            return std::move(FProblems);
+        }
+        QList<TFinding> resolved;
+        resolved.reserve(FProblems.size());
+        std::vector<bool> failed(static_cast<size_t>(FDoc.LineCount()) + 1);
+        auto add = [&](int line, const QString &message, bool warning) {
+            if (warning) {
+                for (qsizetype i = resolved.size() - 1; i >= 0 && resolved.at(i).Line == line;
+                     --i) {
+                    if (resolved.at(i).Warning && resolved.at(i).Message == message) {
+                        return;
+                    }
+                }
+                resolved.append({ line, message, true });
+            } else if (!failed[static_cast<size_t>(line)]) {
+                failed[static_cast<size_t>(line)] = true;
+                resolved.append({ line, message, false });
+            }
+        };
+        for (const TFinding &finding : std::as_const(FProblems)) {
+            if (finding.Pending < 0) {
+                add(finding.Line, finding.Message, finding.Warning);
+                continue;
+            }
+            const TFileFindings &decoded = FDecoded.at(static_cast<size_t>(finding.Pending)).get();
+            if (!decoded.Problem.isEmpty()) {
+                add(finding.Line, WithFullStop(decoded.Problem), false);
+            }
+            if (!decoded.Warning.isEmpty()) {
+                add(finding.Line, decoded.Warning, true);
+            }
+        }
+        FProblems.clear();
+        return resolved;
+    }
+
+    // Whether no run of the story can have registered the character when the line runs: no
+    // @char names it before the line, and either none names it at all, or the story cannot
+    // come back to the line once it has passed the first that does (no jump from there or
+    // after to a label at or before the line, no item or button that leads there, no call
+    // before the line to return from).
+    bool NeverRegistered(const QString &name)
+    {
+        if (!FCastOrder) {
+            FCastOrder = std::make_unique<TCastOrder>(FDoc);
+        }
+        return FCastOrder->NeverRegistered(name.toCaseFolded(), FLine);
+    }
+
+    // Where the script registers its characters and where it can jump back to, found by
+    // one gathering walk, the first time a line needs a character not registered before it.
+    class TCastOrder
+    {
+    public:
+        explicit TCastOrder(const TQivParser &doc)
+        {
+            TScriptChecker gather(doc, TMode::Gather);
+            gather.Run();
+            FFirst = gather.FirstRegistrations();
+            // The earliest line each jump can lead to, over the jumps at a line and after.
+            FEarliestFrom.assign(static_cast<size_t>(doc.LineCount()) + 1, INT_MAX);
+            for (const TNamedJump &jump : gather.Jumps()) {
+                const int target = doc.FindLabel(jump.Label);
+                if (jump.Call) {
+                    FFirstCall = std::min(FFirstCall, jump.Line);
+                }
+                if (target < 0) {
+                    continue;
+                }
+                if (jump.Later) {
+                    FEarliestLater = std::min(FEarliestLater, target);
+                } else {
+                    int &earliest = FEarliestFrom[static_cast<size_t>(jump.Line)];
+                    earliest = std::min(earliest, target);
+                }
+            }
+            for (size_t i = FEarliestFrom.size() - 1; i-- > 0;) {
+                FEarliestFrom[i] = std::min(FEarliestFrom[i], FEarliestFrom[i + 1]);
+            }
+        }
+
+        bool NeverRegistered(const QString &key, int line) const
+        {
+            const auto first = FFirst.constFind(key);
+            if (first == FFirst.constEnd()) {
+                return true;
+            }
+            return *first > line && FFirstCall >= line && FEarliestLater > line
+                && FEarliestFrom[static_cast<size_t>(*first)] > line;
+        }
+
+    private:
+        QHash<QString, int> FFirst;
+        std::vector<int> FEarliestFrom;
+        int FEarliestLater = INT_MAX;
+        int FFirstCall = INT_MAX;
+    };
 
     void CheckLabelLine(const QString &line)
     {
@@ -232,10 +585,18 @@ private:
             if (parts.Form == TCharacterLine::NoSpeaker) {
                 return false;
             }
-            if (!FLabelsOnly) {
+            if (!FGather) {
                 const QString cast = FCast.SpeakerWarning(parts);
                 if (!cast.isEmpty()) {
                     Warn(cast);
+                }
+                // The line reads the picture of the pose that the script defined last before
+                // it, and fails there before its text is shown.
+                if (!FPosePictures.isEmpty()) {
+                    const auto pose = FPosePictures.constFind(PoseKey(parts.Name, parts.Pose));
+                    if (pose != FPosePictures.constEnd()) {
+                        NeedFile(*pose);
+                    }
                 }
             }
             if (parts.Form == TCharacterLine::Speech) {
@@ -248,73 +609,29 @@ private:
         }
     }
 
-    // What playing says about the file; empty when it is there and would play.
-    static QString MissingMessage(const TResourceFile &file)
-    {
-        try {
-            RequireInStory(file);
-        } catch (const EQivError &e) {
-            return e.Message();
-        }
-        QString path;
-        if (!file.Opened) {
-            path = FindResource(file);
-            if (path.isEmpty()) {
-                return MissingFileText(file);
-            }
-        } else {
-            path = ResourcePathOf(file);
-            QFile reader(path);
-            const QString special = NotARegularFile(path);
-            if (!special.isEmpty()) {
-                return CannotOpenFile(path, special).Message();
-            }
-            if (!reader.open(QIODevice::ReadOnly)) {
-                return CannotOpenFile(path, reader.errorString()).Message();
-            }
-        }
-        try {
-            ReadHeader(file.Tag, path);
-        } catch (const EQivError &e) {
-            return e.Message();
-        }
-        return QString();
-    }
-
-    // Fails as playing would on what the file's header tells, by the kind of file the tag
-    // names: pictures, music (streamed), sounds (decoded whole). Fonts are the system's.
-    static void ReadHeader(const QString &tag, const QString &path)
-    {
-        static const QStringList pictures { QStringLiteral("BG"), QStringLiteral("IMG"),
-            QStringLiteral("BUTTON"), QStringLiteral("TwPic"), QStringLiteral("Cursor"),
-            QString() };
-        if (pictures.contains(tag)) {
-            CheckPictureHeader(path);
-        } else if (tag == QLatin1String("BgMusic")) {
-            TSoundPlayer::CheckFile(path, false);
-        } else if (tag == QLatin1String("BgSound") || tag == QLatin1String("Sound")) {
-            TSoundPlayer::CheckFile(path, true);
-        }
-    }
-
     const TQivParser &FDoc;
-    const bool FLabelsOnly;
+    const bool FGather;
+    const bool FGatherFiles;
     int FLine = 0;
     TCmdData FCmd;
+    // The case-folded name of the command being checked.
+    QString FCommand;
     // Case-folded command name -> its check (null when it has none).
     QHash<QString, TCommandCheckFn> FChecks;
-
-    // What a file gives, found once per file: the problem and the warning, each maybe empty.
-    struct TFileFindings
-    {
-        QString Problem;
-        QString Warning;
-    };
-
-    QHash<QString, TFileFindings> FFiles;
+    QHash<QString, TFileState> FFiles;
+    QString FKey;
+    std::vector<std::shared_future<TFileFindings>> FDecoded;
+    // Destroyed before the futures: it waits for the decodings still running.
+    std::unique_ptr<QThreadPool> FDecoders;
     QList<TFinding> FProblems;
-    QStringList FTargets;
-    QList<int> FTargetLines;
+    QList<TNamedJump> FJumps;
+    QList<TNamedUse> FUses;
+    // Case-folded names of the characters registered so far, and where each is first.
+    QSet<QString> FRegistered;
+    QHash<QString, int> FFirstRegistration;
+    // PoseKey -> the picture its last @pose so far names.
+    QHash<QString, TResourceFile> FPosePictures;
+    std::unique_ptr<TCastOrder> FCastOrder;
     TCastRegistry FCast;
     TKnownFaces FFaces;
 };
@@ -389,25 +706,77 @@ QList<TScriptProblem> CheckScript(const QString &path)
     return sorted;
 }
 
+namespace {
+
+QStringList Labels(const QList<TNamedJump> &jumps)
+{
+    QStringList labels;
+    labels.reserve(jumps.size());
+    for (const TNamedJump &jump : jumps) {
+        labels.append(jump.Label);
+    }
+    return labels;
+}
+
+} // namespace
+
 QStringList JumpTargets(const TQivParser &doc)
 {
-    TScriptChecker checker(doc, true);
-    checker.Run();
-    return checker.TakeTargets();
+    TScriptChecker gather(doc, TScriptChecker::TMode::Gather);
+    gather.Run();
+    return Labels(gather.Jumps());
 }
 
 QList<TJumpTarget> LineJumpTargets(const TQivParser &doc)
 {
-    TScriptChecker checker(doc, true);
-    checker.Run();
-    const QStringList labels = checker.TakeTargets();
-    const QList<int> lines = checker.TakeTargetLines();
+    TScriptChecker gather(doc, TScriptChecker::TMode::Gather);
+    gather.Run();
     QList<TJumpTarget> targets;
-    targets.reserve(labels.size());
-    for (qsizetype i = 0; i < labels.size(); ++i) {
-        targets.append(TJumpTarget { lines.at(i), labels.at(i) });
+    targets.reserve(gather.Jumps().size());
+    for (const TNamedJump &jump : gather.Jumps()) {
+        targets.append(TJumpTarget { jump.Line, jump.Label });
     }
     return targets;
+}
+
+QList<TNamedFile> NamedFiles(const TQivParser &doc, QStringList *jumpTargets)
+{
+    TScriptChecker gather(doc, TScriptChecker::TMode::GatherFiles);
+    gather.Run();
+    if (jumpTargets) {
+        *jumpTargets = Labels(gather.Jumps());
+    }
+    QList<TNamedFile> files;
+    files.reserve(gather.Uses().size());
+    // Each file is looked for once, however often it is named.
+    QHash<QString, bool> missing;
+    for (const TNamedUse &use : gather.Uses()) {
+        const TResourceFile &file = use.File;
+        TNamedFile named { use.Line, TNamedFile::Font, file.Name, false };
+        const QString key = file.Tag + QChar(0) + file.Folder + QChar(0) + file.Name + QChar(0)
+            + QChar(static_cast<char16_t>(file.Exts.size())) + QChar(file.Opened ? u'o' : u'-');
+        auto known = missing.constFind(key);
+        if (use.Face) {
+            if (known == missing.constEnd()) {
+                known = missing.insert(
+                    key, !TFontManager::FontExists(file.Name) || !gather.KnowsFace(file.Name));
+            }
+        } else {
+            named.Kind = IsPictureTag(file.Tag)        ? TNamedFile::Picture
+                : file.Tag == QLatin1String("BgMusic") ? TNamedFile::Music
+                                                       : TNamedFile::Sound;
+            if (known == missing.constEnd()) {
+                bool gone = !TScriptChecker::FoundFindings(file).Problem.isEmpty();
+                if (!gone && file.Opened) {
+                    gone = !FileExists(ResourcePathOf(file));
+                }
+                known = missing.insert(key, gone);
+            }
+        }
+        named.Missing = *known;
+        files.append(named);
+    }
+    return files;
 }
 
 QString FormatProblem(const TScriptProblem &problem)

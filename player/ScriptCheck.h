@@ -40,3 +40,10 @@ struct TJumpTarget
 
 // JumpTargets with the line of each.
 QList<TJumpTarget> LineJumpTargets(const TQivParser &doc);
+
+struct TNamedFile;
+
+// Every file and font face that a command of the loaded script names, in script order, read
+// as the check reads each command, with whether playing would find it. jumpTargets, when
+// given, gets what JumpTargets gives, from the same reading.
+QList<TNamedFile> NamedFiles(const TQivParser &doc, QStringList *jumpTargets = nullptr);

@@ -97,7 +97,21 @@ bool TKnownFaces::Knows(const QString &face)
     if (!FLoaded) {
         Load();
     }
-    return !FCanTell || FFaces.contains(face.toCaseFolded());
+    if (!FCanTell) {
+        return true;
+    }
+    const QString key = face.toCaseFolded();
+    if (FFaces.contains(key)) {
+        return true;
+    }
+    // A font is known by each of its family names, in every language it gives one for
+    // (IPAGothic is also IPAゴシック); the list of families has only the first. Asking
+    // fontconfig costs: each face is asked about once.
+    auto known = FOtherNames.constFind(key);
+    if (known == FOtherNames.constEnd()) {
+        known = FOtherNames.insert(key, QFontDatabase::hasFamily(face));
+    }
+    return *known;
 }
 
 void TKnownFaces::Load()
@@ -168,9 +182,12 @@ QString CheckHelpText()
         "  - a label that goto, gotoif, call, item, button or a condition's command names and\n"
         "    the script does not define; a label defined twice\n"
         "  - a picture, music or sound that is missing, looked for as playing looks for it\n"
-        "  - a picture or sound that playing would refuse, told by its header: not a picture or\n"
-        "    a sound, an empty or mangled file, a picture over the decoder's limit, a sound too\n"
-        "    long to be decoded whole or that decodes nothing\n"
+        "  - a picture that playing would refuse, decoded as playing decodes it: not a picture,\n"
+        "    an empty or mangled file, a PNG whose data is damaged, a picture over the\n"
+        "    decoder's limit\n"
+        "  - a sound that playing would refuse, told by its header: not a sound, too long to be\n"
+        "    decoded whole, or one that decodes nothing\n"
+        "  - a @pose for a character that no @char can have registered by then\n"
         "  - an unknown command\n"
         "  - a parameter a command refuses: counts, colours, sizes, intervals, alphas,\n"
         "    volumes, numbers, conditions, product names\n"
@@ -179,12 +196,14 @@ QString CheckHelpText()
         "\n"
         "Warnings (FILE:LINE: warning: message; what playing passes over in silence):\n"
         "  - text whose markup drops or hides characters: a \"/\" that starts no markup, a\n"
-        "    lone \"_\", a \"--\", \"**\" or \"~~\" that switches a style on for good\n"
+        "    lone \"_\", a \"--\", \"**\" or \"~~\" that switches a style on for good, two \"_\"\n"
+        "    inside words that underline what stands between them\n"
         "  - a speaker whose name is close to a registered character's but is not one, and a\n"
         "    character line whose pose no @pose defines\n"
         "  - a font face that neither the machine nor the story's fonts folder has\n"
         "  - a text block \":-\" that is never closed\n"
         "  - a volume that the empty effect before it makes the command ignore\n"
-        "  - music that is found only with an extension music is not looked for in\n"
-        "  - a sound that is found only with an extension sounds are not looked for in\n");
+        "  - a picture or music found only with an extension it is not looked for with\n"
+        "  - a sound that is found only with an extension sounds are not looked for in\n"
+        "  - a JPEG or BMP cut short, which playing shows as far as it could be read\n");
 }

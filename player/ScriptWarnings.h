@@ -49,6 +49,8 @@ private:
     bool FLoaded = false;
     bool FCanTell = false;
     QSet<QString> FFaces;
+    // Case-folded faces that are none of the families: whether they are another name of one.
+    QHash<QString, bool> FOtherNames;
     QList<int> FAdded;
 };
 

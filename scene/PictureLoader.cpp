@@ -1,5 +1,6 @@
 #include "PictureLoader.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -336,26 +337,45 @@ QImage LoadPicture(const QString &path, bool *damaged)
 
 namespace {
 
+// The size the header gives, turned as the picture is shown: a photo that its orientation
+// tag turns a quarter is as wide as its header says it is tall.
+QSize ShownSize(QImageReader &reader)
+{
+    QSize size = reader.size();
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90) {
+        size.transpose();
+    }
+    return size;
+}
+
+// Bytes of a picture of width x height at depth bits a pixel, rows padded to 32 bits.
+int64_t PictureBytes(QSize size, int64_t depth)
+{
+    return (int64_t(size.width()) * depth + 31) / 32 * 4 * size.height();
+}
+
 // The bytes the picture takes decoded, as its header tells; fails when that is over the
 // decoder's memory limit, which refuses such a picture with a reason that does not say so.
+// The decoder counts at least four bytes a pixel against its limit, whatever the picture's
+// depth: a grey or indexed picture is refused at the size of a colour one.
 int64_t CheckLimit(const QString &path, QImageReader &reader)
 {
-    const QSize size = reader.size();
+    const QSize size = ShownSize(reader);
     const QImage::Format format = reader.imageFormat();
     const int64_t depth
         = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
-    const int64_t bytes = (int64_t(size.width()) * depth + 31) / 32 * 4 * size.height();
+    const int64_t counted = PictureBytes(size, std::max<int64_t>(depth, 32));
     const int limitMb = QImageReader::allocationLimit();
-    if (limitMb > 0 && bytes > int64_t(limitMb) << 20) {
+    if (limitMb > 0 && counted > int64_t(limitMb) << 20) {
         throw EQivError(QStringLiteral("Cannot load picture \"%1\". It is %2x%3 pixels, "
                                        "%4 MB decoded, over the limit of %5 MB.")
                             .arg(path)
                             .arg(size.width())
                             .arg(size.height())
-                            .arg((bytes + (1 << 20) - 1) >> 20)
+                            .arg((counted + (1 << 20) - 1) >> 20)
                             .arg(limitMb));
     }
-    return bytes;
+    return PictureBytes(size, depth);
 }
 
 // Opens the file for reading; a FIFO or a device is refused before, as reading it would
@@ -376,8 +396,10 @@ QImage DecodePicture(const QString &path, bool *damaged, bool budgeted)
     QFile file(path);
     OpenPictureFile(path, file);
     QImageReader reader(&file);
+    // A photo shows upright as its orientation tag says.
+    reader.setAutoTransform(true);
     // The header's size tells what the picture would take before anything is decoded.
-    const QSize size = reader.size();
+    const QSize size = ShownSize(reader);
     if (size.isValid()) {
         const int64_t bytes = CheckLimit(path, reader);
         if (budgeted) {
@@ -401,18 +423,9 @@ QImage DecodePicture(const QString &path, bool *damaged, bool budgeted)
 
 } // namespace
 
-void CheckPictureHeader(const QString &path)
+bool ReadPicture(const QString &path)
 {
-    QFile file(path);
-    OpenPictureFile(path, file);
-    QImageReader reader(&file);
-    if (!reader.canRead()) {
-        // The reason the reader gives when it is asked for the picture: it stops at once.
-        reader.read();
-        throw EQivError(
-            QStringLiteral("Cannot load picture \"%1\". %2").arg(path, reader.errorString()));
-    }
-    if (reader.size().isValid()) {
-        CheckLimit(path, reader);
-    }
+    bool damaged = false;
+    static_cast<void>(DecodePicture(path, &damaged, false));
+    return damaged;
 }

@@ -1,5 +1,6 @@
-// Reading picture files: decoding into a new image with the reason when that fails, a size
-// check before decoding, and the files that end before their picture does.
+// Reading picture files: decoding into a new image, upright as a photo's orientation tag
+// says, with the reason when that fails, a size check before decoding, and the files that
+// end before their picture does.
 #pragma once
 
 #include <QImage>
@@ -14,10 +15,10 @@
 // fills the rest, and the caller decides how to tell the user.
 QImage LoadPicture(const QString &path, bool *damaged = nullptr);
 
-// Fails as LoadPicture would on what the file's header tells: not a picture, a header the
-// reader cannot read (an empty or mangled file), a picture over the decoder's limit. The
-// pixels are not decoded, so a picture whose data is cut short passes.
-void CheckPictureHeader(const QString &path);
+// Decodes the picture as LoadPicture would, without keeping it or counting it against the
+// budget, and fails as LoadPicture would; true when the file ended before the picture did.
+// Only decoding tells: a PNG whose data is damaged is refused, a JPEG cut short is shown.
+bool ReadPicture(const QString &path);
 
 // How much memory the decoded pictures in use may take together.
 constexpr int DefaultPictureBudgetMb = 1024;

@@ -598,6 +598,26 @@ QStringList MarkupWarnings(const QString &text)
             on = is ? at : -1;
         }
     };
+    // The "_" that switched underlining on: its length and whether it stands inside a word.
+    qsizetype underlineLength = 0;
+    bool underlineInside = false;
+    // The dropped "/" of the written run they stand in, told once for the whole run: "//"
+    // drops both.
+    QStringView droppedRun;
+    QList<qsizetype> dropped;
+    auto tellDropped = [&] {
+        if (dropped.isEmpty()) {
+            return;
+        }
+        QString shown = droppedRun.toString();
+        for (qsizetype i = dropped.size() - 1; i >= 0; --i) {
+            shown.remove(dropped.at(i) - (droppedRun.data() - t.data()), 1);
+        }
+        warnings.append(QStringLiteral("\"%1\" shows as \"%2\": a \"/\" that starts no "
+                                       "markup is dropped.")
+                            .arg(droppedRun.toString(), shown));
+        dropped.clear();
+    };
     qsizetype pos = 0;
     while (pos < n) {
         if (t[pos] == QLatin1Char(' ')) {
@@ -620,19 +640,44 @@ QStringList MarkupWarnings(const QString &text)
             continue;
         }
         const TFont &after = s.Font;
+        const qsizetype underlineOn = underline;
         follow(underline, before.Underline, after.Underline, start);
         follow(strike, before.StrikeOut, after.StrikeOut, start);
         follow(bold, before.Bold, after.Bold, start);
         follow(italic, before.Italic, after.Italic, start);
+        if (before.Underline != after.Underline) {
+            // Letters on both sides: a "_" written as a character, as in snake_case.
+            const bool inside = start > 0 && t[start - 1].isLetterOrNumber() && pos < n
+                && t[pos].isLetterOrNumber();
+            if (after.Underline) {
+                underlineLength = pos - start;
+                underlineInside = inside;
+            } else if (inside || underlineInside) {
+                const QStringView first = WrittenRun(t, underlineOn);
+                const QStringView last = WrittenRun(t, start);
+                const qsizetype from = first.data() - t.data();
+                const QStringView written = t.mid(from, last.data() + last.size() - first.data());
+                const qsizetype openEnd = underlineOn + underlineLength;
+                QString shown = written.left(underlineOn - from).toString();
+                shown += t.mid(openEnd, start - openEnd);
+                shown += t.mid(pos, from + written.size() - pos);
+                warnings.append(
+                    QStringLiteral("\"%1\" shows as \"%2\" with \"%3\" underlined: a "
+                                   "\"_\" inside a word switches underlining on or off.")
+                        .arg(
+                            written.toString(), shown, t.mid(openEnd, start - openEnd).toString()));
+            }
+        }
         if (t[start] == QLatin1Char('/') && pos == start + 1) {
             const QStringView run = WrittenRun(t, start);
-            QString shown = run.toString();
-            shown.remove(start - (run.data() - t.data()), 1);
-            warnings.append(QStringLiteral("\"%1\" shows as \"%2\": a \"/\" that starts no "
-                                           "markup is dropped.")
-                                .arg(run.toString(), shown));
+            if (run.data() != droppedRun.data()) {
+                tellDropped();
+                droppedRun = run;
+            }
+            dropped.append(start);
         }
     }
+    tellDropped();
 
     const struct
     {

@@ -12,6 +12,8 @@ packages=(
   fonts-dejavu-core fonts-dejavu-extra
   # The text tests: Hebrew (Noto Sans Hebrew) and accents rising above the line (TeX Gyre).
   fonts-noto-core fonts-texgyre
+  # A font whose family has a Japanese name beside its Latin one, for the check's tests.
+  fonts-ipafont-gothic
   xvfb xauth xdotool imagemagick sox lcov graphviz
   # The installation's checks: desktop entry, software centre data, file type, manual pages.
   desktop-file-utils appstream libxml2-utils shared-mime-info libglib2.0-bin man-db groff-base

@@ -47,7 +47,6 @@ TForm_Dep::TForm_Dep(const TQivParser &document, QWidget *owner)
     cbListType->setObjectName(QStringLiteral("cbListType"));
     cbListType->setEditable(false);
     cbListType->addItems(DepReportNames);
-    cbListType->setCurrentIndex(-1);
     cbListType->setFixedHeight(21);
     // The longest report name must not hold the dialog wider than it opens.
     cbListType->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -81,6 +80,9 @@ TForm_Dep::TForm_Dep(const TQivParser &document, QWidget *owner)
     connect(cbListType, &QComboBox::activated, this, &TForm_Dep::cbListTypeClick);
     connect(btnClose, &QPushButton::clicked, this, &TForm_Dep::btnCloseClick);
 
+    cbListType->setCurrentIndex(FirstUsefulReport([this](int index) { return Report(index); }));
+    cbListTypeClick();
+
     resize(233, 255);
     const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
     if (screen) {
@@ -94,10 +96,30 @@ void TForm_Dep::Execute(QWidget *owner, const TQivParser &document)
     dialog.exec();
 }
 
+QStringList TForm_Dep::Report(int index)
+{
+    // One reading of the commands gives the labels and the files.
+    auto read = [this] {
+        if (!FNamedFiles) {
+            FJumpTargets.emplace();
+            FNamedFiles = NamedFiles(*FDocument, &*FJumpTargets);
+        }
+    };
+    return DependencyReport(
+        index, FDocument->Lines(), ResourceFoldersOf(*FDocument),
+        [&] {
+            read();
+            return *FJumpTargets;
+        },
+        [&] {
+            read();
+            return *FNamedFiles;
+        });
+}
+
 void TForm_Dep::cbListTypeClick()
 {
-    FModel->setStringList(DependencyReport(cbListType->currentIndex(), FDocument->Lines(),
-        ResourceFoldersOf(*FDocument), [this] { return JumpTargets(*FDocument); }));
+    FModel->setStringList(Report(cbListType->currentIndex()));
 }
 
 void TForm_Dep::btnCloseClick()

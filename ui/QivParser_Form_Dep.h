@@ -1,9 +1,14 @@
 // The "Dependencies" dialog: the labels and resource files that the loaded script defines,
-// needs, misses or defines twice, one report type at a time, read from the lines each time
-// a type is chosen.
+// needs, misses or defines twice, one report type at a time. The commands are read once, as
+// the script check reads them; it opens on the first report that has something missing.
 #pragma once
 
+#include <optional>
+
 #include <QDialog>
+#include <QStringList>
+
+#include "ScriptScans.h"
 
 class QComboBox;
 class QListView;
@@ -32,6 +37,11 @@ public Q_SLOTS:
     void btnCloseClick();
 
 private:
+    QStringList Report(int index);
+
     const TQivParser *FDocument = nullptr; // not owned
     QStringListModel *FModel = nullptr;
+    // What the commands name, read the first time a report needs it.
+    std::optional<QStringList> FJumpTargets;
+    std::optional<QList<TNamedFile>> FNamedFiles;
 };

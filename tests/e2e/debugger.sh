@@ -78,8 +78,9 @@ xdotool type --delay 20 "@if gAdded = 7, editor_ok"
 xdotool key Return
 logged "Unrecognized command: editor_ok "
 
-# The dependencies dialog (Ctrl+D): "Missing bg", the sixth report, lists the picture the
-# script names and the story folder lacks.
+# The dependencies dialog (Ctrl+D) opens on the first report with something missing:
+# "Missing pictures" lists the picture the script names and the story folder lacks; the next
+# report, "music", is empty.
 xdotool key ctrl+d
 dialog=""
 for _ in $(seq 50); do
@@ -88,18 +89,17 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 [[ -n "$dialog" ]] || fail "the dependencies dialog did not open"
-/usr/bin/import -window "$dialog" "$work/empty.png"
-for _ in 1 2 3 4 5 6; do
-  xdotool key Down
-done
 sleep 0.5
 /usr/bin/import -window "$dialog" "$work/missing.png"
-# The list starts empty and then holds a line of text: its first row gains dark pixels.
+xdotool key Down
+sleep 0.5
+/usr/bin/import -window "$dialog" "$work/empty.png"
+# A list that holds a line of text has dark pixels in its first row.
 dark() {
   /usr/bin/convert "$1" -crop 150x12+12+38 -threshold 50% -format "%[fx:int(1000*(1-mean))]" info:
 }
-[[ "$(dark "$work/empty.png")" -eq 0 ]] || fail "the report list did not start empty"
-[[ "$(dark "$work/missing.png")" -gt 0 ]] || fail "the Missing bg report is empty"
+[[ "$(dark "$work/missing.png")" -gt 0 ]] || fail "the dialog did not open on the missing picture"
+[[ "$(dark "$work/empty.png")" -eq 0 ]] || fail "the music report is not empty"
 xdotool key Escape
 sleep 0.3
 [[ -z "$(xdotool search --onlyvisible --name '^Dependencies$' 2>/dev/null || true)" ]] \

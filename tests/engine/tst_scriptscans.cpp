@@ -49,23 +49,48 @@ const QStringList StoryLines = {
     QStringLiteral("@bgsound rain"),
     QStringLiteral("@bgsound silence"),
     QStringLiteral("@sound Click"),
+    QStringLiteral("@sound silence"),
+    QStringLiteral("@img gull, gull.png, 1, 2"),
+    QStringLiteral("@if a = 1, cursor pointer.png, 8, 8"),
     QStringLiteral("@font Arial"),
     QStringLiteral("@font arial, 12"),
     QStringLiteral("@charfont Foo"),
     QStringLiteral("@namefont Bar"),
 };
 
-// Found: room.jpg for "Room", hall.png, sub/door.bmp for "sub\door", calm.ogg for "Calm",
-// click.wav. theme.wav is no music file, and song.mp3 is looked up as song.mp3.mp3.
+// Found: room.jpg for "Room", hall.png, sub/door.bmp for "sub\door".
 const QStringList StoryFiles = {
     QStringLiteral("images/room.jpg"),
     QStringLiteral("images/hall.png"),
     QStringLiteral("images/sub/door.bmp"),
-    QStringLiteral("music/theme.wav"),
-    QStringLiteral("music/song.mp3"),
-    QStringLiteral("music/calm.ogg"),
-    QStringLiteral("sound/click.wav"),
 };
+
+// What the script check finds that the story's commands name, with whether each is there:
+// the reports take them as they come, kind by kind.
+QList<TNamedFile> Named()
+{
+    auto at = [](const char *line) { return static_cast<int>(StoryLines.indexOf(line)); };
+    return {
+        { at("@bg Room"), TNamedFile::Picture, "Room", false },
+        { at("@bg cellar"), TNamedFile::Picture, "cellar", true },
+        { at("@bgpic attic"), TNamedFile::Picture, "attic", true },
+        { at("@bgmusic theme"), TNamedFile::Music, "theme", true },
+        { at("@BGMUSIC theme"), TNamedFile::Music, "theme", true },
+        { at("@bgmusic Theme"), TNamedFile::Music, "Theme", true },
+        { at("@bgmusic song.mp3"), TNamedFile::Music, "song.mp3", true },
+        { at("@bgmusic Calm"), TNamedFile::Music, "Calm", false },
+        { at("@sound click"), TNamedFile::Sound, "click", false },
+        { at("@bgsound rain"), TNamedFile::Sound, "rain", true },
+        { at("@sound Click"), TNamedFile::Sound, "Click", false },
+        { at("@sound silence"), TNamedFile::Sound, "silence", true },
+        { at("@img gull, gull.png, 1, 2"), TNamedFile::Picture, "gull.png", true },
+        { at("@if a = 1, cursor pointer.png, 8, 8"), TNamedFile::Picture, "pointer.png", true },
+        { at("@font Arial"), TNamedFile::Font, "Arial", false },
+        { at("@font arial, 12"), TNamedFile::Font, "arial", false },
+        { at("@charfont Foo"), TNamedFile::Font, "Foo", true },
+        { at("@namefont Bar"), TNamedFile::Font, "Bar", true },
+    };
+}
 
 } // namespace
 
@@ -116,17 +141,24 @@ void TstScriptScans::reports_data()
     QTest::addRow("Missing #") << 2 << QStringList { "chapter2", "intro", "helper", "menu_target" };
     // Listed where a label is defined the second time; the third time adds nothing.
     QTest::addRow("Duplicate #") << 3 << QStringList { "Start", "again" };
-    QTest::addRow("bg") << 4
-                        << QStringList { "Room", "black", "hall", "sub\\door", "cellar", "None" };
-    QTest::addRow("Missing bg") << 5 << QStringList { "black", "cellar" };
-    QTest::addRow("bgmusic") << 6 << QStringList { "theme", "song.mp3", "silence", "Calm" };
+    // A background's first parameter counts as a picture's name, colours and "None" too;
+    // the lines of other commands give what the check found.
+    QTest::addRow("pictures") << 4
+                              << QStringList { "Room", "black", "hall", "sub\\door", "cellar",
+                                     "None", "attic", "gull.png", "pointer.png" };
+    // A colour is looked for as a picture and not found; "None" names none.
+    QTest::addRow("Missing pictures")
+        << 5 << QStringList { "black", "cellar", "attic", "gull.png", "pointer.png" };
+    // Each once, in the first spelling.
+    QTest::addRow("music") << 6 << QStringList { "theme", "song.mp3", "Calm" };
+    QTest::addRow("Missing music") << 7 << QStringList { "theme", "song.mp3" };
+    QTest::addRow("sounds") << 8 << QStringList { "click", "rain", "silence" };
     // "silence" names no file, so it is never missing.
-    QTest::addRow("Missing bgmusic") << 7 << QStringList { "theme", "song.mp3" };
-    QTest::addRow("sound/bgsound") << 8 << QStringList { "click", "rain", "silence" };
-    QTest::addRow("Missing sound/bgsound") << 9 << QStringList { "rain" };
-    QTest::addRow("font") << 10 << QStringList { "Arial" };
+    QTest::addRow("Missing sounds") << 9 << QStringList { "rain" };
+    QTest::addRow("fonts") << 10 << QStringList { "Arial", "Foo", "Bar" };
+    QTest::addRow("Missing fonts") << 11 << QStringList { "Foo", "Bar" };
     QTest::addRow("no report type") << -1 << QStringList {};
-    QTest::addRow("past the last type") << 11 << QStringList {};
+    QTest::addRow("past the last type") << 12 << QStringList {};
 }
 
 void TstScriptScans::reports()
@@ -140,7 +172,8 @@ void TstScriptScans::reports()
         return QStringList { "START", "chapter2", "ending", "intro", "helper", "menu_target",
             "again", "Again" };
     };
-    QCOMPARE(DependencyReport(index, FDocument.Lines(), ResourceFoldersOf(FDocument), targets),
+    QCOMPARE(
+        DependencyReport(index, FDocument.Lines(), ResourceFoldersOf(FDocument), targets, &Named),
         expected);
 }
 

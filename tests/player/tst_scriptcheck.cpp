@@ -1,5 +1,6 @@
 // Checking a script without playing it: every problem is the one playing the same line
 // reports, in the same words, and what plays cleanly is not reported.
+#include <QBuffer>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -30,18 +31,70 @@ private:
     QStringList Check(const QString &script, bool warnings = false);
 };
 
+namespace {
+
+// The bytes of picture in format.
+QByteArray Encoded(const QImage &picture, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, format);
+    return bytes;
+}
+
+// A PNG damaged in its image data: the data's checksum wrong, or the compressed data garbled
+// under a right checksum.
+QByteArray DamagedPng(QByteArray png, bool checksum)
+{
+    const qsizetype type = png.indexOf("IDAT");
+    const qsizetype length = qsizetype(static_cast<unsigned char>(png.at(type - 2))) << 8
+        | static_cast<unsigned char>(png.at(type - 1));
+    const qsizetype crc = type + 4 + length;
+    if (checksum) {
+        png[crc] = char(png.at(crc) ^ 0x55);
+        return png;
+    }
+    for (qsizetype i = type + 8; i < type + 4 + length / 2; ++i) {
+        png[i] = char(0xFF);
+    }
+    return png.left(crc) + Be32(PngCrc(png.mid(type, 4 + length))) + png.mid(crc + 4);
+}
+
+} // namespace
+
 void TstScriptCheck::init()
 {
     Prepare();
     QImage picture(64, 16, QImage::Format_RGB32);
     picture.fill(Qt::red);
-    for (const char *name : { "cursor.bmp", "logo.jpg", "anna.png" }) {
+    for (const char *name : { "cursor.bmp", "logo.jpg", "anna.png", "photo.jpeg" }) {
         QVERIFY(picture.save(ImagePath(name)));
     }
     // Files that playing refuses, told by their headers.
     WriteFile("images/empty.png", QByteArray());
     WriteFile("images/text.png", "This is a text, not a picture.\n");
     WriteFile("images/huge.png", PngHeaderOnly(30000, 30000));
+    // The decoder counts four bytes a pixel against its limit, a grey picture's too.
+    WriteFile("images/grey.png", PngHeaderOnly(5800, 5800, 0));
+    // 8000 x 6000 as its header says, 6000 x 8000 as a phone held upright took it.
+    WriteFile("images/turned.jpg",
+        JpegWithOrientation(JpegSized(Encoded(picture, "JPEG"), 8000, 6000), 6));
+    // Files that only decoding tells from good ones.
+    QImage shaded(64, 16, QImage::Format_RGB32);
+    for (int y = 0; y < shaded.height(); ++y) {
+        for (int x = 0; x < shaded.width(); ++x) {
+            shaded.setPixel(x, y, qRgb(x * 4, y * 16, (x * y) & 0xFF));
+        }
+    }
+    const QByteArray png = Encoded(shaded, "PNG");
+    WriteFile("images/checksum.png", DamagedPng(png, true));
+    WriteFile("images/garbled.png", DamagedPng(png, false));
+    WriteFile("images/endless.png", png.chopped(12));
+    WriteFile("images/cut.png", png.left(png.size() / 2));
+    // Cut in its data, past its headers.
+    const QByteArray jpeg = Encoded(shaded.scaled(256, 128), "JPEG");
+    WriteFile("images/halfphoto.jpg", jpeg.left(jpeg.size() * 3 / 4));
     WriteFile("sound/notes.wav", "This is a text, not a sound.\n");
     WriteFile("music/notes.ogg", "This is a text, not music.\n");
     MakePlayer(true);
@@ -93,6 +146,7 @@ void TstScriptCheck::sameWordsAsPlaying_data()
     row("@bg gone", "BG file not found: \"gone\"");
     row("@bgpic sub\\gone", "BG file not found: \"sub\\gone\"");
     row("@bg Red", "");
+    row("@bg photo\n@img photo, 1, 2\n@button photo, 1, 2, end", "");
     row("@bg none", "");
     row("@bgtint red, 256", "Invalid alpha in \"bgtint\": 256.");
     row("@bgpos 1, 2, soon", "Invalid interval in \"bgpos\": soon.");
@@ -140,15 +194,70 @@ void TstScriptCheck::sameWordsAsPlaying_data()
     row("@bgmusic notes",
         "Cannot load \"DIR/music/notes.ogg\". Sound error 10. Unknown file "
         "format.");
-    // A line stops at its first failure: the picture, before the coordinates.
+    // A line stops at its first failure, in the order playing meets them: a picture named by
+    // the object is looked for first; then the coordinates and the key; then the picture is
+    // opened and read.
     row("@img i1, anna.png, 10", "IMG file not found: \"i1\"");
+    row("@img gone, a, 2", "IMG file not found: \"gone\"");
+    row("@img text, a, 2", "Illegal coordinates in \"img\": a, 2.");
+    row("@img x, nofile.png, a, 2", "Illegal coordinates in \"img\": a, 2.");
+    row("@img x, text.png, 1, 2, nothing", "Illegal color in \"img\": nothing.");
+    row("@button gone, a, 2, end", "BUTTON file not found: \"gone\"");
+    row("@button text, a, 2, end", "Illegal coordinates in \"button\": a, 2.");
     row("@button b, logo.jpg, x, 2, nowhere", "Illegal coordinates in \"button\": x, 2.");
+    row("@button b, nofile.png, x, 2, nowhere", "Illegal coordinates in \"button\": x, 2.");
     row("@button b, logo.jpg, 1, 2, nothing, end", "Illegal color in \"button\": nothing.");
     row("@button b, gone.png, 1, 2, end",
         "Cannot open file \"DIR/images/gone.png\". No such file or directory");
+    // The picture is read before the label, which a click needs, is looked for.
+    row("@button b, text.png, 1, 2, nowhere",
+        "Cannot load picture \"DIR/images/text.png\". Unsupported image format");
+    // A pose's picture is read by the character line that shows it, before its text.
     row("@char Anna\n@pose Anna, happy, anna.png, nothing", "Invalid color in \"pose\": nothing");
+    row("@char Anna\n@pose Anna, , gone.png, nothing\nAnna: Hi",
+        "Invalid color in \"pose\": nothing");
     row("@char Anna\n@pose Anna, , gone.png\nAnna: Hi",
         "Cannot open file \"DIR/images/gone.png\". No such file or directory");
+    row("@char Anna\n@pose Anna, , text.png\nAnna: /s:Big:",
+        "Cannot load picture \"DIR/images/text.png\". Unsupported image format");
+    row("@char Anna\n@pose Anna, , gone.png\n@pose Anna, , anna.png\nAnna: Hi", "");
+    row("@char Anna\n@pose Anna, sad, gone.png", "");
+    row("@cursor gone.bmp, w, 8", "Cursor file not found: \"DIR/images/gone.bmp\"");
+    row("@cursor text.png, w, 8",
+        "Cannot load picture \"DIR/images/text.png\". Unsupported image format");
+    row("@bgpic text", "Cannot load picture \"DIR/images/text.png\". Unsupported image format");
+    row("@twpic text.png", "Cannot load picture \"DIR/images/text.png\". Unsupported image format");
+    row("@bgmusic gone, loud", "Unrecognized effect in bgmusic: \"loud\".");
+    row("@bgmusic notes, loud", "Unrecognized effect in bgmusic: \"loud\".");
+    row("@bgsound gone, twice", "Unrecognized effect in bgsound: \"twice\".");
+    row("@bgsound notes, once, 300", "Illegal \"bgsound\": incorrect volume \"300\".");
+    row("@sound notes, , , later", "Illegal wait parameter in sound: \"later\".");
+    row("@font \"\", 2x", "Font file not found: \"\"");
+    row("@charfont \"\", 2x", "CharFont file not found: \"\"");
+    // Pictures whose damage only decoding finds are refused in the decoder's words; a photo
+    // counts as its orientation turns it.
+    row("@bg checksum",
+        "Cannot load picture \"DIR/images/checksum.png\". Unable to read image data");
+    row("@bg garbled", "Cannot load picture \"DIR/images/garbled.png\". Unable to read image data");
+    row("@img e, endless.png, 1, 2",
+        "Cannot load picture \"DIR/images/endless.png\". Unable to read image data");
+    row("@twpic cut.png", "Cannot load picture \"DIR/images/cut.png\". Unable to read image data");
+    row("@bg grey",
+        "Cannot load picture \"DIR/images/grey.png\". It is 5800x5800 pixels, 129 MB decoded, "
+        "over the limit of 128 MB.");
+    row("@bg turned",
+        "Cannot load picture \"DIR/images/turned.jpg\". It is 6000x8000 pixels, 184 MB "
+        "decoded, over the limit of 128 MB.");
+    row("@bg halfphoto", "");
+    // A character no @char registers before the line, and none the story can come back from.
+    row("@pose Nobody, x, y, not a colour", "Character not registered: Nobody.");
+    row("@pose Anna, , anna.png\n@char Anna", "Character not registered: Anna.");
+    row("@goto cast\n#scene\n@pose Anna, , anna.png\n@goto end\n#cast\n@char Anna\n@goto scene",
+        "");
+    row("@call cast\n@pose Anna, , anna.png\n@goto end\n#cast\n@char Anna\n@return", "");
+    row("@item Scene, scene\n@goto cast\n#scene\n@pose Anna, , anna.png\n#cast\n@char Anna\n"
+        "@menu",
+        "");
     row("@item Go", "Illegal \"item\". Not enough parametres.");
     row("@chapter", "Illegal \"chapter\". No name specified.");
     row("-:", "Invalid text block close!");
@@ -267,6 +376,20 @@ void TstScriptCheck::warnings_data()
     row("music with another extension", "@bgmusic night",
         { "Music \"night\" is looked for with the extensions mp3, ogg only; the music folder has "
           "night.flac." });
+    const QString dusk = "Picture \"dusk\" is looked for with the extensions jpg, jpeg, png, bmp "
+                         "only; the images folder has dusk.gif, dusk.webp.";
+    row("picture with other extensions", "@bg dusk\n@img dusk, 1, 2", { dusk, dusk });
+    row("photo cut short", "@bg halfphoto",
+        { "Damaged picture, shown as far as it could be read: \"DIR/images/halfphoto.jpg\"" });
+    row("underlined between two words", ":-\nThe a_b and c_d files.\n-:",
+        { "\"a_b and c_d\" shows as \"ab and cd\" with \"b and c\" underlined: a \"_\" inside a "
+          "word switches underlining on or off." });
+    row("underlined words", ":-\nThe _a b_ and __c__ files.\n-:", {});
+    row("web address", "Anna: see http://example.org",
+        { "\"http://example.org\" shows as \"http:example.org\": a \"/\" that starts no markup "
+          "is dropped." });
+    // fontconfig knows a face by each of its family names, in whatever language.
+    row("a face by another of its names", "@font IPAゴシック, 12\n@namefont IPAGothic", {});
 }
 
 // What playing passes over in silence or changes without a word is a warning; what plays
@@ -276,6 +399,11 @@ void TstScriptCheck::warnings()
     QFETCH(QString, script);
     QFETCH(QStringList, warnings);
     WriteFile("music/night.flac", "not looked at");
+    WriteFile("images/dusk.gif", "not looked at");
+    WriteFile("images/dusk.webp", "not looked at");
+    for (QString &warning : warnings) {
+        warning.replace(QStringLiteral("DIR"), FDir->path());
+    }
     WriteFile("fonts/hand.ttf", ReadAll(QIV_SOURCE_DIR "/examples/story/fonts/gullrock.ttf"));
     QCOMPARE(Check(script, true), warnings);
 }
@@ -302,6 +430,16 @@ void TstScriptCheck::otherExtensionsSaidAlike_data()
         << R"(BgSound file not found: "sea\surf")"
         << "Sound \"sea\\surf\" is looked for with the extensions wav, mp3, flac, aif, ogg only; "
            "the sound folder has sea\\surf.aiff.";
+    QTest::addRow("background") << "@bg room"
+                                << "images/room.gif"
+                                << R"(BG file not found: "room")"
+                                << "Picture \"room\" is looked for with the extensions jpg, jpeg, "
+                                   "png, bmp only; the images folder has room.gif.";
+    QTest::addRow("screen image") << "@img gulls, 1, 2"
+                                  << "images/gulls.webp"
+                                  << R"(IMG file not found: "gulls")"
+                                  << "Picture \"gulls\" is looked for with the extensions jpg, "
+                                     "jpeg, png, bmp only; the images folder has gulls.webp.";
 }
 
 // Playing logs it after the missing file, in the words the check warns with.
@@ -337,10 +475,12 @@ void TstScriptCheck::dependenciesAgree()
     TQivParser doc;
     doc.LoadScript(FDir->filePath(QStringLiteral("story.qiv")));
     const TJumpTargets targets = [&] { return JumpTargets(doc); };
-    QCOMPARE(DependencyReport(1, doc.Lines(), ResourceFoldersOf(doc), targets),
+    const TNamedFiles files = [&] { return NamedFiles(doc); };
+    QCOMPARE(DependencyReport(1, doc.Lines(), ResourceFoldersOf(doc), targets, files),
         (QStringList { "gone_goto", "gone_gotoif", "gone_threshold", "gone_if", "gone_call",
             "gone_item", "gone_button", "START" }));
-    const QStringList missing = DependencyReport(2, doc.Lines(), ResourceFoldersOf(doc), targets);
+    const QStringList missing
+        = DependencyReport(2, doc.Lines(), ResourceFoldersOf(doc), targets, files);
     QCOMPARE(missing.size(), 7);
     for (const QString &label : missing) {
         QCOMPARE(problems.filter(QRegularExpression("\\b" + label + "\\b")).size(), 1);

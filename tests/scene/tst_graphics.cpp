@@ -102,6 +102,8 @@ private Q_SLOTS:
     void damagedPictures_data();
     void damagedPictures();
     void pictureOverTheLimit();
+    void turnedPhotos_data();
+    void turnedPhotos();
     void prefetchedPictures();
     void sharedPictures();
     void pictureBudget();
@@ -547,6 +549,43 @@ void TstGraphics::pictureOverTheLimit()
     } catch (const EQivError &e) {
         QCOMPARE(e.Message(), expected);
     }
+}
+
+void TstGraphics::turnedPhotos_data()
+{
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QSize>("size");
+    // Where the left half of the picture as stored shows.
+    QTest::addColumn<QPoint>("red");
+    QTest::addColumn<QPoint>("blue");
+    QTest::addRow("upright") << 1 << QSize(32, 16) << QPoint(4, 8) << QPoint(28, 8);
+    QTest::addRow("a quarter clockwise") << 6 << QSize(16, 32) << QPoint(8, 4) << QPoint(8, 28);
+    QTest::addRow("upside down") << 3 << QSize(32, 16) << QPoint(28, 8) << QPoint(4, 8);
+    QTest::addRow("a quarter anticlockwise") << 8 << QSize(16, 32) << QPoint(8, 28) << QPoint(8, 4);
+}
+
+// A phone photo shows upright as its orientation tag says, whatever its pixels' order.
+void TstGraphics::turnedPhotos()
+{
+    QFETCH(int, orientation);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, red);
+    QFETCH(QPoint, blue);
+    QImage stored(32, 16, QImage::Format_RGB32);
+    stored.fill(Qt::blue);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            stored.setPixel(x, y, qRgb(255, 0, 0));
+        }
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath("photo.jpg");
+    QVERIFY(WriteFileAt(
+        path, JpegWithOrientation(Encoded(stored, "JPEG"), static_cast<quint16>(orientation))));
+    const QImage shown = LoadPicture(path);
+    QCOMPARE(shown.size(), size);
+    QVERIFY(qRed(shown.pixel(red)) > 200 && qBlue(shown.pixel(red)) < 60);
+    QVERIFY(qBlue(shown.pixel(blue)) > 200 && qRed(shown.pixel(blue)) < 60);
 }
 
 void TstGraphics::prefetchedPictures()

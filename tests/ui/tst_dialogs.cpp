@@ -1,6 +1,7 @@
 // The debugger's dialogs: the variable editor's checks and what its callers get back, and
 // the dependencies report switching between its report types.
 #include <functional>
+#include <tuple>
 
 #include <QApplication>
 #include <QComboBox>
@@ -74,6 +75,8 @@ void Choose(TForm_Dep &dialog, int index)
     Q_EMIT dialog.cbListType->activated(index);
 }
 
+// Of the pictures only w.jpg is there: every command that names a picture names a missing
+// one, and so do a condition's command, a music, a sound and a font.
 const QStringList DepScript = {
     QStringLiteral("#a"),
     QStringLiteral("#a"),
@@ -82,11 +85,20 @@ const QStringList DepScript = {
     QStringLiteral("@goto a"),
     QStringLiteral("@bg x"),
     QStringLiteral("@bg w"),
+    QStringLiteral("@bgpic backdrop"),
+    QStringLiteral("@img gull, 1, 2"),
+    QStringLiteral("@button go, go.png, 1, 2, a"),
+    QStringLiteral("@char Anna"),
+    QStringLiteral("@pose Anna, , anna.png"),
+    QStringLiteral("@cursor cursor.png, 8, 8"),
+    QStringLiteral("@twpic letter.png"),
+    QStringLiteral("@if 1 = 1, bgpic storm"),
     QStringLiteral("@bgmusic y"),
     QStringLiteral("@bgmusic v"),
     QStringLiteral("@sound z"),
     QStringLiteral("@bgsound u"),
     QStringLiteral("@font f"),
+    QStringLiteral("@charfont DejaVu Sans"),
 };
 
 } // namespace
@@ -107,7 +119,7 @@ private Q_SLOTS:
     void editVariable_data();
     void editVariable();
 
-    void depOpensEmpty();
+    void depOpens();
     void depReports_data();
     void depReports();
     void depKeyboard();
@@ -293,7 +305,7 @@ void TstDialogs::editVariable()
     QCOMPARE(FMessages, QStringList());
 }
 
-void TstDialogs::depOpensEmpty()
+void TstDialogs::depOpens()
 {
     QWidget owner;
     TForm_Dep dialog(FDocument, &owner);
@@ -304,10 +316,12 @@ void TstDialogs::depOpensEmpty()
         items << dialog.cbListType->itemText(i);
     }
     QCOMPARE(items,
-        (QStringList { "#", "Required #", "Missing #", "Duplicate #", "bg", "Missing bg", "bgmusic",
-            "Missing bgmusic", "sound/bgsound", "Missing sound/bgsound", "font" }));
-    QCOMPARE(dialog.cbListType->currentIndex(), -1);
-    QCOMPARE(dialog.lbList->model()->rowCount(), 0);
+        (QStringList { "#", "Required #", "Missing #", "Duplicate #", "pictures",
+            "Missing pictures", "music", "Missing music", "sounds", "Missing sounds", "fonts",
+            "Missing fonts" }));
+    // It opens on what is missing.
+    QCOMPARE(dialog.cbListType->currentIndex(), 2);
+    QCOMPARE(Rows(dialog.lbList), QStringList { "b" });
     QCOMPARE(dialog.pos(), owner.screen()->availableGeometry().topLeft());
 
     QCOMPARE(dialog.size(), QSize(233, 255));
@@ -318,6 +332,23 @@ void TstDialogs::depOpensEmpty()
     QCOMPARE(dialog.lbList->geometry(), QRect(8, 35, 384, 226));
     QCOMPARE(dialog.btnClose->geometry(), QRect(311, 267, 81, 25));
     QCOMPARE(dialog.cbListType->geometry().right(), 391);
+
+    // With every label there, the first missing files; with nothing missing, the first
+    // report that lists anything.
+    for (const auto &[lines, index, rows] :
+        { std::tuple { QStringList { "#a", "@goto a", "@sound z" }, 9, QStringList { "z" } },
+            std::tuple { QStringList { "@bg w" }, 4, QStringList { "w" } },
+            std::tuple { QStringList { "// nothing" }, 0, QStringList {} } }) {
+        TQivParser doc;
+        QFile script(FDir.filePath(QStringLiteral("other.qiv")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(lines.join(QLatin1Char('\n')).toUtf8());
+        script.close();
+        doc.LoadScript(script.fileName());
+        TForm_Dep other(doc);
+        QCOMPARE(other.cbListType->currentIndex(), index);
+        QCOMPARE(Rows(other.lbList), rows);
+    }
 }
 
 void TstDialogs::depReports_data()
@@ -328,13 +359,19 @@ void TstDialogs::depReports_data()
     QTest::addRow("Required #") << 1 << QStringList { "b", "a" };
     QTest::addRow("Missing #") << 2 << QStringList { "b" };
     QTest::addRow("Duplicate #") << 3 << QStringList { "a" };
-    QTest::addRow("bg") << 4 << QStringList { "x", "w" };
-    QTest::addRow("Missing bg") << 5 << QStringList { "x" };
-    QTest::addRow("bgmusic") << 6 << QStringList { "y", "v" };
-    QTest::addRow("Missing bgmusic") << 7 << QStringList { "y" };
-    QTest::addRow("sound/bgsound") << 8 << QStringList { "z", "u" };
-    QTest::addRow("Missing sound/bgsound") << 9 << QStringList { "z" };
-    QTest::addRow("font") << 10 << QStringList { "f" };
+    // Every command that names a file, a condition's command too, each in script order.
+    QTest::addRow("pictures") << 4
+                              << QStringList { "x", "w", "backdrop", "gull", "go.png", "anna.png",
+                                     "cursor.png", "letter.png", "storm" };
+    QTest::addRow("Missing pictures") << 5
+                                      << QStringList { "x", "backdrop", "gull", "go.png",
+                                             "anna.png", "cursor.png", "letter.png", "storm" };
+    QTest::addRow("music") << 6 << QStringList { "y", "v" };
+    QTest::addRow("Missing music") << 7 << QStringList { "y" };
+    QTest::addRow("sounds") << 8 << QStringList { "z", "u" };
+    QTest::addRow("Missing sounds") << 9 << QStringList { "z" };
+    QTest::addRow("fonts") << 10 << QStringList { "f", "DejaVu Sans" };
+    QTest::addRow("Missing fonts") << 11 << QStringList { "f" };
 }
 
 void TstDialogs::depReports()
@@ -343,7 +380,7 @@ void TstDialogs::depReports()
     QFETCH(QStringList, expected);
     TForm_Dep dialog(FDocument);
     // Another report first: choosing replaces the list, it never adds to it.
-    Choose(dialog, (index + 1) % 11);
+    Choose(dialog, (index + 1) % 12);
     QVERIFY(dialog.lbList->model()->rowCount() > 0);
     Choose(dialog, index);
     QCOMPARE(Rows(dialog.lbList), expected);
@@ -357,8 +394,9 @@ void TstDialogs::depKeyboard()
     dialog.show();
     dialog.cbListType->setFocus();
     QTest::keyClick(dialog.cbListType, Qt::Key_Down);
-    QCOMPARE(Rows(dialog.lbList), (QStringList { "a", "c" }));
-    QTest::keyClick(dialog.cbListType, Qt::Key_Down);
+    QCOMPARE(Rows(dialog.lbList), (QStringList { "a" }));
+    QTest::keyClick(dialog.cbListType, Qt::Key_Up);
+    QTest::keyClick(dialog.cbListType, Qt::Key_Up);
     QCOMPARE(Rows(dialog.lbList), (QStringList { "b", "a" }));
 }
 
@@ -368,12 +406,12 @@ void TstDialogs::depExecute()
     owner.show();
     QStringList rows;
     WhenShown<TForm_Dep>([&](TForm_Dep *dialog) {
-        Choose(*dialog, 4);
+        Choose(*dialog, 6);
         rows = Rows(dialog->lbList);
         QTest::mouseClick(dialog->btnClose, Qt::LeftButton);
     });
     TForm_Dep::Execute(&owner, FDocument);
-    QCOMPARE(rows, (QStringList { "x", "w" }));
+    QCOMPARE(rows, (QStringList { "y", "v" }));
     QVERIFY(!QApplication::activeModalWidget());
 }
 

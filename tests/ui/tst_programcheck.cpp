@@ -156,8 +156,6 @@ void TstProgramCheck::everyKindOfProblem()
         "story.qiv:17: IMG file not found: \"gulls\"",
         "story.qiv:18: Cannot open file \"" + dir
             + "/images/bell.png\". No such file or directory.",
-        "story.qiv:20: Cannot open file \"" + dir
-            + "/images/anna_happy.png\". No such file or directory.",
         "story.qiv:21: TwPic file not found: \"" + dir + "/images/letter.png\"",
         "story.qiv:22: Cursor file not found: \"" + dir + "/images/lamp.bmp\"",
         "story.qiv:23: BgMusic file not found: \"theme\"",
@@ -210,7 +208,9 @@ void TstProgramCheck::warningsAndStrict()
     QCOMPARE(run.ExitCode, 0);
     for (const char *kind :
         { "Problems", "Warnings", "\"_\"", "--strict", "a font face that neither", "never closed",
-            "empty effect", "extension music", "extension sounds" }) {
+            "empty effect", "picture or music found only with an extension",
+            "sound that is found only with an extension", "PNG whose data is damaged",
+            "JPEG or BMP cut short", "@pose for a character" }) {
         QVERIFY2(run.Out.contains(QLatin1String(kind)), kind);
     }
 }
