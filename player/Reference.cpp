@@ -102,15 +102,20 @@ QList<TReferenceEntry> ParseReference(const QString &markdown)
     return entries;
 }
 
+namespace {
+
+// The reference built into the program; empty when it is missing from the build.
+QString BuiltInReference()
+{
+    QFile file(QStringLiteral(":/docs/reference.md"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
 const QList<TReferenceEntry> &Reference()
 {
-    static const QList<TReferenceEntry> entries = [] {
-        QFile file(QStringLiteral(":/docs/reference.md"));
-        if (!file.open(QIODevice::ReadOnly)) {
-            return QList<TReferenceEntry>();
-        }
-        return ParseReference(QString::fromUtf8(file.readAll()));
-    }();
+    static const QList<TReferenceEntry> entries = ParseReference(BuiltInReference());
     return entries;
 }
 
@@ -180,13 +185,7 @@ QList<TReferenceTopic> ParseTopics(const QString &markdown)
 
 const QList<TReferenceTopic> &Topics()
 {
-    static const QList<TReferenceTopic> topics = [] {
-        QFile file(QStringLiteral(":/docs/reference.md"));
-        if (!file.open(QIODevice::ReadOnly)) {
-            return QList<TReferenceTopic>();
-        }
-        return ParseTopics(QString::fromUtf8(file.readAll()));
-    }();
+    static const QList<TReferenceTopic> topics = ParseTopics(BuiltInReference());
     return topics;
 }
 

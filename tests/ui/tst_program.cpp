@@ -26,17 +26,7 @@
 namespace {
 
 // AddressSanitizer cannot start in a limited address space.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool Sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool Sanitized = true;
-#else
-constexpr bool Sanitized = false;
-#endif
-#else
-constexpr bool Sanitized = false;
-#endif
+constexpr bool Sanitized = AddressSanitized;
 
 // A copy of the program started with fork and exec, so that a test can limit it, send it
 // signals and see how it ended.
@@ -710,11 +700,11 @@ void TstProgram::startsAndClosesWhateverStandsInItsFiles()
         = Write("kept.qiv", "@product Tale\n@set gRuns, 7\n@ready\n@wait 600000\n@set gLate, 1\n");
     TChild child;
     QVERIFY(child.Start({ "--log", "--no-error-box", script }, [] {
-#ifndef __SANITIZE_ADDRESS__
         // A start takes far less; the sanitizer's shadow memory alone takes more.
-        const rlimit limit { rlim_t(1536) << 20, rlim_t(1536) << 20 };
-        ::setrlimit(RLIMIT_AS, &limit);
-#endif
+        if (!Sanitized) {
+            const rlimit limit { rlim_t(1536) << 20, rlim_t(1536) << 20 };
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
     }));
     QVERIFY2(child.WaitFor("Unrecognized command: ready", 30000), qPrintable(child.Output()));
     QVERIFY2(child.Output().split('\n').contains(said), qPrintable(child.Output()));
