@@ -7,6 +7,7 @@
 
 #include "PlayerFixture.h"
 #include "QivErrors.h"
+#include "SaveFile.h"
 
 namespace {
 
@@ -89,6 +90,8 @@ private Q_SLOTS:
     void autoAdvanceReachesTheMenu();
     void historyKeepsThePagesInOrder();
     void thumbnailWithoutCounter();
+    void firstVersionSavesLoad_data();
+    void firstVersionSavesLoad();
 };
 
 void TstStoryState::init()
@@ -373,6 +376,54 @@ void TstStoryState::thumbnailWithoutCounter()
     }
     QVERIFY(drawn);
     QCOMPARE(FPlayer->Saves().Make().Info.Thumbnail, plain);
+}
+
+void TstStoryState::firstVersionSavesLoad_data()
+{
+    QTest::addColumn<QString>("save");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("a slot at a page")
+        << "slot-01" << int(rsWaitClick) << " The first page, saved in slot one.";
+    QTest::addRow("the quick slot at a menu")
+        << "quick" << int(rsWaitMenu) << " The first page, saved in slot one.";
+    QTest::addRow("the place kept on closing, in a text block")
+        << "continue" << int(rsWaitClick) << "A page after the menu.";
+}
+
+// Saves written by the first version of the file load into this one, and show the screen
+// they were saved at: the thumbnail each holds is that screen.
+void TstStoryState::firstVersionSavesLoad()
+{
+    QFETCH(QString, save);
+    QFETCH(int, state);
+    QFETCH(QString, text);
+    const QString folder = QStringLiteral(QIV_SOURCE_DIR "/tests/fixtures/saves-v1/");
+    FPlayer->OpenScript(folder + "story/story.qiv");
+    FPlayer->Saves().LoadFrom(folder + save + ".qsave");
+    QVERIFY(FErrors.isEmpty());
+    QCOMPARE(int(FPlayer->RunState()), state);
+    QCOMPARE(FPlayer->Scene().TextBox().FScroller.Text(), text);
+    QCOMPARE(FPlayer->Variables().ValueOf(u"count"), 3);
+    QCOMPARE(FPlayer->Scene().MenuBox().Visible(), state == rsWaitMenu);
+
+    const QImage kept = TSaveFile::ReadInfo(folder + save + ".qsave").Thumbnail;
+    QCOMPARE(kept.size(), QSize(TSaveFile::ThumbnailWidth, TSaveFile::ThumbnailHeight));
+    FPlayer->Composer().Invalidate();
+    const QImage shown = FPlayer->Composer()
+                             .Frame()
+                             .scaled(kept.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                             .convertToFormat(kept.format());
+    int worst = 0;
+    for (int y = 0; y < kept.height(); ++y) {
+        for (int x = 0; x < kept.width(); ++x) {
+            const QColor a = kept.pixelColor(x, y);
+            const QColor b = shown.pixelColor(x, y);
+            worst = std::max({ worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                std::abs(a.blue() - b.blue()) });
+        }
+    }
+    QVERIFY2(worst <= 8, qPrintable(QString::number(worst)));
 }
 
 QTEST_MAIN(TstStoryState)
