@@ -83,10 +83,11 @@ void WarnUnreadVolume(const TCmdData &cmd, TCommandCheck &check, const char *nam
     const char *effect, int defaultVolume)
 {
     if (HasParam(cmd, 2) && cmd.Params.at(1).isEmpty() && !cmd.Params.at(2).isEmpty()) {
-        check.Warn(QStringLiteral("The volume \"%1\" of \"%2\" is not used: a volume counts only "
-                                  "after \"%3\", so the default %4 plays.")
-                       .arg(cmd.Params.at(2), QLatin1String(name), QLatin1String(effect))
-                       .arg(defaultVolume));
+        check.Warn(TFindingKind::IgnoredVolume,
+            QStringLiteral("The volume \"%1\" of \"%2\" is not used: a volume counts only "
+                           "after \"%3\", so the default %4 plays.")
+                .arg(cmd.Params.at(2), QLatin1String(name), QLatin1String(effect))
+                .arg(defaultVolume));
     }
 }
 

@@ -185,16 +185,17 @@ QList<TExploreFinding> UnreachedFindings(const TQivParser &doc, const TExploreRe
 bool HasFindings(const TExploreReport &report, bool strict)
 {
     return std::any_of(report.Findings.cbegin(), report.Findings.cend(),
-        [&](const TExploreFinding &f) { return strict || f.Kind != TFindingKind::Unreached; });
+        [&](const TExploreFinding &f) { return strict || !IsWarning(f.Kind); });
 }
 
 QString FormatFinding(const TQivParser &doc, const TExploreFinding &finding, bool strict)
 {
-    const bool warning = finding.Kind == TFindingKind::Unreached && !strict;
+    const bool warning = IsWarning(finding.Kind) && !strict;
     QString text
         = QStringLiteral("%1: %2%3: %4")
               .arg(Where(doc, finding.Line), warning ? QStringLiteral("warning: ") : QString(),
                   FindingKindName(finding.Kind), finding.Message);
+    // What no path reaches has no path to name.
     if (finding.Kind != TFindingKind::Unreached) {
         text += QStringLiteral(" [path: %1]").arg(FormatChoicePath(finding.Path));
     }
@@ -227,7 +228,7 @@ QString ExploreSummary(const TQivParser &doc, const TExploreReport &report, bool
     int errors = 0;
     int warnings = 0;
     for (const TExploreFinding &finding : report.Findings) {
-        (finding.Kind == TFindingKind::Unreached && !strict ? warnings : errors) += 1;
+        (IsWarning(finding.Kind) && !strict ? warnings : errors) += 1;
     }
     const QString paths = report.PathsEndless
         ? QStringLiteral("endless")
@@ -284,7 +285,7 @@ QByteArray ExploreJson(const TQivParser &doc, const TExploreReport &report, bool
         f.insert(QStringLiteral("file"), place.File);
         f.insert(QStringLiteral("line"), place.Line);
         f.insert(QStringLiteral("kind"), FindingKindName(finding.Kind));
-        f.insert(QStringLiteral("warning"), finding.Kind == TFindingKind::Unreached && !strict);
+        f.insert(QStringLiteral("warning"), IsWarning(finding.Kind) && !strict);
         f.insert(QStringLiteral("message"), finding.Message);
         f.insert(QStringLiteral("path"), PathJson(finding.Path));
         findings.append(f);

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "FindingKinds.h"
 #include "FontUtils.h"
 #include "QivEngine.h"
 #include "QivErrors.h"
@@ -114,10 +115,11 @@ public:
     virtual void ShowsText(const QString &text) = 0;
     // A command written inside this one's parameters (the tail of a condition).
     virtual void CheckTail(const TCmdData &tail) = 0;
-    // A problem that does not stop the rest of the command from being checked.
-    virtual void Problem(const QString &message) = 0;
+    // A problem that does not stop the rest of the command from being checked, under its row
+    // of the check's kinds.
+    virtual void Problem(TFindingKind kind, const QString &message) = 0;
     // Something playing passes over in silence or changes without a word.
-    virtual void Warn(const QString &message) = 0;
+    virtual void Warn(TFindingKind kind, const QString &message) = 0;
     // A font face the command sets, under its missing-file tag; it may be one the machine
     // does not have.
     virtual void UsesFontFace(const QString &tag, const QString &face) = 0;

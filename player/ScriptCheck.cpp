@@ -31,14 +31,30 @@
 
 namespace {
 
+using enum TFindingKind;
+
 // A problem or a warning at a line of the expanded script.
 struct TFinding
 {
     int Line = 0;
     QString Message;
-    bool Warning = false;
-    // A picture still being decoded: what it gives stands here once it is known.
+    TFindingKind Kind = BadParameter;
+    // A picture still being decoded: what it gives stands here once it is known. It stands
+    // as a problem until then.
     int Pending = -1;
+};
+
+// A failure that ends the check of a command under a row of its own, where any other
+// failure is a parameter the command refuses.
+class ECheckFailure : public EQivError
+{
+public:
+    ECheckFailure(TFindingKind kind, QString message)
+        : EQivError(std::move(message))
+        , Kind(kind)
+    { }
+
+    TFindingKind Kind;
 };
 
 // A label a command names, with how the jump comes about.
@@ -123,7 +139,7 @@ public:
                 break;
             case TLineKind::BlockClose:
                 if (!inTextBlock) {
-                    Problem(QStringLiteral("Invalid text block close!"));
+                    Problem(BlockClose, QStringLiteral("Invalid text block close!"));
                 }
                 inTextBlock = false;
                 break;
@@ -137,8 +153,9 @@ public:
         }
         if (inTextBlock && !FGather) {
             FLine = blockOpened;
-            Warn(QStringLiteral("The text block opened here is never closed with \"-:\": every "
-                                "line after it is read as text."));
+            Warn(UnclosedBlock,
+                QStringLiteral("The text block opened here is never closed with \"-:\": every "
+                               "line after it is read as text."));
         }
         return Resolved();
     }
@@ -159,7 +176,7 @@ public:
                 = FCommand == QLatin1String("item") || FCommand == QLatin1String("button");
             FJumps.append({ FLine, label, later, FCommand == QLatin1String("call") });
         } else if (FDoc.FindLabel(label) < 0) {
-            Problem(missing(label));
+            Problem(LabelNotFound, missing(label));
         }
     }
 
@@ -180,7 +197,7 @@ public:
             return;
         }
         TFileState &state = State(file);
-        if (!state.Found.Problem.isEmpty()) {
+        if (!state.Found.Problem.Text.isEmpty()) {
             return;
         }
         if (!state.Read) {
@@ -192,7 +209,7 @@ public:
             }
         }
         if (state.Decoding >= 0) {
-            FProblems.append({ FLine, QString(), false, state.Decoding });
+            FProblems.append({ FLine, QString(), BadPicture, state.Decoding });
         } else {
             Report(state.Reading);
         }
@@ -201,7 +218,7 @@ public:
     void NeedCharacter(const QString &name) override
     {
         if (!FGather && !FRegistered.contains(name.toCaseFolded()) && NeverRegistered(name)) {
-            throw EQivError(CharacterNotRegisteredText(name));
+            throw ECheckFailure(Unregistered, CharacterNotRegisteredText(name));
         }
     }
 
@@ -232,30 +249,34 @@ public:
         try {
             CheckMarkupText(text);
         } catch (const EQivError &e) {
-            Problem(e.Message());
+            Problem(Markup, e.Message());
         }
         for (const QString &warning : MarkupWarnings(text)) {
-            Warn(warning);
+            Warn(DroppedMarkup, warning);
         }
     }
 
     void CheckTail(const TCmdData &tail) override { CheckCommand(tail); }
 
     // Worded as the error box words it.
-    void Problem(const QString &message) override { Record(WithFullStop(message)); }
+    void Problem(TFindingKind kind, const QString &message) override
+    {
+        Record(kind, WithFullStop(message));
+    }
 
     // A line may have several warnings, each once.
-    void Warn(const QString &message) override
+    void Warn(TFindingKind kind, const QString &message) override
     {
+        Q_ASSERT(IsWarning(kind));
         if (FGather) {
             return;
         }
         for (qsizetype i = FProblems.size() - 1; i >= 0 && FProblems.at(i).Line == FLine; --i) {
-            if (FProblems.at(i).Warning && FProblems.at(i).Message == message) {
+            if (IsWarning(FProblems.at(i).Kind) && FProblems.at(i).Message == message) {
                 return;
             }
         }
-        FProblems.append({ FLine, message, true });
+        FProblems.append({ FLine, message, kind });
     }
 
     void UsesFontFace(const QString &tag, const QString &face) override
@@ -265,9 +286,9 @@ public:
                 FUses.append({ FLine, TResourceFile::Exact(tag, QString(), face), true });
             }
         } else if (!TFontManager::FontExists(face)) {
-            Problem(MissingFileText(tag, face));
+            Problem(FileNotFound, MissingFileText(tag, face));
         } else if (!FFaces.Knows(face)) {
-            Warn(UnknownFaceText(face));
+            Warn(FontFace, UnknownFaceText(face));
         }
     }
 
@@ -284,8 +305,8 @@ public:
     // What a file gives: the problem and the warning, each maybe empty.
     struct TFileFindings
     {
-        QString Problem;
-        QString Warning;
+        TFindingText Problem;
+        TFindingText Warning;
     };
 
     // What playing says when it looks for the file: outside the story's folder, or a name
@@ -295,16 +316,16 @@ public:
     {
         TFileFindings findings;
         try {
-            if (!file.Opened && FindResource(file).isEmpty()) {
-                findings.Problem = MissingFileText(file);
-                if (otherExtensions) {
-                    findings.Warning = OtherExtensionsText(file);
-                }
-            } else {
-                RequireInStory(file);
-            }
+            RequireInStory(file);
         } catch (const EQivError &e) {
-            findings.Problem = e.Message();
+            findings.Problem = { OutsideStory, e.Message() };
+            return findings;
+        }
+        if (!file.Opened && FindResource(file).isEmpty()) {
+            findings.Problem = { FileNotFound, MissingFileText(file) };
+            if (otherExtensions) {
+                findings.Warning = { OtherExtension, OtherExtensionsText(file) };
+            }
         }
         return findings;
     }
@@ -312,11 +333,11 @@ public:
 private:
     void Report(const TFileFindings &findings)
     {
-        if (!findings.Problem.isEmpty()) {
-            Problem(findings.Problem);
+        if (!findings.Problem.Text.isEmpty()) {
+            Problem(findings.Problem.Kind, findings.Problem.Text);
         }
-        if (!findings.Warning.isEmpty()) {
-            Warn(findings.Warning);
+        if (!findings.Warning.Text.isEmpty()) {
+            Warn(findings.Warning.Kind, findings.Warning.Text);
         }
     }
 
@@ -358,7 +379,7 @@ private:
         auto entry = FChecks.constFind(cmd.Name.toCaseFolded());
         if (entry == FChecks.constEnd()) {
             // Playing logs this line and goes on: no error box, no full stop.
-            Record(UnrecognizedCommandText(cmd));
+            Record(UnknownCommand, UnrecognizedCommandText(cmd));
             return;
         }
         if (!*entry) {
@@ -369,8 +390,10 @@ private:
         const QString outer = FGather ? std::exchange(FCommand, entry.key()) : QString();
         try {
             (*entry)(cmd, *this);
+        } catch (const ECheckFailure &e) {
+            Problem(e.Kind, e.Message());
         } catch (const EQivError &e) {
-            Problem(e.Message());
+            Problem(BadParameter, e.Message());
         }
         if (FGather) {
             FCommand = outer;
@@ -379,14 +402,15 @@ private:
 
     // Playing stops a line at its first failure: a line has one problem at most. A picture
     // still decoding may turn out to be the first; Resolved then drops what follows it.
-    void Record(const QString &message)
+    void Record(TFindingKind kind, const QString &message)
     {
+        Q_ASSERT(!IsWarning(kind));
         for (qsizetype i = FProblems.size() - 1; i >= 0 && FProblems.at(i).Line == FLine; --i) {
-            if (!FProblems.at(i).Warning && FProblems.at(i).Pending < 0) {
+            if (!IsWarning(FProblems.at(i).Kind) && FProblems.at(i).Pending < 0) {
                 return;
             }
         }
-        FProblems.append({ FLine, message, false });
+        FProblems.append({ FLine, message, kind });
     }
 
     // What playing says when it opens and reads the file it found; empty when it plays. A
@@ -395,6 +419,7 @@ private:
     {
         TFileFindings findings;
         try {
+            // Found before, in the story's folder.
             const QString path = file.Opened ? ResourcePathOf(file) : FindResource(file);
             if (file.Opened) {
                 const QString special = NotARegularFile(path);
@@ -415,8 +440,10 @@ private:
             } else if (file.Tag == QLatin1String("BgSound") || file.Tag == QLatin1String("Sound")) {
                 TSoundPlayer::CheckFile(path, true);
             }
+        } catch (const EFOpenError &e) {
+            findings.Problem = { UnreadableFile, e.Message() };
         } catch (const EQivError &e) {
-            findings.Problem = e.Message();
+            findings.Problem = { BadSound, e.Message() };
         }
         return findings;
     }
@@ -427,12 +454,14 @@ private:
         TFileFindings findings;
         try {
             if (ReadPicture(path)) {
-                findings.Warning
-                    = QStringLiteral("Damaged picture, shown as far as it could be read: \"%1\"")
-                          .arg(path);
+                findings.Warning = { DamagedPicture,
+                    QStringLiteral("Damaged picture, shown as far as it could be read: \"%1\"")
+                        .arg(path) };
             }
+        } catch (const EFOpenError &e) {
+            findings.Problem = { UnreadableFile, e.Message() };
         } catch (const EQivError &e) {
-            findings.Problem = e.Message();
+            findings.Problem = { BadPicture, e.Message() };
         }
         return findings;
     }
@@ -470,31 +499,31 @@ private:
         QList<TFinding> resolved;
         resolved.reserve(FProblems.size());
         std::vector<bool> failed(static_cast<size_t>(FDoc.LineCount()) + 1);
-        auto add = [&](int line, const QString &message, bool warning) {
-            if (warning) {
+        auto add = [&](int line, const QString &message, TFindingKind kind) {
+            if (IsWarning(kind)) {
                 for (qsizetype i = resolved.size() - 1; i >= 0 && resolved.at(i).Line == line;
                      --i) {
-                    if (resolved.at(i).Warning && resolved.at(i).Message == message) {
+                    if (IsWarning(resolved.at(i).Kind) && resolved.at(i).Message == message) {
                         return;
                     }
                 }
-                resolved.append({ line, message, true });
+                resolved.append({ line, message, kind });
             } else if (!failed[static_cast<size_t>(line)]) {
                 failed[static_cast<size_t>(line)] = true;
-                resolved.append({ line, message, false });
+                resolved.append({ line, message, kind });
             }
         };
         for (const TFinding &finding : std::as_const(FProblems)) {
             if (finding.Pending < 0) {
-                add(finding.Line, finding.Message, finding.Warning);
+                add(finding.Line, finding.Message, finding.Kind);
                 continue;
             }
             const TFileFindings &decoded = FDecoded.at(static_cast<size_t>(finding.Pending)).get();
-            if (!decoded.Problem.isEmpty()) {
-                add(finding.Line, WithFullStop(decoded.Problem), false);
+            if (!decoded.Problem.Text.isEmpty()) {
+                add(finding.Line, WithFullStop(decoded.Problem.Text), decoded.Problem.Kind);
             }
-            if (!decoded.Warning.isEmpty()) {
-                add(finding.Line, decoded.Warning, true);
+            if (!decoded.Warning.Text.isEmpty()) {
+                add(finding.Line, decoded.Warning.Text, decoded.Warning.Kind);
             }
         }
         FProblems.clear();
@@ -571,7 +600,7 @@ private:
         const int first = FDoc.FindLabel(line.sliced(1));
         if (first != FLine) {
             const TLineOrigin where = FDoc.Origin(first);
-            Problem(
+            Problem(DuplicateLabel,
                 QStringLiteral("Label \"%1\" is defined twice; jumps go to the first, at %2:%3.")
                     .arg(line.sliced(1), where.File, QString::number(where.Line + 1)));
         }
@@ -580,33 +609,34 @@ private:
     // True when the line opens a text block.
     bool CheckCharacterLine(const QString &line)
     {
+        TCharacterLine parts;
         try {
-            const TCharacterLine parts = SplitCharacterLine(line);
-            if (parts.Form == TCharacterLine::NoSpeaker) {
-                return false;
-            }
-            if (!FGather) {
-                const QString cast = FCast.SpeakerWarning(parts);
-                if (!cast.isEmpty()) {
-                    Warn(cast);
-                }
-                // The line reads the picture of the pose that the script defined last before
-                // it, and fails there before its text is shown.
-                if (!FPosePictures.isEmpty()) {
-                    const auto pose = FPosePictures.constFind(PoseKey(parts.Name, parts.Pose));
-                    if (pose != FPosePictures.constEnd()) {
-                        NeedFile(*pose);
-                    }
-                }
-            }
-            if (parts.Form == TCharacterLine::Speech) {
-                ShowsText(line.mid(parts.TextStart));
-            }
-            return parts.Form == TCharacterLine::Block;
+            parts = SplitCharacterLine(line);
         } catch (const EQivError &e) {
-            Problem(e.Message());
+            Problem(CharacterLine, e.Message());
             return false;
         }
+        if (parts.Form == TCharacterLine::NoSpeaker) {
+            return false;
+        }
+        if (!FGather) {
+            const TFindingText cast = FCast.SpeakerWarning(parts);
+            if (!cast.Text.isEmpty()) {
+                Warn(cast.Kind, cast.Text);
+            }
+            // The line reads the picture of the pose that the script defined last before it,
+            // and fails there before its text is shown.
+            if (!FPosePictures.isEmpty()) {
+                const auto pose = FPosePictures.constFind(PoseKey(parts.Name, parts.Pose));
+                if (pose != FPosePictures.constEnd()) {
+                    NeedFile(*pose);
+                }
+            }
+        }
+        if (parts.Form == TCharacterLine::Speech) {
+            ShowsText(line.mid(parts.TextStart));
+        }
+        return parts.Form == TCharacterLine::Block;
     }
 
     const TQivParser &FDoc;
@@ -650,11 +680,11 @@ QList<TScriptProblem> CheckScript(const QString &path)
     problems.reserve(includeProblems.size() + found.size());
     for (const TIncludeProblem &problem : std::as_const(includeProblems)) {
         problems.append(
-            { problem.Where.File, problem.Where.Line + 1, WithFullStop(problem.Message) });
+            { problem.Where.File, problem.Where.Line + 1, WithFullStop(problem.Message), Include });
     }
     for (const TFinding &finding : found) {
         const TLineOrigin where = doc.Origin(finding.Line);
-        problems.append({ where.File, where.Line + 1, finding.Message, finding.Warning });
+        problems.append({ where.File, where.Line + 1, finding.Message, finding.Kind });
     }
 
     // A script names few files: they are ranked once, so that sorting compares numbers.
@@ -697,7 +727,7 @@ QList<TScriptProblem> CheckScript(const QString &path)
         // A file included twice has its problems found twice.
         const bool again = std::any_of(
             sorted.cbegin() + lineStart, sorted.cend(), [&](const TScriptProblem &earlier) {
-                return earlier.Message == problem.Message && earlier.Warning == problem.Warning;
+                return earlier.Message == problem.Message && earlier.Kind == problem.Kind;
             });
         if (!again) {
             sorted.append(std::move(problem));
@@ -766,7 +796,7 @@ QList<TNamedFile> NamedFiles(const TQivParser &doc, QStringList *jumpTargets)
                 : file.Tag == QLatin1String("BgMusic") ? TNamedFile::Music
                                                        : TNamedFile::Sound;
             if (known == missing.constEnd()) {
-                bool gone = !TScriptChecker::FoundFindings(file).Problem.isEmpty();
+                bool gone = !TScriptChecker::FoundFindings(file).Problem.Text.isEmpty();
                 if (!gone && file.Opened) {
                     gone = !FileExists(ResourcePathOf(file));
                 }
@@ -783,5 +813,5 @@ QString FormatProblem(const TScriptProblem &problem)
 {
     return QStringLiteral("%1:%2: %3%4")
         .arg(problem.File, QString::number(problem.Line),
-            problem.Warning ? QStringLiteral("warning: ") : QString(), problem.Message);
+            problem.Warning() ? QStringLiteral("warning: ") : QString(), problem.Message);
 }

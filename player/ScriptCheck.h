@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "FindingKinds.h"
+
 struct TScriptProblem
 {
     // The file as the script names it.
@@ -14,8 +16,11 @@ struct TScriptProblem
     // Counted from 1 in that file.
     int Line = 0;
     QString Message;
+    // One of the check's rows.
+    TFindingKind Kind = TFindingKind::BadParameter;
+
     // Something playing passes over in silence rather than refuses.
-    bool Warning = false;
+    bool Warning() const { return IsWarning(Kind); }
 };
 
 // Reads the script with its includes and returns its problems and warnings, sorted by file

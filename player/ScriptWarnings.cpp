@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 
 #include "FilenameUtils.h"
+#include "FindingKinds.h"
 #include "FontUtils.h"
 #include "QivEngine.h"
 
@@ -46,7 +47,7 @@ void TCastRegistry::Read(const QStringList &lines)
     }
 }
 
-QString TCastRegistry::SpeakerWarning(const TCharacterLine &parts) const
+TFindingText TCastRegistry::SpeakerWarning(const TCharacterLine &parts) const
 {
     const QString key = parts.Name.toCaseFolded();
     if (!FNames.contains(key)) {
@@ -61,24 +62,27 @@ QString TCastRegistry::SpeakerWarning(const TCharacterLine &parts) const
             }
         }
         if (nearest.isEmpty() || parts.Name.size() < 3 || best >= parts.Name.size()) {
-            return QString();
+            return {};
         }
-        return QStringLiteral("Speaker \"%1\" is no character the script registers (@char); "
-                              "\"%2\" is. No pose picture is shown.")
-            .arg(parts.Name, nearest);
+        return { TFindingKind::NearName,
+            QStringLiteral("Speaker \"%1\" is no character the script registers (@char); "
+                           "\"%2\" is. No pose picture is shown.")
+                .arg(parts.Name, nearest) };
     }
     if (FPoses.contains(PoseKey(parts.Name, parts.Pose))) {
-        return QString();
+        return {};
     }
     if (parts.Pose.isEmpty()) {
-        return QStringLiteral("Character \"%1\" has no pose without a name (@pose %1, , FILE): "
-                              "the line hides the picture and logs \"Character pose not found "
-                              "- %1:.\".")
-            .arg(parts.Name);
+        return { TFindingKind::UndefinedPose,
+            QStringLiteral("Character \"%1\" has no pose without a name (@pose %1, , FILE): "
+                           "the line hides the picture and logs \"Character pose not found "
+                           "- %1:.\".")
+                .arg(parts.Name) };
     }
-    return QStringLiteral("Character \"%1\" has no pose \"%2\" (@pose): the line hides the "
-                          "picture and logs \"Character pose not found - %1:%2.\".")
-        .arg(parts.Name, parts.Pose);
+    return { TFindingKind::UndefinedPose,
+        QStringLiteral("Character \"%1\" has no pose \"%2\" (@pose): the line hides the "
+                       "picture and logs \"Character pose not found - %1:%2.\".")
+            .arg(parts.Name, parts.Pose) };
 }
 
 TKnownFaces::TKnownFaces(const QString &fontsFolder)
@@ -171,39 +175,17 @@ int EditDistance(const QString &a, const QString &b)
 
 QString CheckHelpText()
 {
-    return QStringLiteral(
+    const QString intro = QStringLiteral(
         "qivparser --check SCRIPT [--strict]\n"
         "Reads the script with its includes and prints each finding as FILE:LINE: message,\n"
         "sorted by file and line. Exit status: 0 without problems, 1 with problems (or, with\n"
         "--strict, with warnings), 2 when the script itself cannot be read.\n"
         "\n"
         "Problems (what playing would refuse or report, in its words; one per line, the first\n"
-        "that playing meets):\n"
-        "  - a label that goto, gotoif, call, item, button or a condition's command names and\n"
-        "    the script does not define; a label defined twice\n"
-        "  - a picture, music or sound that is missing, looked for as playing looks for it\n"
-        "  - a picture that playing would refuse, decoded as playing decodes it: not a picture,\n"
-        "    an empty or mangled file, a PNG whose data is damaged, a picture over the\n"
-        "    decoder's limit\n"
-        "  - a sound that playing would refuse, told by its header: not a sound, too long to be\n"
-        "    decoded whole, or one that decodes nothing\n"
-        "  - a @pose for a character that no @char can have registered by then\n"
-        "  - an unknown command\n"
-        "  - a parameter a command refuses: counts, colours, sizes, intervals, alphas,\n"
-        "    volumes, numbers, conditions, product names\n"
-        "  - an include that cannot be read, nests too deep, or makes the script too long\n"
-        "  - \"-:\" outside a text block, a broken character line, markup that fails\n"
+        "that playing meets):\n");
+    const QString warnings = QStringLiteral(
         "\n"
-        "Warnings (FILE:LINE: warning: message; what playing passes over in silence):\n"
-        "  - text whose markup drops or hides characters: a \"/\" that starts no markup, a\n"
-        "    lone \"_\", a \"--\", \"**\" or \"~~\" that switches a style on for good, two \"_\"\n"
-        "    inside words that underline what stands between them\n"
-        "  - a speaker whose name is close to a registered character's but is not one, and a\n"
-        "    character line whose pose no @pose defines\n"
-        "  - a font face that neither the machine nor the story's fonts folder has\n"
-        "  - a text block \":-\" that is never closed\n"
-        "  - a volume that the empty effect before it makes the command ignore\n"
-        "  - a picture or music found only with an extension it is not looked for with\n"
-        "  - a sound that is found only with an extension sounds are not looked for in\n"
-        "  - a JPEG or BMP cut short, which playing shows as far as it could be read\n");
+        "Warnings (FILE:LINE: warning: message; what playing passes over in silence):\n");
+    return intro + FindingsHelp(TFindingTool::Check, TFindingSeverity::Problem) + warnings
+        + FindingsHelp(TFindingTool::Check, TFindingSeverity::Warning);
 }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "FindingKinds.h"
 #include "StoryLines.h"
 
 // The characters and poses that `char` and `pose` register anywhere in a script.
@@ -20,7 +21,7 @@ public:
     // Why the speaker of a character line would show no pose picture; empty when it would.
     // A speaker no `char` registers is only named when it is close to a name that is
     // registered (a typo): a narrator or a figure on stage speaks without one on purpose.
-    QString SpeakerWarning(const TCharacterLine &parts) const;
+    TFindingText SpeakerWarning(const TCharacterLine &parts) const;
 
 private:
     // Case-folded name -> the name as first registered.
@@ -57,5 +58,6 @@ private:
 // How many single-character edits turn a into b.
 int EditDistance(const QString &a, const QString &b);
 
-// Every kind of problem and warning the check reports, for `--check --help`.
+// Every kind of problem and warning the check reports, written from the table of kinds, for
+// `--check --help`.
 QString CheckHelpText();

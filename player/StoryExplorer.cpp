@@ -853,25 +853,6 @@ TExploreReport TStoryExplorer::Explore()
     return d.Report;
 }
 
-QString FindingKindName(TFindingKind kind)
-{
-    switch (kind) {
-    case TFindingKind::Error:
-        return QStringLiteral("error");
-    case TFindingKind::MissingFile:
-        return QStringLiteral("missing-file");
-    case TFindingKind::MissingPose:
-        return QStringLiteral("missing-pose");
-    case TFindingKind::DeadEnd:
-        return QStringLiteral("dead-end");
-    case TFindingKind::EndlessLoop:
-        return QStringLiteral("endless-loop");
-    case TFindingKind::Unreached:
-        return QStringLiteral("unreached");
-    }
-    return QString();
-}
-
 QString FormatChoicePath(const TChoicePath &path)
 {
     QStringList runs;

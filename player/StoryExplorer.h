@@ -12,6 +12,7 @@
 #include <QList>
 #include <QString>
 
+#include "FindingKinds.h"
 #include "GlobalsStore.h"
 #include "QivVariables.h"
 
@@ -41,25 +42,12 @@ struct TExploreOptions
     int Jobs = 1;
 };
 
-enum class TFindingKind
-{
-    // A failure that playing shows in its error box.
-    Error,
-    MissingFile,
-    // A character line names a pose its character lacks (playing logs it and shows none).
-    MissingPose,
-    // A choice with nothing to choose.
-    DeadEnd,
-    EndlessLoop,
-    // Lines and labels no path reaches: a warning.
-    Unreached,
-};
-
 // A path: the choices made, each counted from 1; 0 separates playthroughs.
 using TChoicePath = QList<int>;
 
 struct TExploreFinding
 {
+    // One of --explore's rows.
     TFindingKind Kind = TFindingKind::Error;
     // Expanded line, from 0.
     int Line = 0;
@@ -128,7 +116,6 @@ private:
     std::unique_ptr<TImpl> FImpl;
 };
 
-QString FindingKindName(TFindingKind kind);
 // "2,1,3", "1,2 / 3"; "none" for no choice.
 QString FormatChoicePath(const TChoicePath &path);
 // Reads "2,1,3" or "1,2 / 3"; fails with the reason.

@@ -91,7 +91,7 @@ void CheckIf(const TCmdData &cmd, TCommandCheck &check)
     try {
         EvalCondition(cmd.Params.at(0), none);
     } catch (const EQivError &e) {
-        check.Problem(e.Message());
+        check.Problem(TFindingKind::BadParameter, e.Message());
     }
     check.CheckTail(TailCommand(cmd, 1));
 }

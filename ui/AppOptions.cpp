@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "FindingKinds.h"
 #include "QivErrors.h"
 #include "StoryExplorer.h"
 
@@ -269,7 +270,7 @@ QString UsageText()
 
 QString ExploreHelpText()
 {
-    return QStringLiteral(
+    const QString intro = QStringLiteral(
         "Usage: qivparser --explore SCRIPT [LABEL] [options]\n"
         "Plays every path of a story in story time (no window, no sound, no waiting): at each\n"
         "menu and each choose it plays every choice from the same state. States that decide\n"
@@ -277,15 +278,8 @@ QString ExploreHelpText()
         "\n"
         "Findings, as FILE:LINE: kind: message [path: 2,1,3], the path being the fewest\n"
         "choices that lead there (2,1,3: the second item of the first choice, then the\n"
-        "first, then the third; playthroughs split by \"/\"):\n"
-        "  error             a failure playing would show in its error box\n"
-        "  missing-file      a file a command names and cannot find\n"
-        "  missing-pose      a character line names a pose its character does not have\n"
-        "  dead-end          a menu with no items, or a choose with no button to click\n"
-        "  endless-loop      a path that runs more lines than --max-lines without waiting\n"
-        "                    for the reader (the window would freeze), or that comes back\n"
-        "                    to the same page with no choice or ending ahead\n"
-        "  unreached         lines and labels no path reaches (warnings unless --strict)\n"
+        "first, then the third; playthroughs split by \"/\"):\n");
+    const QString options = QStringLiteral(
         "Then every ending (each exit and the end of the script) with its number of paths\n"
         "and the globals it leaves, and the lines played.\n"
         "\n"
@@ -308,4 +302,5 @@ QString ExploreHelpText()
         "  --jobs N          threads sharing the work (default: the machine's cores); the\n"
         "                    report is the same for any number\n"
         "  --strict          unreached lines count as findings for the exit status\n");
+    return intro + FindingsHelp(TFindingTool::Explore) + options;
 }

@@ -72,7 +72,7 @@ int RunCheck(int argc, char *argv[], const TAppOptions &options)
     }
     std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
     const bool failed = std::any_of(problems.cbegin(), problems.cend(),
-        [&](const TScriptProblem &problem) { return !problem.Warning || options.Strict; });
+        [&](const TScriptProblem &problem) { return !problem.Warning() || options.Strict; });
     return failed ? 1 : 0;
 }
 

@@ -144,7 +144,7 @@ void TstReference::examplesPassTheCheck()
             const bool missing = problem.Message.contains(QLatin1String(" file not found: "))
                 || problem.Message.startsWith(QLatin1String("Cannot open file"))
                 || problem.Message.startsWith(QLatin1String("Cannot load"));
-            QVERIFY2(missing && !problem.Warning,
+            QVERIFY2(missing && !problem.Warning(),
                 qPrintable(QString("@%1: %2").arg(entry.Names.first(), FormatProblem(problem))));
         }
     }

@@ -112,7 +112,7 @@ QStringList TstScriptCheck::Check(const QString &script, bool warnings)
     const QString path = WriteFile(QStringLiteral("story.qiv"), script.toUtf8());
     QStringList found;
     for (const TScriptProblem &problem : CheckScript(path)) {
-        if (problem.Warning == warnings) {
+        if (problem.Warning() == warnings) {
             found.append(problem.Message);
         }
     }
