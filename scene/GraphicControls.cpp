@@ -249,6 +249,7 @@ void TTransparentBox::Changed()
     FNeedsRender = false;
     FDirty = true;
     FScaled.Reset();
+    FStretched = QImage();
 }
 
 void TTransparentBox::LoadFromFile(const QString &path, bool *damaged)
@@ -282,6 +283,29 @@ void TTransparentBox::RenderBox()
     Changed();
 }
 
+// The panel is stretched once to the size it is drawn at and then only blended: stretching
+// and blending at once costs ten times the blend, and a glide draws the panel with every
+// frame. A panel far larger than the canvas is stretched as it is drawn, never kept.
+void TTransparentBox::DrawPanel(QPainter &canvas, const TRect &dest)
+{
+    const QSize size(RectWidth(dest), RectHeight(dest));
+    const QPaintDevice *device = canvas.device();
+    const bool keep = device
+        && int64_t(size.width()) * size.height() <= int64_t(device->width()) * device->height();
+    if (size == FImage.size() || !keep) {
+        canvas.drawImage(dest.ToQRect(), FImage);
+        return;
+    }
+    if (FStretched.size() != size || FStretchedKey != FImage.cacheKey()) {
+        FStretched = QImage(size, QImage::Format_RGB32);
+        QPainter stretcher(&FStretched);
+        stretcher.setCompositionMode(QPainter::CompositionMode_Source);
+        stretcher.drawImage(QRect(QPoint(0, 0), size), FImage);
+        FStretchedKey = FImage.cacheKey();
+    }
+    canvas.drawImage(QPoint(dest.Left, dest.Top), FStretched);
+}
+
 void TTransparentBox::DrawTo(QPainter &canvas, const TRect &dest)
 {
     if (FNeedsRender) {
@@ -302,7 +326,7 @@ void TTransparentBox::DrawTo(QPainter &canvas, const TRect &dest)
             canvas.device() ? QRect(0, 0, canvas.device()->width(), canvas.device()->height())
                             : dest.ToQRect());
     } else {
-        canvas.drawImage(dest.ToQRect(), FImage);
+        DrawPanel(canvas, dest);
     }
     canvas.setOpacity(old);
 }

@@ -197,6 +197,7 @@ public:
 
 private:
     void Changed();
+    void DrawPanel(QPainter &canvas, const TRect &dest);
 
     QImage FImage;
     int FAlpha = 200;
@@ -206,6 +207,9 @@ private:
     bool FPicture = false;
     QString FFile;
     TScaledPicture FScaled;
+    // The painted panel stretched to the size it was last drawn at, and the panel it came from.
+    QImage FStretched;
+    qint64 FStretchedKey = 0;
 };
 
 // What an animated strip shows: its picture, frame size and pace, and the frame it is at.

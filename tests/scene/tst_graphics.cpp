@@ -86,6 +86,8 @@ private Q_SLOTS:
     void changeProtocol();
     void copies();
     void transparentBox();
+    void transparentBoxStretched_data();
+    void transparentBoxStretched();
     void transparentBoxPicture();
     void aniBitmapFrames_data();
     void aniBitmapFrames();
@@ -215,6 +217,62 @@ void TstGraphics::transparentBox()
     box.SetColor(0x0000FF);
     box.DrawTo(canvas, TRect { 0, 0, 1000, 200 });
     QCOMPARE(At(buffer, 500, 100), QColor(Qt::red));
+}
+
+void TstGraphics::transparentBoxStretched_data()
+{
+    QTest::addColumn<QRect>("first");
+    QTest::addColumn<QRect>("second");
+    QTest::addColumn<QRect>("clip");
+    QTest::addColumn<int>("alpha");
+    const QRect whole(0, 0, 1440, 1080);
+    QTest::addRow("full HD, then smaller")
+        << QRect(98, 770, 1265, 281) << QRect(13, 501, 1011, 333) << whole << 200;
+    QTest::addRow("typing clip") << QRect(98, 770, 1265, 281) << QRect(98, 770, 1265, 281)
+                                 << QRect(333, 800, 170, 41) << 200;
+    QTest::addRow("opaque, then the panel's own size")
+        << QRect(0, 0, 1440, 1080) << QRect(101, 99, 500, 100) << whole << 255;
+    QTest::addRow("faint, shrunk")
+        << QRect(70, 760, 250, 50) << QRect(71, 760, 250, 50) << whole << 17;
+}
+
+// The panel is drawn as a stretch of its own pixels blended over the frame, at whatever size
+// and in whatever part of the frame it is drawn, one size after another.
+void TstGraphics::transparentBoxStretched()
+{
+    QFETCH(QRect, first);
+    QFETCH(QRect, second);
+    QFETCH(QRect, clip);
+    QFETCH(int, alpha);
+    TTransparentBox box(500, 100, 3);
+    box.SetColor(0xC8F0E6);
+    box.SetAlpha(alpha);
+    QImage under(1440, 1080, QImage::Format_RGB32);
+    {
+        QPainter painter(&under);
+        QLinearGradient gradient(0, 0, 1440, 1080);
+        gradient.setColorAt(0, Qt::darkBlue);
+        gradient.setColorAt(1, Qt::yellow);
+        painter.fillRect(under.rect(), gradient);
+    }
+    for (const QRect &dest : { first, second }) {
+        QImage frame = under.copy();
+        {
+            QPainter canvas(&frame);
+            canvas.setClipRect(clip);
+            box.DrawTo(
+                canvas, TRect { dest.left(), dest.top(), dest.right() + 1, dest.bottom() + 1 });
+        }
+        QImage expected = under.copy();
+        {
+            QPainter canvas(&expected);
+            canvas.setClipRect(clip);
+            canvas.setOpacity(alpha / 255.0);
+            canvas.drawImage(dest, box.Image());
+        }
+        QVERIFY2(
+            frame == expected, qPrintable(QString("%1x%2").arg(dest.width()).arg(dest.height())));
+    }
 }
 
 void TstGraphics::transparentBoxPicture()
