@@ -185,13 +185,14 @@ void TBgControl::Draw(QPainter &canvas)
     const bool covered = !FPicture.isNull() && !FPicture.hasAlphaChannel() && dst.Left <= 0
         && dst.Top <= 0 && dst.Right >= FScreenWidth && dst.Bottom >= FScreenHeight;
     if (!covered) {
-        canvas.fillRect(screen, ToQColor(FColor));
+        FillInBands(canvas, screen, ToQColor(FColor));
     }
     if (!FPicture.isNull()) {
         FScaled.Draw(canvas, FPicture, dst, screen, !Moving());
     }
     if (FTintAlpha.Value > 0.0) {
-        canvas.fillRect(screen, ToQColor(FTintColor, std::clamp(int(FTintAlpha.Value), 0, 255)));
+        FillInBands(
+            canvas, screen, ToQColor(FTintColor, std::clamp(int(FTintAlpha.Value), 0, 255)));
     }
     FChanged = false;
 }

@@ -86,6 +86,14 @@ QColor ToQColor(TColor color, int alpha)
     return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF, alpha);
 }
 
+void FillInBands(QPainter &canvas, const QRect &r, const QColor &color)
+{
+    for (int top = r.top(); top <= r.bottom(); top += BandRows) {
+        canvas.fillRect(
+            QRect(r.left(), top, r.width(), std::min(BandRows, r.bottom() + 1 - top)), color);
+    }
+}
+
 void StretchCopy(const QImage &src, QPainter &canvas, const TRect &srcRect, const TRect &dstRect)
 {
     canvas.drawImage(dstRect.ToQRect(), src, srcRect.ToQRect());
@@ -179,10 +187,17 @@ void TScaledPicture::Draw(
     }
     FWhole = QImage();
     if (!cache) {
-        const bool smooth = canvas.testRenderHint(QPainter::SmoothPixmapTransform);
+        canvas.save();
         canvas.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        canvas.drawImage(QRectF(visible), picture, source);
-        canvas.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+        for (int top = visible.top(); top <= visible.bottom(); top += BandRows) {
+            // Each band clipped to its rows is stretched exactly as its part of the whole.
+            canvas.save();
+            canvas.setClipRect(
+                QRect(visible.left(), top, visible.width(), BandRows), Qt::IntersectClip);
+            canvas.drawImage(QRectF(visible), picture, source);
+            canvas.restore();
+        }
+        canvas.restore();
         FScaled = QImage();
         return;
     }

@@ -111,6 +111,12 @@ inline int RectHeight(const TRect &r)
 // A colour number's low 24 bits as a colour; the bits above are ignored.
 QColor ToQColor(TColor color, int alpha = 255);
 
+// Large fills and stretches are drawn a band of this many rows at a time: Qt hands one of
+// more rows to its worker threads, and waking them costs more CPU than they save on a frame.
+constexpr int BandRows = 64;
+// Fills r with color, a band of rows at a time.
+void FillInBands(QPainter &canvas, const QRect &r, const QColor &color);
+
 // Opaque stretched copy of a part of src.
 void StretchCopy(const QImage &src, QPainter &canvas, const TRect &srcRect, const TRect &dstRect);
 // Stretched copy blended with one constant alpha (0..255) and no per-pixel alpha.
