@@ -187,6 +187,12 @@ void TScaledPicture::Draw(
     }
     FWhole = QImage();
     if (!cache) {
+        FScaled = QImage();
+        // A zoom stretches the picture anew with every frame: our own loops do it where
+        // they can, Qt where they cannot.
+        if (FScaler.Draw(canvas, picture, visible, source)) {
+            return;
+        }
         canvas.save();
         canvas.setRenderHint(QPainter::SmoothPixmapTransform, true);
         for (int top = visible.top(); top <= visible.bottom(); top += BandRows) {
@@ -198,7 +204,6 @@ void TScaledPicture::Draw(
             canvas.restore();
         }
         canvas.restore();
-        FScaled = QImage();
         return;
     }
     if (FScaled.isNull() || FPictureKey != picture.cacheKey() || !(FDst == dst)

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include "PictureLoader.h"
+#include "SmoothScale.h"
 #include "TypeUtils.h"
 
 class QPainter;
@@ -142,6 +143,7 @@ public:
     {
         FScaled = QImage();
         FWhole = QImage();
+        FScaler = TSmoothScaler();
     }
 
 private:
@@ -154,6 +156,8 @@ private:
     qint64 FWholeKey = 0;
     int64_t FLastWidth = 0;
     int64_t FLastHeight = 0;
+    // Scales the visible part with every frame while the size changes.
+    TSmoothScaler FScaler;
 };
 
 // Fill R with colour and draw a one-pixel black outline inset from its edges.

@@ -1,0 +1,48 @@
+// The smooth stretch that a zoom draws with every frame, done by our own loops a band of rows
+// at a time: each source row is interpolated across once, and each row of the frame is
+// blended from two of them. It gives Qt's smooth stretch within one level at a fraction of
+// its cost, and never wakes Qt's worker threads.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include <QImage>
+#include <QRect>
+
+class QPainter;
+
+class TSmoothScaler
+{
+public:
+    // Draws source (picture pixels) of picture stretched smoothly onto target, as
+    // canvas.drawImage(target, picture, source) does with smooth scaling, within one level.
+    // False, with nothing drawn, where it cannot: a picture that is not opaque 32-bit RGB, a
+    // canvas that is scaled or blends, a shrink to less than half, a fixed-point overflow.
+    bool Draw(QPainter &canvas, const QImage &picture, const QRect &target, const QRectF &source);
+
+private:
+    // A source row interpolated across the columns drawn, its red and blue in one word per
+    // pixel and its alpha and green in another, each channel in 16 bits.
+    struct TRow
+    {
+        int Source = -1;
+        std::vector<uint32_t> RedBlue;
+        std::vector<uint32_t> AlphaGreen;
+    };
+
+    // The source row y across the columns drawn; the row other is kept.
+    const TRow &Across(const QImage &picture, int y, const TRow *other);
+
+    // Per column drawn: the left and right source pixel and the right one's weight (0..255)
+    // in both halves of a word.
+    std::vector<int> FLeft;
+    std::vector<int> FRight;
+    std::vector<uint32_t> FWeight;
+    // The columns whose right pixel is the left one's neighbour.
+    int FPairsBegin = 0;
+    int FPairsEnd = 0;
+    std::array<TRow, 2> FRows;
+    QImage FBand;
+};
