@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QTransform>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -18,8 +22,8 @@ constexpr int FixedOne = 1 << 16;
 constexpr int FixedHalf = 1 << 15;
 // Qt fetches a row's pixels this many at a time and places each run anew.
 constexpr int RunLength = 2048;
-// The frame is scaled into a band of this many rows and copied from it while it is still in
-// the cache.
+// Where the canvas does not paint straight into an image, the frame is scaled into a band of
+// this many rows and copied from it while it is still in the cache.
 constexpr int BandRows = 16;
 // Fixed-point positions stay this far inside int, as Qt's fast path requires.
 constexpr double FixedLimit = 2147483647.0 - 2.0 * FixedOne;
@@ -43,10 +47,181 @@ uint32_t Blend(uint32_t a, uint32_t b, uint32_t w)
     return ((a * (256 - w) + b * w) >> 8) & 0x00FF00FF;
 }
 
+#if defined(__SSE2__)
+int AcrossSse2(const uint32_t *line, const int *left, const uint32_t *weights, int begin, int end,
+    uint32_t *rb, uint32_t *ag)
+{
+    // Where the two pixels are neighbours, one 64-bit load takes both.
+    const __m128i lowBytes = _mm_set1_epi32(0x00FF00FF);
+    const __m128i full = _mm_set1_epi16(256);
+    int c = begin;
+    for (; c + 4 <= end; c += 4) {
+        __m128i pairs[4];
+        for (int k = 0; k < 4; ++k) {
+            pairs[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(line + left[c + k]));
+        }
+        const __m128 first = _mm_castsi128_ps(_mm_unpacklo_epi64(pairs[0], pairs[1]));
+        const __m128 second = _mm_castsi128_ps(_mm_unpacklo_epi64(pairs[2], pairs[3]));
+        const __m128i l = _mm_castps_si128(_mm_shuffle_ps(first, second, 0x88));
+        const __m128i r = _mm_castps_si128(_mm_shuffle_ps(first, second, 0xDD));
+        const __m128i rw = _mm_loadu_si128(reinterpret_cast<const __m128i *>(weights + c));
+        const __m128i lw = _mm_sub_epi16(full, rw);
+        const __m128i redBlue = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(l, lowBytes), lw),
+            _mm_mullo_epi16(_mm_and_si128(r, lowBytes), rw));
+        const __m128i alphaGreen = _mm_add_epi16(
+            _mm_mullo_epi16(_mm_srli_epi16(l, 8), lw), _mm_mullo_epi16(_mm_srli_epi16(r, 8), rw));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(rb + c), _mm_srli_epi16(redBlue, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(ag + c), _mm_srli_epi16(alphaGreen, 8));
+    }
+    return c;
+}
+
+int DownSse2(const uint32_t *upperRb, const uint32_t *upperAg, const uint32_t *lowerRb,
+    const uint32_t *lowerAg, uint32_t weight, int begin, int columns, uint32_t *out)
+{
+    const __m128i lw = _mm_set1_epi16(short(weight));
+    const __m128i uw = _mm_set1_epi16(short(256 - weight));
+    const __m128i highBytes = _mm_set1_epi32(int(0xFF00FF00));
+    int c = begin;
+    for (; c + 4 <= columns; c += 4) {
+        const __m128i ur = _mm_loadu_si128(reinterpret_cast<const __m128i *>(upperRb + c));
+        const __m128i ua = _mm_loadu_si128(reinterpret_cast<const __m128i *>(upperAg + c));
+        const __m128i lr = _mm_loadu_si128(reinterpret_cast<const __m128i *>(lowerRb + c));
+        const __m128i la = _mm_loadu_si128(reinterpret_cast<const __m128i *>(lowerAg + c));
+        const __m128i rb = _mm_add_epi16(_mm_mullo_epi16(ur, uw), _mm_mullo_epi16(lr, lw));
+        const __m128i ag = _mm_add_epi16(_mm_mullo_epi16(ua, uw), _mm_mullo_epi16(la, lw));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + c),
+            _mm_or_si128(_mm_srli_epi16(rb, 8), _mm_and_si128(ag, highBytes)));
+    }
+    return c;
+}
+#endif
+
+// The kernels below take a run of columns and return where they stopped; the scalar loops
+// finish the rest. The AVX2 forms are chosen at run time on processors that have it.
+#if defined(__GNUC__) && defined(__x86_64__)
+#define QIV_AVX2_KERNELS 1
+
+__attribute__((target("avx2"))) int AcrossAvx2(const uint32_t *line, const int *left,
+    const uint32_t *weights, const TSmoothScaler::TGroup *groups, int begin, int end, uint32_t *rb,
+    uint32_t *ag)
+{
+    const __m256i lowBytes = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i full = _mm256_set1_epi16(256);
+    int c = begin;
+    for (; c + 8 <= end; c += 8, ++groups) {
+        __m256i l;
+        __m256i r;
+        if (groups->Base >= 0) {
+            const __m256i pixels
+                = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(line + groups->Base));
+            l = _mm256_permutevar8x32_epi32(
+                pixels, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(groups->Left)));
+            r = _mm256_permutevar8x32_epi32(
+                pixels, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(groups->Right)));
+        } else {
+            // Eight pairs of neighbours, two to a 128-bit half.
+            __m128i pairs[4];
+            for (int k = 0; k < 4; ++k) {
+                pairs[k] = _mm_unpacklo_epi64(
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(line + left[c + 2 * k])),
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(line + left[c + 2 * k + 1])));
+            }
+            const __m256 first = _mm256_castsi256_ps(
+                _mm256_inserti128_si256(_mm256_castsi128_si256(pairs[0]), pairs[2], 1));
+            const __m256 second = _mm256_castsi256_ps(
+                _mm256_inserti128_si256(_mm256_castsi128_si256(pairs[1]), pairs[3], 1));
+            l = _mm256_castps_si256(_mm256_shuffle_ps(first, second, 0x88));
+            r = _mm256_castps_si256(_mm256_shuffle_ps(first, second, 0xDD));
+        }
+        const __m256i rw = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(weights + c));
+        const __m256i lw = _mm256_sub_epi16(full, rw);
+        const __m256i redBlue
+            = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(l, lowBytes), lw),
+                _mm256_mullo_epi16(_mm256_and_si256(r, lowBytes), rw));
+        const __m256i alphaGreen = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(l, 8), lw),
+            _mm256_mullo_epi16(_mm256_srli_epi16(r, 8), rw));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(rb + c), _mm256_srli_epi16(redBlue, 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(ag + c), _mm256_srli_epi16(alphaGreen, 8));
+    }
+    return c;
+}
+
+__attribute__((target("avx2"))) int DownAvx2(const uint32_t *upperRb, const uint32_t *upperAg,
+    const uint32_t *lowerRb, const uint32_t *lowerAg, uint32_t weight, int columns, uint32_t *out)
+{
+    const __m256i lw = _mm256_set1_epi16(short(weight));
+    const __m256i uw = _mm256_set1_epi16(short(256 - weight));
+    const __m256i highBytes = _mm256_set1_epi32(int(0xFF00FF00));
+    int c = 0;
+    for (; c + 8 <= columns; c += 8) {
+        const __m256i ur = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(upperRb + c));
+        const __m256i ua = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(upperAg + c));
+        const __m256i lr = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(lowerRb + c));
+        const __m256i la = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(lowerAg + c));
+        const __m256i rb = _mm256_add_epi16(_mm256_mullo_epi16(ur, uw), _mm256_mullo_epi16(lr, lw));
+        const __m256i ag = _mm256_add_epi16(_mm256_mullo_epi16(ua, uw), _mm256_mullo_epi16(la, lw));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + c),
+            _mm256_or_si256(_mm256_srli_epi16(rb, 8), _mm256_and_si256(ag, highBytes)));
+    }
+    return c;
+}
+
+bool WideAllowed = true;
+
+bool HasAvx2()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2 && WideAllowed;
+}
+#endif
+
+// The pixels of part (logical) where the canvas paints straight into an image of 32-bit
+// pixels, as a window's backing store and a frame buffer do, and part lies wholly inside
+// what the canvas may paint: the rows are then written in place, with no copy. Null
+// elsewhere. The raster engine draws at once, so the pixels written are never overwritten
+// by drawing still pending.
+uint32_t *PixelsInPlace(QPainter &canvas, const QRect &part, qsizetype &stride)
+{
+    QPaintEngine *engine = canvas.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice()
+        || engine->paintDevice()->devType() != QInternal::Image) {
+        return nullptr;
+    }
+    const auto *image = static_cast<const QImage *>(engine->paintDevice());
+    const QImage::Format format = image->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32
+        && format != QImage::Format_ARGB32_Premultiplied) {
+        return nullptr;
+    }
+    const QTransform device = canvas.deviceTransform();
+    const QRect onDevice = part.translated(int(device.dx()), int(device.dy()));
+    const QRegion system = engine->systemClip();
+    if (!image->rect().contains(onDevice)
+        || (!system.isEmpty() && system.intersected(onDevice) != QRegion(onDevice))
+        || (canvas.hasClipping() && canvas.clipRegion().intersected(part) != QRegion(part))) {
+        return nullptr;
+    }
+    stride = image->bytesPerLine() / qsizetype(sizeof(uint32_t));
+    // The engine holds the image's own pixels while it paints; writing through them, not
+    // through bits(), leaves the image's sharing as the engine made it.
+    auto *pixels = reinterpret_cast<uint32_t *>(const_cast<uchar *>(image->constBits()));
+    return pixels + onDevice.top() * stride + onDevice.left();
+}
+
 } // namespace
 
-bool TSmoothScaler::Draw(
-    QPainter &canvas, const QImage &picture, const QRect &target, const QRectF &source)
+void AllowWideVectors(bool allow)
+{
+#if defined(QIV_AVX2_KERNELS)
+    WideAllowed = allow;
+#else
+    Q_UNUSED(allow);
+#endif
+}
+
+bool TSmoothScaler::Place(QPainter &canvas, const QImage &picture, const QRect &target,
+    const QRectF &source, const QRect &part)
 {
     const QTransform device = canvas.deviceTransform();
     if (picture.format() != QImage::Format_RGB32 || target.isEmpty()
@@ -111,17 +286,10 @@ bool TSmoothScaler::Draw(
         return false;
     }
 
-    // Only the part inside the clip is drawn; columns are placed from the target's left edge
-    // whatever the clip, so that a part drawn equals the same part of the whole.
-    QRect part = target;
-    if (canvas.hasClipping()) {
-        part &= canvas.clipBoundingRect().toAlignedRect();
-    }
-    if (part.isEmpty()) {
-        return true;
-    }
     const int deviceX = int(device.dx()), deviceY = int(device.dy());
     const double firstCy = target.top() + deviceY + 0.5;
+    // Columns are placed from the target's left edge whatever the clip, so that a part drawn
+    // equals the same part of the whole.
     const double cxOrigin = target.left() + deviceX + 0.5;
     // Every position of a row, and every row's, must fit the fixed point.
     for (const double cy : { firstCy, firstCy + target.height() }) {
@@ -155,54 +323,94 @@ bool TSmoothScaler::Draw(
         FWeight[size_t(c)] = weight | (weight << 16);
     }
     FPairsEnd = std::max(FPairsEnd, FPairsBegin);
+    FGroups.clear();
+#if defined(QIV_AVX2_KERNELS)
+    // Eight columns whose pixels lie among eight neighbouring source pixels (a stretch, not a
+    // shrink) take them with one load and two permutes.
+    if (HasAvx2()) {
+        for (int c = FPairsBegin; c + 8 <= FPairsEnd; c += 8) {
+            TGroup group;
+            const int base = FLeft[size_t(c)];
+            if (FRight[size_t(c) + 7] - base <= 7 && base + 8 <= picture.width()) {
+                group.Base = base;
+                for (int k = 0; k < 8; ++k) {
+                    group.Left[k] = uint32_t(FLeft[size_t(c) + size_t(k)] - base);
+                    group.Right[k] = uint32_t(FRight[size_t(c) + size_t(k)] - base);
+                }
+            }
+            FGroups.push_back(group);
+        }
+    }
+#endif
+    FRowMapping = TRowMapping { m22, inv.m12(), inv.dy(), cxOrigin, deviceY, firstY, lastY };
     for (TRow &row : FRows) {
         row.Source = -1;
         row.RedBlue.resize(size_t(columns));
         row.AlphaGreen.resize(size_t(columns));
     }
-    if (FBand.width() != columns || FBand.height() != BandRows) {
-        FBand = QImage(columns, BandRows, QImage::Format_RGB32);
-    }
+    return true;
+}
 
-    const double cxFirst = cxOrigin;
+bool TSmoothScaler::Draw(
+    QPainter &canvas, const QImage &picture, const QRect &target, const QRectF &source)
+{
+    // Only the part inside the clip is drawn.
+    QRect part = target;
+    if (canvas.hasClipping()) {
+        part &= canvas.clipBoundingRect().toAlignedRect();
+    }
+    if (part.isEmpty()) {
+        return true;
+    }
+    if (!Place(canvas, picture, target, source, part)) {
+        return false;
+    }
+    qsizetype stride = 0;
+    if (uint32_t *pixels = PixelsInPlace(canvas, part, stride)) {
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            Down(picture, y, pixels + (y - part.top()) * stride);
+        }
+        return true;
+    }
+    if (FBand.width() != part.width() || FBand.height() != BandRows) {
+        FBand = QImage(part.width(), BandRows, QImage::Format_RGB32);
+    }
     for (int top = part.top(); top <= part.bottom(); top += BandRows) {
         const int rows = std::min(BandRows, part.bottom() + 1 - top);
         for (int r = 0; r < rows; ++r) {
-            const double cy = top + r + deviceY + 0.5;
-            const int fy = int((m22 * cy + inv.m12() * cxFirst + inv.dy()) * FixedOne) - FixedHalf;
-            int y1 = 0, y2 = 0;
-            Neighbours(fy >> 16, firstY, lastY, y1, y2);
-            const TRow &upper = Across(picture, y1, nullptr);
-            const TRow &lower = Across(picture, y2, &upper);
-            const uint32_t weight = uint32_t(fy & 0xFFFF) >> 8;
-            auto *out = reinterpret_cast<uint32_t *>(FBand.scanLine(r));
-            const uint32_t *upperRb = upper.RedBlue.data(), *upperAg = upper.AlphaGreen.data();
-            const uint32_t *lowerRb = lower.RedBlue.data(), *lowerAg = lower.AlphaGreen.data();
-            int c = 0;
-#if defined(__SSE2__)
-            const __m128i lowerWeight = _mm_set1_epi16(short(weight));
-            const __m128i upperWeight = _mm_set1_epi16(short(256 - weight));
-            const __m128i highBytes = _mm_set1_epi32(int(0xFF00FF00));
-            for (; c + 4 <= columns; c += 4) {
-                const auto load = [c](const uint32_t *p) {
-                    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + c));
-                };
-                const __m128i rb = _mm_add_epi16(_mm_mullo_epi16(load(upperRb), upperWeight),
-                    _mm_mullo_epi16(load(lowerRb), lowerWeight));
-                const __m128i ag = _mm_add_epi16(_mm_mullo_epi16(load(upperAg), upperWeight),
-                    _mm_mullo_epi16(load(lowerAg), lowerWeight));
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + c),
-                    _mm_or_si128(_mm_srli_epi16(rb, 8), _mm_and_si128(ag, highBytes)));
-            }
-#endif
-            for (; c < columns; ++c) {
-                out[c] = Blend(upperRb[c], lowerRb[c], weight)
-                    | (Blend(upperAg[c], lowerAg[c], weight) << 8);
-            }
+            Down(picture, top + r, reinterpret_cast<uint32_t *>(FBand.scanLine(r)));
         }
-        canvas.drawImage(QPoint(part.left(), top), FBand, QRect(0, 0, columns, rows));
+        canvas.drawImage(QPoint(part.left(), top), FBand, QRect(0, 0, part.width(), rows));
     }
     return true;
+}
+
+void TSmoothScaler::Down(const QImage &picture, int y, uint32_t *out)
+{
+    const TRowMapping &m = FRowMapping;
+    const double cy = y + m.DeviceY + 0.5;
+    const int fy = int((m.M22 * cy + m.M12 * m.Cx + m.Dy) * FixedOne) - FixedHalf;
+    int y1 = 0, y2 = 0;
+    Neighbours(fy >> 16, m.FirstY, m.LastY, y1, y2);
+    const TRow &upper = Across(picture, y1, nullptr);
+    const TRow &lower = Across(picture, y2, &upper);
+    const uint32_t weight = uint32_t(fy & 0xFFFF) >> 8;
+    const uint32_t *upperRb = upper.RedBlue.data(), *upperAg = upper.AlphaGreen.data();
+    const uint32_t *lowerRb = lower.RedBlue.data(), *lowerAg = lower.AlphaGreen.data();
+    const int columns = int(FLeft.size());
+    int c = 0;
+#if defined(QIV_AVX2_KERNELS)
+    if (HasAvx2()) {
+        c = DownAvx2(upperRb, upperAg, lowerRb, lowerAg, weight, columns, out);
+    }
+#endif
+#if defined(__SSE2__)
+    c = DownSse2(upperRb, upperAg, lowerRb, lowerAg, weight, c, columns, out);
+#endif
+    for (; c < columns; ++c) {
+        out[c]
+            = Blend(upperRb[c], lowerRb[c], weight) | (Blend(upperAg[c], lowerAg[c], weight) << 8);
+    }
 }
 
 const TSmoothScaler::TRow &TSmoothScaler::Across(const QImage &picture, int y, const TRow *other)
@@ -217,6 +425,16 @@ const TSmoothScaler::TRow &TSmoothScaler::Across(const QImage &picture, int y, c
                       : (FRows[0].Source <= FRows[1].Source ? FRows[0] : FRows[1]);
     row.Source = y;
     const auto *line = reinterpret_cast<const uint32_t *>(picture.constScanLine(y));
+#if defined(__SSE2__)
+    // The row below is read next; each row is a page of its own, which the processor's own
+    // prefetching does not cross into, so it is asked for now.
+    if (y < FRowMapping.LastY && !FLeft.empty()) {
+        const auto *below = reinterpret_cast<const char *>(picture.constScanLine(y + 1));
+        for (int at = (FLeft.front() * 4) & ~63; at <= FRight.back() * 4; at += 64) {
+            _mm_prefetch(below + at, _MM_HINT_T0);
+        }
+    }
+#endif
     uint32_t *rb = row.RedBlue.data();
     uint32_t *ag = row.AlphaGreen.data();
     const auto across = [&](int c) {
@@ -230,32 +448,13 @@ const TSmoothScaler::TRow &TSmoothScaler::Across(const QImage &picture, int y, c
     for (; c < FPairsBegin; ++c) {
         across(c);
     }
-#if defined(__SSE2__)
-    // Where the two pixels are neighbours, one 64-bit load takes both.
-    const __m128i lowBytes = _mm_set1_epi32(0x00FF00FF);
-    const __m128i full = _mm_set1_epi16(256);
-    for (; c + 4 <= FPairsEnd; c += 4) {
-        const auto pair = [&](int k) {
-            return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(line + FLeft[size_t(k)]));
-        };
-        const __m128 first = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(c), pair(c + 1)));
-        const __m128 second = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(c + 2), pair(c + 3)));
-        const __m128i left
-            = _mm_castps_si128(_mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
-        const __m128i right
-            = _mm_castps_si128(_mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)));
-        const __m128i rightWeight
-            = _mm_loadu_si128(reinterpret_cast<const __m128i *>(FWeight.data() + c));
-        const __m128i leftWeight = _mm_sub_epi16(full, rightWeight);
-        const __m128i redBlue
-            = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(left, lowBytes), leftWeight),
-                _mm_mullo_epi16(_mm_and_si128(right, lowBytes), rightWeight));
-        const __m128i alphaGreen
-            = _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(left, 8), leftWeight),
-                _mm_mullo_epi16(_mm_srli_epi16(right, 8), rightWeight));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(rb + c), _mm_srli_epi16(redBlue, 8));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(ag + c), _mm_srli_epi16(alphaGreen, 8));
+#if defined(QIV_AVX2_KERNELS)
+    if (HasAvx2()) {
+        c = AcrossAvx2(line, FLeft.data(), FWeight.data(), FGroups.data(), c, FPairsEnd, rb, ag);
     }
+#endif
+#if defined(__SSE2__)
+    c = AcrossSse2(line, FLeft.data(), FWeight.data(), c, FPairsEnd, rb, ag);
 #endif
     for (; c < columns; ++c) {
         across(c);

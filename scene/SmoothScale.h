@@ -1,7 +1,7 @@
-// The smooth stretch that a zoom draws with every frame, done by our own loops a band of rows
-// at a time: each source row is interpolated across once, and each row of the frame is
-// blended from two of them. It gives Qt's smooth stretch within one level at a fraction of
-// its cost, and never wakes Qt's worker threads.
+// The smooth stretch that a zoom draws with every frame, done by our own loops: each source
+// row is interpolated across once, and each row of the frame is blended from two of them. It
+// gives Qt's smooth stretch within one level at a fraction of its cost, and never wakes Qt's
+// worker threads.
 #pragma once
 
 #include <array>
@@ -13,6 +13,10 @@
 
 class QPainter;
 
+// Whether the scaler may use AVX2 where the processor has it (it does by default); tests turn
+// it off to check the SSE2 loops as well.
+void AllowWideVectors(bool allow);
+
 class TSmoothScaler
 {
 public:
@@ -21,6 +25,15 @@ public:
     // False, with nothing drawn, where it cannot: a picture that is not opaque 32-bit RGB, a
     // canvas that is scaled or blends, a shrink to less than half, a fixed-point overflow.
     bool Draw(QPainter &canvas, const QImage &picture, const QRect &target, const QRectF &source);
+
+    // Eight columns in a row whose two pixels each lie among the eight source pixels from
+    // Base on; Base is -1 where they do not.
+    struct TGroup
+    {
+        int Base = -1;
+        uint32_t Left[8] = {};
+        uint32_t Right[8] = {};
+    };
 
 private:
     // A source row interpolated across the columns drawn, its red and blue in one word per
@@ -32,6 +45,24 @@ private:
         std::vector<uint32_t> AlphaGreen;
     };
 
+    // Where the frame's rows lie on the picture: Qt's inverse mapping, in device pixels, and
+    // the source rows that may be read.
+    struct TRowMapping
+    {
+        double M22 = 0;
+        double M12 = 0;
+        double Dy = 0;
+        double Cx = 0;
+        int DeviceY = 0;
+        int FirstY = 0;
+        int LastY = 0;
+    };
+
+    // Places the columns of part on the picture; false where Qt's rounding cannot be matched.
+    bool Place(QPainter &canvas, const QImage &picture, const QRect &target, const QRectF &source,
+        const QRect &part);
+    // The frame's row y (target pixels), blended from the source rows above and below it.
+    void Down(const QImage &picture, int y, uint32_t *out);
     // The source row y across the columns drawn; the row other is kept.
     const TRow &Across(const QImage &picture, int y, const TRow *other);
 
@@ -43,6 +74,10 @@ private:
     // The columns whose right pixel is the left one's neighbour.
     int FPairsBegin = 0;
     int FPairsEnd = 0;
+    // The columns from FPairsBegin on in eights, for the AVX2 loop.
+    std::vector<TGroup> FGroups;
+    TRowMapping FRowMapping;
     std::array<TRow, 2> FRows;
+    // Rows go through it where the canvas does not paint straight into an image.
     QImage FBand;
 };

@@ -12,6 +12,7 @@
 #include "Clock.h"
 #include "GraphicControls.h"
 #include "QivErrors.h"
+#include "SmoothScale.h"
 #include "TestHelpers.h"
 
 namespace {
@@ -558,17 +559,26 @@ void TstGraphics::glideFrames()
     bg.SetTintColor(0x102030);
     bg.FadeTintTo(tintTo, 3000);
     const QSize window = screen + QSize(2 * bars.x(), 2 * bars.y());
-    // The first frame of a glide, and one a little later.
-    for (const int elapsed : { 1777, 16 }) {
+    // The first frame of a glide, one a little later, and one with the narrower vector loops
+    // that processors without AVX2 run, under a clip that is not a rectangle.
+    const QRect hole(screen.width() / 3, screen.height() / 3, 40, 30);
+    int elapsed = 1777;
+    for (const bool wide : { true, true, false }) {
         bg.Update(elapsed);
         QVERIFY(bg.Animating());
+        AllowWideVectors(wide);
         QImage frame(window, QImage::Format_RGB32);
         frame.fill(Qt::magenta);
         {
             QPainter canvas(&frame);
             canvas.translate(bars);
-            canvas.setClipRect(QRect(QPoint(0, 0), screen));
+            canvas.setClipRegion(wide ? QRegion(QRect(QPoint(0, 0), screen))
+                                      : QRegion(QRect(QPoint(0, 0), screen)) - hole);
             bg.Draw(canvas);
+        }
+        if (!wide) {
+            QCOMPARE(At(frame, hole.center().x() + bars.x(), hole.center().y() + bars.y()),
+                QColor(Qt::magenta));
         }
 
         QImage expected(screen, QImage::Format_RGB32);
@@ -595,6 +605,9 @@ void TstGraphics::glideFrames()
         QPoint where;
         for (int y = 0; y < screen.height(); ++y) {
             for (int x = 0; x < screen.width(); ++x) {
+                if (!wide && hole.contains(x, y)) {
+                    continue;
+                }
                 const QRgb a = frame.pixel(x + bars.x(), y + bars.y());
                 const QRgb b = expected.pixel(x, y);
                 const int d = std::max({ qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)),
@@ -621,7 +634,9 @@ void TstGraphics::glideFrames()
         for (const QPoint &p : outside) {
             QCOMPARE(At(frame, p.x(), p.y()), QColor(Qt::magenta));
         }
+        elapsed = 16;
     }
+    AllowWideVectors(true);
 }
 
 void TstGraphics::extremeValues_data()
