@@ -12,9 +12,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__GNUC__) && defined(__x86_64__)
-#include <immintrin.h>
-#endif
+
+#include "PixelKernels.h"
 
 namespace {
 
@@ -40,141 +39,6 @@ void Neighbours(int v, int first, int last, int &a, int &b)
         b = v + 1;
     }
 }
-
-// Each 16-bit half of a and b blended with the weight w (0..256) of b, truncated to 8 bits.
-uint32_t Blend(uint32_t a, uint32_t b, uint32_t w)
-{
-    return ((a * (256 - w) + b * w) >> 8) & 0x00FF00FF;
-}
-
-#if defined(__SSE2__)
-int AcrossSse2(const uint32_t *line, const int *left, const uint32_t *weights, int begin, int end,
-    uint32_t *rb, uint32_t *ag)
-{
-    // Where the two pixels are neighbours, one 64-bit load takes both.
-    const __m128i lowBytes = _mm_set1_epi32(0x00FF00FF);
-    const __m128i full = _mm_set1_epi16(256);
-    int c = begin;
-    for (; c + 4 <= end; c += 4) {
-        __m128i pairs[4];
-        for (int k = 0; k < 4; ++k) {
-            pairs[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(line + left[c + k]));
-        }
-        const __m128 first = _mm_castsi128_ps(_mm_unpacklo_epi64(pairs[0], pairs[1]));
-        const __m128 second = _mm_castsi128_ps(_mm_unpacklo_epi64(pairs[2], pairs[3]));
-        const __m128i l = _mm_castps_si128(_mm_shuffle_ps(first, second, 0x88));
-        const __m128i r = _mm_castps_si128(_mm_shuffle_ps(first, second, 0xDD));
-        const __m128i rw = _mm_loadu_si128(reinterpret_cast<const __m128i *>(weights + c));
-        const __m128i lw = _mm_sub_epi16(full, rw);
-        const __m128i redBlue = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(l, lowBytes), lw),
-            _mm_mullo_epi16(_mm_and_si128(r, lowBytes), rw));
-        const __m128i alphaGreen = _mm_add_epi16(
-            _mm_mullo_epi16(_mm_srli_epi16(l, 8), lw), _mm_mullo_epi16(_mm_srli_epi16(r, 8), rw));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(rb + c), _mm_srli_epi16(redBlue, 8));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(ag + c), _mm_srli_epi16(alphaGreen, 8));
-    }
-    return c;
-}
-
-int DownSse2(const uint32_t *upperRb, const uint32_t *upperAg, const uint32_t *lowerRb,
-    const uint32_t *lowerAg, uint32_t weight, int begin, int columns, uint32_t *out)
-{
-    const __m128i lw = _mm_set1_epi16(short(weight));
-    const __m128i uw = _mm_set1_epi16(short(256 - weight));
-    const __m128i highBytes = _mm_set1_epi32(int(0xFF00FF00));
-    int c = begin;
-    for (; c + 4 <= columns; c += 4) {
-        const __m128i ur = _mm_loadu_si128(reinterpret_cast<const __m128i *>(upperRb + c));
-        const __m128i ua = _mm_loadu_si128(reinterpret_cast<const __m128i *>(upperAg + c));
-        const __m128i lr = _mm_loadu_si128(reinterpret_cast<const __m128i *>(lowerRb + c));
-        const __m128i la = _mm_loadu_si128(reinterpret_cast<const __m128i *>(lowerAg + c));
-        const __m128i rb = _mm_add_epi16(_mm_mullo_epi16(ur, uw), _mm_mullo_epi16(lr, lw));
-        const __m128i ag = _mm_add_epi16(_mm_mullo_epi16(ua, uw), _mm_mullo_epi16(la, lw));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + c),
-            _mm_or_si128(_mm_srli_epi16(rb, 8), _mm_and_si128(ag, highBytes)));
-    }
-    return c;
-}
-#endif
-
-// The kernels below take a run of columns and return where they stopped; the scalar loops
-// finish the rest. The AVX2 forms are chosen at run time on processors that have it.
-#if defined(__GNUC__) && defined(__x86_64__)
-#define QIV_AVX2_KERNELS 1
-
-__attribute__((target("avx2"))) int AcrossAvx2(const uint32_t *line, const int *left,
-    const uint32_t *weights, const TSmoothScaler::TGroup *groups, int begin, int end, uint32_t *rb,
-    uint32_t *ag)
-{
-    const __m256i lowBytes = _mm256_set1_epi32(0x00FF00FF);
-    const __m256i full = _mm256_set1_epi16(256);
-    int c = begin;
-    for (; c + 8 <= end; c += 8, ++groups) {
-        __m256i l;
-        __m256i r;
-        if (groups->Base >= 0) {
-            const __m256i pixels
-                = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(line + groups->Base));
-            l = _mm256_permutevar8x32_epi32(
-                pixels, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(groups->Left)));
-            r = _mm256_permutevar8x32_epi32(
-                pixels, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(groups->Right)));
-        } else {
-            // Eight pairs of neighbours, two to a 128-bit half.
-            __m128i pairs[4];
-            for (int k = 0; k < 4; ++k) {
-                pairs[k] = _mm_unpacklo_epi64(
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(line + left[c + 2 * k])),
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(line + left[c + 2 * k + 1])));
-            }
-            const __m256 first = _mm256_castsi256_ps(
-                _mm256_inserti128_si256(_mm256_castsi128_si256(pairs[0]), pairs[2], 1));
-            const __m256 second = _mm256_castsi256_ps(
-                _mm256_inserti128_si256(_mm256_castsi128_si256(pairs[1]), pairs[3], 1));
-            l = _mm256_castps_si256(_mm256_shuffle_ps(first, second, 0x88));
-            r = _mm256_castps_si256(_mm256_shuffle_ps(first, second, 0xDD));
-        }
-        const __m256i rw = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(weights + c));
-        const __m256i lw = _mm256_sub_epi16(full, rw);
-        const __m256i redBlue
-            = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(l, lowBytes), lw),
-                _mm256_mullo_epi16(_mm256_and_si256(r, lowBytes), rw));
-        const __m256i alphaGreen = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(l, 8), lw),
-            _mm256_mullo_epi16(_mm256_srli_epi16(r, 8), rw));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(rb + c), _mm256_srli_epi16(redBlue, 8));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(ag + c), _mm256_srli_epi16(alphaGreen, 8));
-    }
-    return c;
-}
-
-__attribute__((target("avx2"))) int DownAvx2(const uint32_t *upperRb, const uint32_t *upperAg,
-    const uint32_t *lowerRb, const uint32_t *lowerAg, uint32_t weight, int columns, uint32_t *out)
-{
-    const __m256i lw = _mm256_set1_epi16(short(weight));
-    const __m256i uw = _mm256_set1_epi16(short(256 - weight));
-    const __m256i highBytes = _mm256_set1_epi32(int(0xFF00FF00));
-    int c = 0;
-    for (; c + 8 <= columns; c += 8) {
-        const __m256i ur = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(upperRb + c));
-        const __m256i ua = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(upperAg + c));
-        const __m256i lr = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(lowerRb + c));
-        const __m256i la = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(lowerAg + c));
-        const __m256i rb = _mm256_add_epi16(_mm256_mullo_epi16(ur, uw), _mm256_mullo_epi16(lr, lw));
-        const __m256i ag = _mm256_add_epi16(_mm256_mullo_epi16(ua, uw), _mm256_mullo_epi16(la, lw));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + c),
-            _mm256_or_si256(_mm256_srli_epi16(rb, 8), _mm256_and_si256(ag, highBytes)));
-    }
-    return c;
-}
-
-bool WideAllowed = true;
-
-bool HasAvx2()
-{
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2 && WideAllowed;
-}
-#endif
 
 // The pixels of part (logical) where the canvas paints straight into an image of 32-bit
 // pixels, as a window's backing store and a frame buffer do, and part lies wholly inside
@@ -210,15 +74,6 @@ uint32_t *PixelsInPlace(QPainter &canvas, const QRect &part, qsizetype &stride)
 }
 
 } // namespace
-
-void AllowWideVectors(bool allow)
-{
-#if defined(QIV_AVX2_KERNELS)
-    WideAllowed = allow;
-#else
-    Q_UNUSED(allow);
-#endif
-}
 
 bool TSmoothScaler::Place(QPainter &canvas, const QImage &picture, const QRect &target,
     const QRectF &source, const QRect &part)
@@ -324,12 +179,11 @@ bool TSmoothScaler::Place(QPainter &canvas, const QImage &picture, const QRect &
     }
     FPairsEnd = std::max(FPairsEnd, FPairsBegin);
     FGroups.clear();
-#if defined(QIV_AVX2_KERNELS)
     // Eight columns whose pixels lie among eight neighbouring source pixels (a stretch, not a
     // shrink) take them with one load and two permutes.
-    if (HasAvx2()) {
+    if (WideVectors()) {
         for (int c = FPairsBegin; c + 8 <= FPairsEnd; c += 8) {
-            TGroup group;
+            TPixelGroup group;
             const int base = FLeft[size_t(c)];
             if (FRight[size_t(c) + 7] - base <= 7 && base + 8 <= picture.width()) {
                 group.Base = base;
@@ -341,7 +195,6 @@ bool TSmoothScaler::Place(QPainter &canvas, const QImage &picture, const QRect &
             FGroups.push_back(group);
         }
     }
-#endif
     FRowMapping = TRowMapping { m22, inv.m12(), inv.dy(), cxOrigin, deviceY, firstY, lastY };
     for (TRow &row : FRows) {
         row.Source = -1;
@@ -395,22 +248,8 @@ void TSmoothScaler::Down(const QImage &picture, int y, uint32_t *out)
     const TRow &upper = Across(picture, y1, nullptr);
     const TRow &lower = Across(picture, y2, &upper);
     const uint32_t weight = uint32_t(fy & 0xFFFF) >> 8;
-    const uint32_t *upperRb = upper.RedBlue.data(), *upperAg = upper.AlphaGreen.data();
-    const uint32_t *lowerRb = lower.RedBlue.data(), *lowerAg = lower.AlphaGreen.data();
-    const int columns = int(FLeft.size());
-    int c = 0;
-#if defined(QIV_AVX2_KERNELS)
-    if (HasAvx2()) {
-        c = DownAvx2(upperRb, upperAg, lowerRb, lowerAg, weight, columns, out);
-    }
-#endif
-#if defined(__SSE2__)
-    c = DownSse2(upperRb, upperAg, lowerRb, lowerAg, weight, c, columns, out);
-#endif
-    for (; c < columns; ++c) {
-        out[c]
-            = Blend(upperRb[c], lowerRb[c], weight) | (Blend(upperAg[c], lowerAg[c], weight) << 8);
-    }
+    BlendDown(upper.RedBlue.data(), upper.AlphaGreen.data(), lower.RedBlue.data(),
+        lower.AlphaGreen.data(), weight, int(FLeft.size()), out);
 }
 
 const TSmoothScaler::TRow &TSmoothScaler::Across(const QImage &picture, int y, const TRow *other)
@@ -435,29 +274,8 @@ const TSmoothScaler::TRow &TSmoothScaler::Across(const QImage &picture, int y, c
         }
     }
 #endif
-    uint32_t *rb = row.RedBlue.data();
-    uint32_t *ag = row.AlphaGreen.data();
-    const auto across = [&](int c) {
-        const uint32_t a = line[FLeft[size_t(c)]], b = line[FRight[size_t(c)]];
-        const uint32_t weight = FWeight[size_t(c)] & 0xFFFF;
-        rb[c] = Blend(a & 0x00FF00FF, b & 0x00FF00FF, weight);
-        ag[c] = Blend((a >> 8) & 0x00FF00FF, (b >> 8) & 0x00FF00FF, weight);
-    };
-    const int columns = int(FLeft.size());
-    int c = 0;
-    for (; c < FPairsBegin; ++c) {
-        across(c);
-    }
-#if defined(QIV_AVX2_KERNELS)
-    if (HasAvx2()) {
-        c = AcrossAvx2(line, FLeft.data(), FWeight.data(), FGroups.data(), c, FPairsEnd, rb, ag);
-    }
-#endif
-#if defined(__SSE2__)
-    c = AcrossSse2(line, FLeft.data(), FWeight.data(), c, FPairsEnd, rb, ag);
-#endif
-    for (; c < columns; ++c) {
-        across(c);
-    }
+    const TColumns columns { FLeft.data(), FRight.data(), FWeight.data(), FGroups.data(),
+        int(FLeft.size()), FPairsBegin, FPairsEnd };
+    BlendAcross(line, columns, row.RedBlue.data(), row.AlphaGreen.data());
     return row;
 }

@@ -11,11 +11,9 @@
 #include <QImage>
 #include <QRect>
 
-class QPainter;
+#include "PixelKernels.h"
 
-// Whether the scaler may use AVX2 where the processor has it (it does by default); tests turn
-// it off to check the SSE2 loops as well.
-void AllowWideVectors(bool allow);
+class QPainter;
 
 class TSmoothScaler
 {
@@ -25,15 +23,6 @@ public:
     // False, with nothing drawn, where it cannot: a picture that is not opaque 32-bit RGB, a
     // canvas that is scaled or blends, a shrink to less than half, a fixed-point overflow.
     bool Draw(QPainter &canvas, const QImage &picture, const QRect &target, const QRectF &source);
-
-    // Eight columns in a row whose two pixels each lie among the eight source pixels from
-    // Base on; Base is -1 where they do not.
-    struct TGroup
-    {
-        int Base = -1;
-        uint32_t Left[8] = {};
-        uint32_t Right[8] = {};
-    };
 
 private:
     // A source row interpolated across the columns drawn, its red and blue in one word per
@@ -75,7 +64,7 @@ private:
     int FPairsBegin = 0;
     int FPairsEnd = 0;
     // The columns from FPairsBegin on in eights, for the AVX2 loop.
-    std::vector<TGroup> FGroups;
+    std::vector<TPixelGroup> FGroups;
     TRowMapping FRowMapping;
     std::array<TRow, 2> FRows;
     // Rows go through it where the canvas does not paint straight into an image.

@@ -11,8 +11,8 @@
 #include "BgControl.h"
 #include "Clock.h"
 #include "GraphicControls.h"
+#include "PixelKernels.h"
 #include "QivErrors.h"
-#include "SmoothScale.h"
 #include "TestHelpers.h"
 
 namespace {
