@@ -187,12 +187,24 @@ void TBgControl::Draw(QPainter &canvas)
     if (!covered) {
         FillInBands(canvas, screen, ToQColor(FColor));
     }
-    if (!FPicture.isNull()) {
-        FScaled.Draw(canvas, FPicture, dst, screen, !Moving());
+    const bool tinted = FTintAlpha.Value > 0.0;
+    const QColor tint = ToQColor(FTintColor, std::clamp(int(FTintAlpha.Value), 0, 255));
+    // Over a picture that covers the screen the tint is laid in the pass that draws the
+    // picture, not in a second pass over the whole frame.
+    std::optional<QRgb> tintPixel;
+    if (tinted && covered) {
+        if (tint != FTintPixelColor) {
+            FTintPixel = FillPixel(tint);
+            FTintPixelColor = tint;
+        }
+        tintPixel = FTintPixel;
     }
-    if (FTintAlpha.Value > 0.0) {
-        FillInBands(
-            canvas, screen, ToQColor(FTintColor, std::clamp(int(FTintAlpha.Value), 0, 255)));
+    bool tintLaid = false;
+    if (!FPicture.isNull()) {
+        tintLaid = FScaled.Draw(canvas, FPicture, dst, screen, !Moving(), tintPixel);
+    }
+    if (tinted && !tintLaid) {
+        FillInBands(canvas, screen, tint);
     }
     FChanged = false;
 }

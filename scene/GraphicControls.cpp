@@ -135,13 +135,13 @@ void TransparentCopy(
     canvas.drawImage(dstRect.ToQRect(), KeyedCopy(src.copy(srcRect.ToQRect()), key));
 }
 
-void TScaledPicture::Draw(
-    QPainter &canvas, const QImage &picture, const TRect64 &dst, const QRect &screen, bool cache)
+bool TScaledPicture::Draw(QPainter &canvas, const QImage &picture, const TRect64 &dst,
+    const QRect &screen, bool cache, std::optional<QRgb> tint)
 {
     const int64_t dstWidth = dst.Right - dst.Left;
     const int64_t dstHeight = dst.Bottom - dst.Top;
     if (picture.isNull() || dstWidth <= 0 || dstHeight <= 0 || screen.isEmpty()) {
-        return;
+        return false;
     }
     // Only the part on the screen is drawn; nothing off screen is scaled.
     const int64_t left = std::max<int64_t>(dst.Left, screen.left());
@@ -149,7 +149,7 @@ void TScaledPicture::Draw(
     const int64_t right = std::min<int64_t>(dst.Right, int64_t(screen.right()) + 1);
     const int64_t bottom = std::min<int64_t>(dst.Bottom, int64_t(screen.bottom()) + 1);
     if (right <= left || bottom <= top) {
-        return;
+        return false;
     }
     const QRect visible(int(left), int(top), int(right - left), int(bottom - top));
     const double kx = double(picture.width()) / double(dstWidth);
@@ -158,8 +158,11 @@ void TScaledPicture::Draw(
         (left - dst.Left) * kx, (top - dst.Top) * ky, visible.width() * kx, visible.height() * ky);
 
     if (dstWidth == picture.width() && dstHeight == picture.height()) {
+        if (FScaler.Copy(canvas, picture, source.toRect().topLeft(), visible, tint)) {
+            return tint.has_value();
+        }
         canvas.drawImage(visible.topLeft(), picture, source.toRect());
-        return;
+        return false;
     }
     // A picture scaled to a size that holds still (shown still, or moved without a change
     // of size) is scaled whole once and then only copied from, wherever it lies; its size
@@ -181,17 +184,20 @@ void TScaledPicture::Draw(
             FWholeKey = picture.cacheKey();
         }
         FScaled = QImage();
-        canvas.drawImage(visible.topLeft(), FWhole,
-            QRect(int(left - dst.Left), int(top - dst.Top), visible.width(), visible.height()));
-        return;
+        const QPoint from(int(left - dst.Left), int(top - dst.Top));
+        if (FScaler.Copy(canvas, FWhole, from, visible, tint)) {
+            return tint.has_value();
+        }
+        canvas.drawImage(visible.topLeft(), FWhole, QRect(from, visible.size()));
+        return false;
     }
     FWhole = QImage();
     if (!cache) {
         FScaled = QImage();
         // A zoom stretches the picture anew with every frame: our own loops do it where
         // they can, Qt where they cannot.
-        if (FScaler.Draw(canvas, picture, visible, source)) {
-            return;
+        if (FScaler.Draw(canvas, picture, visible, source, tint)) {
+            return tint.has_value();
         }
         canvas.save();
         canvas.setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -204,7 +210,7 @@ void TScaledPicture::Draw(
             canvas.restore();
         }
         canvas.restore();
-        return;
+        return false;
     }
     if (FScaled.isNull() || FPictureKey != picture.cacheKey() || !(FDst == dst)
         || FVisible != visible) {
@@ -219,6 +225,7 @@ void TScaledPicture::Draw(
         FVisible = visible;
     }
     canvas.drawImage(visible.topLeft(), FScaled);
+    return false;
 }
 
 void PaintFramedBox(QPainter &canvas, const QRect &r, TColor color, int inset)

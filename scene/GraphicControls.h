@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include <QImage>
 #include <QPoint>
@@ -135,9 +136,11 @@ QImage KeyedCopy(const QImage &image, TColor key);
 class TScaledPicture
 {
 public:
-    // cache: false while the rectangle changes every frame (a running zoom or pan).
-    void Draw(QPainter &canvas, const QImage &picture, const TRect64 &dst, const QRect &screen,
-        bool cache = true);
+    // cache: false while the rectangle changes every frame (a running zoom or pan). tint: a
+    // fill's pixel (FillPixel) to lay over what is drawn in the same pass, where that can be
+    // done; true when it was.
+    bool Draw(QPainter &canvas, const QImage &picture, const TRect64 &dst, const QRect &screen,
+        bool cache = true, std::optional<QRgb> tint = std::nullopt);
 
     void Reset()
     {
@@ -156,7 +159,8 @@ private:
     qint64 FWholeKey = 0;
     int64_t FLastWidth = 0;
     int64_t FLastHeight = 0;
-    // Scales the visible part with every frame while the size changes.
+    // Draws the visible part itself where it can: stretched anew while the size changes,
+    // copied while it holds still.
     TSmoothScaler FScaler;
 };
 

@@ -1,4 +1,4 @@
-// The pixel loops of the smooth stretch, in their SSE2, AVX2 and plain forms.
+// The pixel loops of the smooth stretch and of the tint, in their SSE2, AVX2 and plain forms.
 #include "PixelKernels.h"
 
 #include <QtGlobal>
@@ -18,7 +18,36 @@ uint32_t Blend(uint32_t a, uint32_t b, uint32_t w)
     return ((a * (256 - w) + b * w) >> 8) & 0x00FF00FF;
 }
 
+// Qt's BYTE_MUL: each channel of x times a / 255, rounded as Qt rounds it.
+uint32_t ByteMul(uint32_t x, uint32_t a)
+{
+    uint32_t rb = (x & 0x00FF00FF) * a;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FF) + 0x00800080) >> 8) & 0x00FF00FF;
+    uint32_t ag = ((x >> 8) & 0x00FF00FF) * a;
+    ag = (ag + ((ag >> 8) & 0x00FF00FF) + 0x00800080) & 0xFF00FF00;
+    return ag | rb;
+}
+
 #if defined(__SSE2__)
+int LayOverSse2(const uint32_t *in, uint32_t *out, int begin, int count, uint32_t fill)
+{
+    const __m128i fillVector = _mm_set1_epi32(int(fill));
+    const __m128i lowBytes = _mm_set1_epi32(0x00FF00FF);
+    const __m128i half = _mm_set1_epi16(0x80);
+    const __m128i rest = _mm_set1_epi16(short(255 - (fill >> 24)));
+    int c = begin;
+    for (; c + 4 <= count; c += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + c));
+        __m128i ag = _mm_mullo_epi16(_mm_srli_epi16(p, 8), rest);
+        __m128i rb = _mm_mullo_epi16(_mm_and_si128(p, lowBytes), rest);
+        rb = _mm_add_epi16(_mm_add_epi16(rb, _mm_srli_epi16(rb, 8)), half);
+        ag = _mm_add_epi16(_mm_add_epi16(ag, _mm_srli_epi16(ag, 8)), half);
+        const __m128i under = _mm_or_si128(_mm_andnot_si128(lowBytes, ag), _mm_srli_epi16(rb, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + c), _mm_add_epi8(fillVector, under));
+    }
+    return c;
+}
+
 int AcrossSse2(const uint32_t *line, const int *left, const uint32_t *weights, int begin, int end,
     uint32_t *rb, uint32_t *ag)
 {
@@ -138,6 +167,28 @@ __attribute__((target("avx2"))) int DownAvx2(const uint32_t *upperRb, const uint
     return c;
 }
 
+__attribute__((target("avx2"))) int LayOverAvx2(
+    const uint32_t *in, uint32_t *out, int count, uint32_t fill)
+{
+    const __m256i fillVector = _mm256_set1_epi32(int(fill));
+    const __m256i lowBytes = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i half = _mm256_set1_epi16(0x80);
+    const __m256i rest = _mm256_set1_epi16(short(255 - (fill >> 24)));
+    int c = 0;
+    for (; c + 8 <= count; c += 8) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + c));
+        __m256i ag = _mm256_mullo_epi16(_mm256_srli_epi16(p, 8), rest);
+        __m256i rb = _mm256_mullo_epi16(_mm256_and_si256(p, lowBytes), rest);
+        rb = _mm256_add_epi16(_mm256_add_epi16(rb, _mm256_srli_epi16(rb, 8)), half);
+        ag = _mm256_add_epi16(_mm256_add_epi16(ag, _mm256_srli_epi16(ag, 8)), half);
+        const __m256i under
+            = _mm256_or_si256(_mm256_andnot_si256(lowBytes, ag), _mm256_srli_epi16(rb, 8));
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i *>(out + c), _mm256_add_epi8(fillVector, under));
+    }
+    return c;
+}
+
 bool WideAllowed = true;
 
 bool HasAvx2()
@@ -208,5 +259,22 @@ void BlendDown(const uint32_t *upperRb, const uint32_t *upperAg, const uint32_t 
     for (; c < count; ++c) {
         out[c]
             = Blend(upperRb[c], lowerRb[c], weight) | (Blend(upperAg[c], lowerAg[c], weight) << 8);
+    }
+}
+
+void LayOver(const uint32_t *in, uint32_t *out, int count, uint32_t fill)
+{
+    int c = 0;
+#if defined(QIV_AVX2_KERNELS)
+    if (HasAvx2()) {
+        c = LayOverAvx2(in, out, count, fill);
+    }
+#endif
+#if defined(__SSE2__)
+    c = LayOverSse2(in, out, c, count, fill);
+#endif
+    const uint32_t rest = 255 - (fill >> 24);
+    for (; c < count; ++c) {
+        out[c] = fill + ByteMul(in[c], rest);
     }
 }

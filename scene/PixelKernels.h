@@ -1,6 +1,6 @@
-// The pixel loops of the smooth stretch: SSE2 where the compiler has it, AVX2 where the
-// processor has it too (chosen at run time), plain C++ for what is left of a row and on other
-// processors. Every form gives the same pixels.
+// The pixel loops of the smooth stretch and of a tint laid over it: SSE2 where the compiler has it,
+// AVX2 where the processor has it too (chosen at run time), plain C++ for what is left of a row and
+// on other processors. Every form gives the same pixels.
 #pragma once
 
 #include <cstdint>
@@ -41,3 +41,8 @@ void BlendAcross(const uint32_t *line, const TColumns &columns, uint32_t *rb, ui
 // (0..255).
 void BlendDown(const uint32_t *upperRb, const uint32_t *upperAg, const uint32_t *lowerRb,
     const uint32_t *lowerAg, uint32_t weight, int count, uint32_t *out);
+
+// Lays fill (a premultiplied pixel) over count pixels of in, into out (which may be in), as
+// Qt's fill with that colour does: fill + each channel times (255 - fill's alpha) / 255,
+// rounded as Qt rounds it.
+void LayOver(const uint32_t *in, uint32_t *out, int count, uint32_t fill);

@@ -204,8 +204,19 @@ bool TSmoothScaler::Place(QPainter &canvas, const QImage &picture, const QRect &
     return true;
 }
 
-bool TSmoothScaler::Draw(
-    QPainter &canvas, const QImage &picture, const QRect &target, const QRectF &source)
+QRgb FillPixel(const QColor &color)
+{
+    QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+    pixel.fill(Qt::transparent);
+    {
+        QPainter painter(&pixel);
+        painter.fillRect(pixel.rect(), color);
+    }
+    return reinterpret_cast<const QRgb *>(pixel.constBits())[0];
+}
+
+bool TSmoothScaler::Draw(QPainter &canvas, const QImage &picture, const QRect &target,
+    const QRectF &source, std::optional<QRgb> tint)
 {
     // Only the part inside the clip is drawn.
     QRect part = target;
@@ -219,9 +230,15 @@ bool TSmoothScaler::Draw(
         return false;
     }
     qsizetype stride = 0;
+    const auto row = [&](int y, uint32_t *out) {
+        Down(picture, y, out);
+        if (tint) {
+            LayOver(out, out, part.width(), *tint);
+        }
+    };
     if (uint32_t *pixels = PixelsInPlace(canvas, part, stride)) {
         for (int y = part.top(); y <= part.bottom(); ++y) {
-            Down(picture, y, pixels + (y - part.top()) * stride);
+            row(y, pixels + (y - part.top()) * stride);
         }
         return true;
     }
@@ -231,9 +248,56 @@ bool TSmoothScaler::Draw(
     for (int top = part.top(); top <= part.bottom(); top += BandRows) {
         const int rows = std::min(BandRows, part.bottom() + 1 - top);
         for (int r = 0; r < rows; ++r) {
-            Down(picture, top + r, reinterpret_cast<uint32_t *>(FBand.scanLine(r)));
+            row(top + r, reinterpret_cast<uint32_t *>(FBand.scanLine(r)));
         }
         canvas.drawImage(QPoint(part.left(), top), FBand, QRect(0, 0, part.width(), rows));
+    }
+    return true;
+}
+
+bool TSmoothScaler::Copy(QPainter &canvas, const QImage &image, QPoint from, const QRect &target,
+    std::optional<QRgb> tint)
+{
+    const QTransform device = canvas.deviceTransform();
+    if (image.format() != QImage::Format_RGB32 || target.isEmpty()
+        || !image.rect().contains(QRect(from, target.size()))
+        || canvas.compositionMode() != QPainter::CompositionMode_SourceOver
+        || canvas.opacity() != 1.0 || device.type() > QTransform::TxTranslate
+        || device.dx() != std::trunc(device.dx()) || device.dy() != std::trunc(device.dy())) {
+        return false;
+    }
+    QRect part = target;
+    if (canvas.hasClipping()) {
+        part &= canvas.clipBoundingRect().toAlignedRect();
+    }
+    if (part.isEmpty()) {
+        return true;
+    }
+    qsizetype stride = 0;
+    uint32_t *pixels = PixelsInPlace(canvas, part, stride);
+    if (!pixels) {
+        return false;
+    }
+    const QPoint offset = from - target.topLeft() + part.topLeft();
+    const qsizetype bytes = qsizetype(part.width()) * qsizetype(sizeof(uint32_t));
+    for (int r = 0; r < part.height(); ++r) {
+        const auto *line
+            = reinterpret_cast<const uint32_t *>(image.constScanLine(offset.y() + r)) + offset.x();
+#if defined(__SSE2__)
+        // As in the stretch, the row below is asked for ahead: each row starts a page.
+        if (r + 1 < part.height()) {
+            const char *below = reinterpret_cast<const char *>(line) + image.bytesPerLine();
+            for (qsizetype at = 0; at < bytes; at += 64) {
+                _mm_prefetch(below + at, _MM_HINT_T0);
+            }
+        }
+#endif
+        uint32_t *out = pixels + r * stride;
+        if (tint) {
+            LayOver(line, out, part.width(), *tint);
+        } else {
+            std::copy_n(line, part.width(), out);
+        }
     }
     return true;
 }

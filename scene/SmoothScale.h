@@ -1,11 +1,12 @@
-// The smooth stretch that a zoom draws with every frame, done by our own loops: each source
-// row is interpolated across once, and each row of the frame is blended from two of them. It
-// gives Qt's smooth stretch within one level at a fraction of its cost, and never wakes Qt's
-// worker threads.
+// What a background glide draws with every frame, done by our own loops: the smooth stretch
+// of a zoom (each source row interpolated across once, each row of the frame blended from two
+// of them), within one level of Qt's, and the copy of a pan, with a tint laid over either in
+// the same pass. It costs a fraction of Qt's drawing and never wakes Qt's worker threads.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <QImage>
@@ -13,7 +14,12 @@
 
 #include "PixelKernels.h"
 
+class QColor;
 class QPainter;
+
+// The pixel that a fill with color lays over a transparent one: the colour premultiplied and
+// rounded as Qt's raster engine does; LayOver with it gives the pixels of that fill.
+QRgb FillPixel(const QColor &color);
 
 class TSmoothScaler
 {
@@ -22,7 +28,14 @@ public:
     // canvas.drawImage(target, picture, source) does with smooth scaling, within one level.
     // False, with nothing drawn, where it cannot: a picture that is not opaque 32-bit RGB, a
     // canvas that is scaled or blends, a shrink to less than half, a fixed-point overflow.
-    bool Draw(QPainter &canvas, const QImage &picture, const QRect &target, const QRectF &source);
+    // tint: a fill's pixel (FillPixel) laid over each row as it is written.
+    bool Draw(QPainter &canvas, const QImage &picture, const QRect &target, const QRectF &source,
+        std::optional<QRgb> tint = std::nullopt);
+    // Copies the part of an opaque 32-bit image at from onto target, the tint laid over it in
+    // the same pass. Only where the rows can be written in place; false, with nothing drawn,
+    // elsewhere.
+    bool Copy(QPainter &canvas, const QImage &image, QPoint from, const QRect &target,
+        std::optional<QRgb> tint);
 
 private:
     // A source row interpolated across the columns drawn, its red and blue in one word per

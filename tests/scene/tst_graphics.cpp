@@ -528,6 +528,10 @@ void TstGraphics::glideFrames_data()
         << fullHd << sides << true << true << 100 << 160 << centre << 0;
     QTest::addRow("virtual screen")
         << QSize(1024, 768) << QPoint(0, 16) << true << false << 100 << 145 << centre << 0;
+    QTest::addRow("tint, virtual screen")
+        << QSize(1024, 768) << QPoint(0, 16) << true << false << 100 << 100 << centre << 150;
+    QTest::addRow("pan, virtual screen") << QSize(1024, 768) << QPoint(0, 16) << true << false
+                                         << 100 << 100 << QPoint(400, 300) << 0;
 }
 
 // Frames in the middle of a glide, painted beside bars as the window paints them, equal
