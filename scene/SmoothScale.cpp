@@ -279,7 +279,6 @@ bool TSmoothScaler::Copy(QPainter &canvas, const QImage &image, QPoint from, con
         return false;
     }
     const QPoint offset = from - target.topLeft() + part.topLeft();
-    const qsizetype bytes = qsizetype(part.width()) * qsizetype(sizeof(uint32_t));
     for (int r = 0; r < part.height(); ++r) {
         const auto *line
             = reinterpret_cast<const uint32_t *>(image.constScanLine(offset.y() + r)) + offset.x();
@@ -287,7 +286,7 @@ bool TSmoothScaler::Copy(QPainter &canvas, const QImage &image, QPoint from, con
         // As in the stretch, the row below is asked for ahead: each row starts a page.
         if (r + 1 < part.height()) {
             const char *below = reinterpret_cast<const char *>(line) + image.bytesPerLine();
-            for (qsizetype at = 0; at < bytes; at += 64) {
+            for (qsizetype at = 0; at < qsizetype(part.width()) * 4; at += 64) {
                 _mm_prefetch(below + at, _MM_HINT_T0);
             }
         }
