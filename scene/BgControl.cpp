@@ -185,13 +185,26 @@ void TBgControl::Draw(QPainter &canvas)
     const bool covered = !FPicture.isNull() && !FPicture.hasAlphaChannel() && dst.Left <= 0
         && dst.Top <= 0 && dst.Right >= FScreenWidth && dst.Bottom >= FScreenHeight;
     if (!covered) {
-        canvas.fillRect(screen, ToQColor(FColor));
+        FillInBands(canvas, screen, ToQColor(FColor));
     }
+    const bool tinted = FTintAlpha.Value > 0.0;
+    const QColor tint = ToQColor(FTintColor, std::clamp(int(FTintAlpha.Value), 0, 255));
+    // Over a picture that covers the screen the tint is laid in the pass that draws the
+    // picture, not in a second pass over the whole frame.
+    std::optional<QRgb> tintPixel;
+    if (tinted && covered) {
+        if (tint != FTintPixelColor) {
+            FTintPixel = FillPixel(tint);
+            FTintPixelColor = tint;
+        }
+        tintPixel = FTintPixel;
+    }
+    bool tintLaid = false;
     if (!FPicture.isNull()) {
-        FScaled.Draw(canvas, FPicture, dst, screen, !Moving());
+        tintLaid = FScaled.Draw(canvas, FPicture, dst, screen, !Moving(), tintPixel);
     }
-    if (FTintAlpha.Value > 0.0) {
-        canvas.fillRect(screen, ToQColor(FTintColor, std::clamp(int(FTintAlpha.Value), 0, 255)));
+    if (tinted && !tintLaid) {
+        FillInBands(canvas, screen, tint);
     }
     FChanged = false;
 }

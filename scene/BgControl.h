@@ -3,6 +3,7 @@
 // tinted. Position, zoom and tint glide to new values over a given time.
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QSize>
 
@@ -102,4 +103,7 @@ private:
     TColor FTintColor = 0;
     TGlide FTintAlpha;
     TScaledPicture FScaled;
+    // The tint's colour and alpha, and the pixel a fill with them lays over the picture.
+    QColor FTintPixelColor;
+    QRgb FTintPixel = 0;
 };

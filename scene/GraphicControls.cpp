@@ -86,6 +86,14 @@ QColor ToQColor(TColor color, int alpha)
     return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF, alpha);
 }
 
+void FillInBands(QPainter &canvas, const QRect &r, const QColor &color)
+{
+    for (int top = r.top(); top <= r.bottom(); top += BandRows) {
+        canvas.fillRect(
+            QRect(r.left(), top, r.width(), std::min(BandRows, r.bottom() + 1 - top)), color);
+    }
+}
+
 void StretchCopy(const QImage &src, QPainter &canvas, const TRect &srcRect, const TRect &dstRect)
 {
     canvas.drawImage(dstRect.ToQRect(), src, srcRect.ToQRect());
@@ -127,13 +135,13 @@ void TransparentCopy(
     canvas.drawImage(dstRect.ToQRect(), KeyedCopy(src.copy(srcRect.ToQRect()), key));
 }
 
-void TScaledPicture::Draw(
-    QPainter &canvas, const QImage &picture, const TRect64 &dst, const QRect &screen, bool cache)
+bool TScaledPicture::Draw(QPainter &canvas, const QImage &picture, const TRect64 &dst,
+    const QRect &screen, bool cache, std::optional<QRgb> tint)
 {
     const int64_t dstWidth = dst.Right - dst.Left;
     const int64_t dstHeight = dst.Bottom - dst.Top;
     if (picture.isNull() || dstWidth <= 0 || dstHeight <= 0 || screen.isEmpty()) {
-        return;
+        return false;
     }
     // Only the part on the screen is drawn; nothing off screen is scaled.
     const int64_t left = std::max<int64_t>(dst.Left, screen.left());
@@ -141,7 +149,7 @@ void TScaledPicture::Draw(
     const int64_t right = std::min<int64_t>(dst.Right, int64_t(screen.right()) + 1);
     const int64_t bottom = std::min<int64_t>(dst.Bottom, int64_t(screen.bottom()) + 1);
     if (right <= left || bottom <= top) {
-        return;
+        return false;
     }
     const QRect visible(int(left), int(top), int(right - left), int(bottom - top));
     const double kx = double(picture.width()) / double(dstWidth);
@@ -150,8 +158,11 @@ void TScaledPicture::Draw(
         (left - dst.Left) * kx, (top - dst.Top) * ky, visible.width() * kx, visible.height() * ky);
 
     if (dstWidth == picture.width() && dstHeight == picture.height()) {
+        if (FScaler.Copy(canvas, picture, source.toRect().topLeft(), visible, tint)) {
+            return tint.has_value();
+        }
         canvas.drawImage(visible.topLeft(), picture, source.toRect());
-        return;
+        return false;
     }
     // A picture scaled to a size that holds still (shown still, or moved without a change
     // of size) is scaled whole once and then only copied from, wherever it lies; its size
@@ -173,18 +184,33 @@ void TScaledPicture::Draw(
             FWholeKey = picture.cacheKey();
         }
         FScaled = QImage();
-        canvas.drawImage(visible.topLeft(), FWhole,
-            QRect(int(left - dst.Left), int(top - dst.Top), visible.width(), visible.height()));
-        return;
+        const QPoint from(int(left - dst.Left), int(top - dst.Top));
+        if (FScaler.Copy(canvas, FWhole, from, visible, tint)) {
+            return tint.has_value();
+        }
+        canvas.drawImage(visible.topLeft(), FWhole, QRect(from, visible.size()));
+        return false;
     }
     FWhole = QImage();
     if (!cache) {
-        const bool smooth = canvas.testRenderHint(QPainter::SmoothPixmapTransform);
-        canvas.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        canvas.drawImage(QRectF(visible), picture, source);
-        canvas.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
         FScaled = QImage();
-        return;
+        // A zoom stretches the picture anew with every frame: our own loops do it where
+        // they can, Qt where they cannot.
+        if (FScaler.Draw(canvas, picture, visible, source, tint)) {
+            return tint.has_value();
+        }
+        canvas.save();
+        canvas.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        for (int top = visible.top(); top <= visible.bottom(); top += BandRows) {
+            // Each band clipped to its rows is stretched exactly as its part of the whole.
+            canvas.save();
+            canvas.setClipRect(
+                QRect(visible.left(), top, visible.width(), BandRows), Qt::IntersectClip);
+            canvas.drawImage(QRectF(visible), picture, source);
+            canvas.restore();
+        }
+        canvas.restore();
+        return false;
     }
     if (FScaled.isNull() || FPictureKey != picture.cacheKey() || !(FDst == dst)
         || FVisible != visible) {
@@ -199,6 +225,7 @@ void TScaledPicture::Draw(
         FVisible = visible;
     }
     canvas.drawImage(visible.topLeft(), FScaled);
+    return false;
 }
 
 void PaintFramedBox(QPainter &canvas, const QRect &r, TColor color, int inset)
@@ -249,6 +276,7 @@ void TTransparentBox::Changed()
     FNeedsRender = false;
     FDirty = true;
     FScaled.Reset();
+    FStretched = QImage();
 }
 
 void TTransparentBox::LoadFromFile(const QString &path, bool *damaged)
@@ -282,6 +310,29 @@ void TTransparentBox::RenderBox()
     Changed();
 }
 
+// The panel is stretched once to the size it is drawn at and then only blended: stretching
+// and blending at once costs ten times the blend, and a glide draws the panel with every
+// frame. A panel far larger than the canvas is stretched as it is drawn, never kept.
+void TTransparentBox::DrawPanel(QPainter &canvas, const TRect &dest)
+{
+    const QSize size(RectWidth(dest), RectHeight(dest));
+    const QPaintDevice *device = canvas.device();
+    const bool keep = device
+        && int64_t(size.width()) * size.height() <= int64_t(device->width()) * device->height();
+    if (size == FImage.size() || !keep) {
+        canvas.drawImage(dest.ToQRect(), FImage);
+        return;
+    }
+    if (FStretched.size() != size || FStretchedKey != FImage.cacheKey()) {
+        FStretched = QImage(size, QImage::Format_RGB32);
+        QPainter stretcher(&FStretched);
+        stretcher.setCompositionMode(QPainter::CompositionMode_Source);
+        stretcher.drawImage(QRect(QPoint(0, 0), size), FImage);
+        FStretchedKey = FImage.cacheKey();
+    }
+    canvas.drawImage(QPoint(dest.Left, dest.Top), FStretched);
+}
+
 void TTransparentBox::DrawTo(QPainter &canvas, const TRect &dest)
 {
     if (FNeedsRender) {
@@ -302,7 +353,7 @@ void TTransparentBox::DrawTo(QPainter &canvas, const TRect &dest)
             canvas.device() ? QRect(0, 0, canvas.device()->width(), canvas.device()->height())
                             : dest.ToQRect());
     } else {
-        canvas.drawImage(dest.ToQRect(), FImage);
+        DrawPanel(canvas, dest);
     }
     canvas.setOpacity(old);
 }

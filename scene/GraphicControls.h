@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include <QImage>
 #include <QPoint>
@@ -12,6 +13,7 @@
 #include <QStringList>
 
 #include "PictureLoader.h"
+#include "SmoothScale.h"
 #include "TypeUtils.h"
 
 class QPainter;
@@ -113,6 +115,12 @@ inline int RectHeight(const TRect &r)
 // A colour number's low 24 bits as a colour; the bits above are ignored.
 QColor ToQColor(TColor color, int alpha = 255);
 
+// Large fills and stretches are drawn a band of this many rows at a time: Qt hands one of
+// more rows to its worker threads, and waking them costs more CPU than they save on a frame.
+constexpr int BandRows = 64;
+// Fills r with color, a band of rows at a time.
+void FillInBands(QPainter &canvas, const QRect &r, const QColor &color);
+
 // Opaque stretched copy of a part of src.
 void StretchCopy(const QImage &src, QPainter &canvas, const TRect &srcRect, const TRect &dstRect);
 // Stretched copy blended with one constant alpha (0..255) and no per-pixel alpha.
@@ -130,14 +138,17 @@ QImage KeyedCopy(const QImage &image, TColor key);
 class TScaledPicture
 {
 public:
-    // cache: false while the rectangle changes every frame (a running zoom or pan).
-    void Draw(QPainter &canvas, const QImage &picture, const TRect64 &dst, const QRect &screen,
-        bool cache = true);
+    // cache: false while the rectangle changes every frame (a running zoom or pan). tint: a
+    // fill's pixel (FillPixel) to lay over what is drawn in the same pass, where that can be
+    // done; true when it was.
+    bool Draw(QPainter &canvas, const QImage &picture, const TRect64 &dst, const QRect &screen,
+        bool cache = true, std::optional<QRgb> tint = std::nullopt);
 
     void Reset()
     {
         FScaled = QImage();
         FWhole = QImage();
+        FScaler = TSmoothScaler();
     }
 
 private:
@@ -150,6 +161,9 @@ private:
     qint64 FWholeKey = 0;
     int64_t FLastWidth = 0;
     int64_t FLastHeight = 0;
+    // Draws the visible part itself where it can: stretched anew while the size changes,
+    // copied while it holds still.
+    TSmoothScaler FScaler;
 };
 
 // Fill R with colour and draw a one-pixel black outline inset from its edges.
@@ -201,6 +215,7 @@ public:
 
 private:
     void Changed();
+    void DrawPanel(QPainter &canvas, const TRect &dest);
 
     QImage FImage;
     int FAlpha = 200;
@@ -210,6 +225,9 @@ private:
     bool FPicture = false;
     QString FFile;
     TScaledPicture FScaled;
+    // The painted panel stretched to the size it was last drawn at, and the panel it came from.
+    QImage FStretched;
+    qint64 FStretchedKey = 0;
 };
 
 // What an animated strip shows: its picture, frame size and pace, and the frame it is at.

@@ -3,11 +3,12 @@
 # the CPU the player takes while it waits for a click (with and without an animated
 # cursor) and while it types a long page over a picture, its memory while waiting, the time
 # from start to the first letter on screen, and from a click to the next page's first
-# letter; then, for a story that loops without waiting and logs on every line, the memory
-# after SECONDS and after six times as long, and how long Ctrl+Q and SIGTERM take to end it.
-# Each figure comes from a fresh process; CPU from /proc/PID/stat over a stated interval,
-# memory from /proc/PID/status, times from the frames the player reports with
-# QIV_TRACE_FRAMES.
+# letter; the CPU of the player and of the X server while the background zooms, pans and
+# fades a tint in windows of 1024x800 and 1920x1080; then, for a story that loops without
+# waiting and logs on every line, the memory after SECONDS and after six times as long, and
+# how long Ctrl+Q and SIGTERM take to end it. Each figure comes from a fresh process; CPU
+# from /proc/PID/stat over a stated interval, memory from /proc/PID/status, times from the
+# frames the player reports with QIV_TRACE_FRAMES.
 #   scripts/measure.sh [SECONDS]      (the CPU interval, 10 by default)
 set -euo pipefail
 
@@ -34,7 +35,7 @@ display=95
 while [[ -e "/tmp/.X${display}-lock" ]]; do
   display=$((display + 1))
 done
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
 xvfb_pid=$!
 export DISPLAY=":$display" QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy QIV_TRACE_FRAMES=1
 export XDG_DATA_HOME="$work/data"
@@ -148,6 +149,46 @@ first_letter="$(awk '/^input/ { t = $2 } /^frame/ && t { split($2, n, "/"); if (
 echo "click to the next page on screen:             ${first_frame:-?} ms"
 echo "click to the next page's first letter:        ${first_letter:-?} ms"
 stop_player
+
+# Background glides, each forth and back in 3 s over and over once a click has passed the
+# first page: a zoom to 160 %, a pan of a picture zoomed to 200 %, a tint to black at 200.
+# In a window of 1920x1080 the story is 1440x1080 between black bars.
+glide_story() {
+  local setup="$1" forth="$2" back="$3"
+  printf '@bg bg\n%s\n:-\nThe lamp is lit.\n-:\n#loop\n%s\n@wait 3000\n%s\n@wait 3000\n@goto loop\n' \
+    "$setup" "$forth" "$back"
+}
+glide_story "" "@bgzoom 160, 3000" "@bgzoom 100, 3000" >"$work/story/zoom.qiv"
+glide_story "@bgzoom 200" "@bgpos 312, 284, 3000" "@bgpos 712, 484, 3000" >"$work/story/pan.qiv"
+glide_story "" "@bgtint black, 200, 3000" "@bgtint black, 0, 3000" >"$work/story/tint.qiv"
+xvfb_ticks() {
+  awk '{print $14 + $15}' "/proc/$xvfb_pid/stat"
+}
+# The player's and the X server's percent of one core over the same interval.
+glide_cpu() {
+  sleep 2
+  local before after x_before x_after hz
+  before="$(cpu_ticks)"
+  x_before="$(xvfb_ticks)"
+  sleep "$seconds"
+  after="$(cpu_ticks)"
+  x_after="$(xvfb_ticks)"
+  hz="$(getconf CLK_TCK)"
+  awk -v t="$((after - before))" -v x="$((x_after - x_before))" -v hz="$hz" -v s="$seconds" \
+    'BEGIN { printf "%.2f %% of one core, the X server %.2f %%", 100 * t / hz / s, 100 * x / hz / s }'
+}
+for size in 1024x800 1920x1080; do
+  for glide in zoom pan tint; do
+    start_player "$glide.qiv"
+    sleep 1.5
+    window="$(xdotool search --pid "$player_pid" --onlyvisible --name QivParser | head -1)"
+    xdotool windowsize "$window" "${size%x*}" "${size#*x}"
+    sleep 1
+    xdotool mousemove --window "$window" 400 300 click 1
+    printf '%-46s%s over %s s\n' "CPU of a background $glide at $size:" "$(glide_cpu)" "$seconds"
+    stop_player
+  done
+done
 
 # A story that never waits and logs two lines a loop, with the console shown.
 printf '#loop\n@frobnicate\n@bg missingpic\n@goto loop\n' >"$work/story/flood.qiv"

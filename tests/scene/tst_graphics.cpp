@@ -11,6 +11,7 @@
 #include "BgControl.h"
 #include "Clock.h"
 #include "GraphicControls.h"
+#include "PixelKernels.h"
 #include "QivErrors.h"
 #include "TestHelpers.h"
 
@@ -73,6 +74,26 @@ QByteArray Encoded(const QImage &img, const char *format)
     return bytes;
 }
 
+// A story picture with soft gradients, sharp edges and single pixels, where any pixel of a
+// stretch that is taken from the wrong place or weighed wrongly shows.
+QImage DetailedPicture(int w, int h, bool alpha)
+{
+    QImage image(w, h, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, w, h);
+    gradient.setColorAt(0, QColor(20, 40, 90, alpha ? 120 : 255));
+    gradient.setColorAt(1, QColor(240, 200, 60));
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(image.rect(), gradient);
+    for (int i = 0; i < 400; ++i) {
+        painter.fillRect(QRect((i * 7919) % w, (i * 104729) % h, 1 + i % 5, 1 + i % 3),
+            QColor::fromHsv((i * 37) % 360, 255, 255));
+    }
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QPoint(w * 2 / 3, h / 3), w / 12, w / 12);
+    return image;
+}
+
 // A PNG whose header promises width x height RGB pixels; a scrap of image data follows.
 } // namespace
 
@@ -86,6 +107,8 @@ private Q_SLOTS:
     void changeProtocol();
     void copies();
     void transparentBox();
+    void transparentBoxStretched_data();
+    void transparentBoxStretched();
     void transparentBoxPicture();
     void aniBitmapFrames_data();
     void aniBitmapFrames();
@@ -95,6 +118,8 @@ private Q_SLOTS:
     void placement();
     void glides();
     void tint();
+    void glideFrames_data();
+    void glideFrames();
     void extremeValues_data();
     void extremeValues();
     void emptyPicture();
@@ -217,6 +242,62 @@ void TstGraphics::transparentBox()
     box.SetColor(0x0000FF);
     box.DrawTo(canvas, TRect { 0, 0, 1000, 200 });
     QCOMPARE(At(buffer, 500, 100), QColor(Qt::red));
+}
+
+void TstGraphics::transparentBoxStretched_data()
+{
+    QTest::addColumn<QRect>("first");
+    QTest::addColumn<QRect>("second");
+    QTest::addColumn<QRect>("clip");
+    QTest::addColumn<int>("alpha");
+    const QRect whole(0, 0, 1440, 1080);
+    QTest::addRow("full HD, then smaller")
+        << QRect(98, 770, 1265, 281) << QRect(13, 501, 1011, 333) << whole << 200;
+    QTest::addRow("typing clip") << QRect(98, 770, 1265, 281) << QRect(98, 770, 1265, 281)
+                                 << QRect(333, 800, 170, 41) << 200;
+    QTest::addRow("opaque, then the panel's own size")
+        << QRect(0, 0, 1440, 1080) << QRect(101, 99, 500, 100) << whole << 255;
+    QTest::addRow("faint, shrunk")
+        << QRect(70, 760, 250, 50) << QRect(71, 760, 250, 50) << whole << 17;
+}
+
+// The panel is drawn as a stretch of its own pixels blended over the frame, at whatever size
+// and in whatever part of the frame it is drawn, one size after another.
+void TstGraphics::transparentBoxStretched()
+{
+    QFETCH(QRect, first);
+    QFETCH(QRect, second);
+    QFETCH(QRect, clip);
+    QFETCH(int, alpha);
+    TTransparentBox box(500, 100, 3);
+    box.SetColor(0xC8F0E6);
+    box.SetAlpha(alpha);
+    QImage under(1440, 1080, QImage::Format_RGB32);
+    {
+        QPainter painter(&under);
+        QLinearGradient gradient(0, 0, 1440, 1080);
+        gradient.setColorAt(0, Qt::darkBlue);
+        gradient.setColorAt(1, Qt::yellow);
+        painter.fillRect(under.rect(), gradient);
+    }
+    for (const QRect &dest : { first, second }) {
+        QImage frame = under.copy();
+        {
+            QPainter canvas(&frame);
+            canvas.setClipRect(clip);
+            box.DrawTo(
+                canvas, TRect { dest.left(), dest.top(), dest.right() + 1, dest.bottom() + 1 });
+        }
+        QImage expected = under.copy();
+        {
+            QPainter canvas(&expected);
+            canvas.setClipRect(clip);
+            canvas.setOpacity(alpha / 255.0);
+            canvas.drawImage(dest, box.Image());
+        }
+        QVERIFY2(
+            frame == expected, qPrintable(QString("%1x%2").arg(dest.width()).arg(dest.height())));
+    }
 }
 
 void TstGraphics::transparentBoxPicture()
@@ -418,6 +499,150 @@ void TstGraphics::tint()
     bg.Update(1000);
     frame = Compose(bg, QSize(64, 48));
     QCOMPARE(At(frame, 10, 10), QColor(Qt::white));
+}
+
+void TstGraphics::glideFrames_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QPoint>("bars");
+    QTest::addColumn<bool>("fit");
+    QTest::addColumn<bool>("alpha");
+    QTest::addColumn<int>("zoomFrom");
+    QTest::addColumn<int>("zoomTo");
+    QTest::addColumn<QPoint>("moveTo");
+    QTest::addColumn<int>("tintTo");
+    const QSize fullHd(1440, 1080);
+    const QPoint sides(240, 0);
+    const QPoint centre(512, 384);
+    QTest::addRow("zoom in, full HD")
+        << fullHd << sides << true << false << 100 << 160 << centre << 0;
+    QTest::addRow("zoom in, tinted")
+        << fullHd << sides << true << false << 100 << 160 << centre << 200;
+    QTest::addRow("tint, full HD")
+        << fullHd << sides << true << false << 100 << 100 << centre << 200;
+    QTest::addRow("zoom out to within the screen")
+        << fullHd << sides << true << false << 100 << 70 << centre << 0;
+    QTest::addRow("zoom out past half")
+        << fullHd << sides << true << false << 30 << 20 << centre << 0;
+    QTest::addRow("free picture near its corner") << QSize(1366, 705) << QPoint(0, 31) << false
+                                                  << false << 100 << 300 << QPoint(40, 700) << 90;
+    QTest::addRow("translucent picture")
+        << fullHd << sides << true << true << 100 << 160 << centre << 0;
+    QTest::addRow("virtual screen")
+        << QSize(1024, 768) << QPoint(0, 16) << true << false << 100 << 145 << centre << 0;
+    QTest::addRow("tint, virtual screen")
+        << QSize(1024, 768) << QPoint(0, 16) << true << false << 100 << 100 << centre << 150;
+    QTest::addRow("pan, virtual screen") << QSize(1024, 768) << QPoint(0, 16) << true << false
+                                         << 100 << 100 << QPoint(400, 300) << 0;
+}
+
+// Frames in the middle of a glide, painted beside bars as the window paints them, equal
+// within one level the frames that Qt's own smooth stretch of the visible part gives.
+void TstGraphics::glideFrames()
+{
+    QFETCH(QSize, screen);
+    QFETCH(QPoint, bars);
+    QFETCH(bool, fit);
+    QFETCH(bool, alpha);
+    QFETCH(int, zoomFrom);
+    QFETCH(int, zoomTo);
+    QFETCH(QPoint, moveTo);
+    QFETCH(int, tintTo);
+    QTemporaryDir dir;
+    QVERIFY(DetailedPicture(1024, 768, alpha).save(dir.filePath("room.png")));
+    TBgControl bg;
+    bg.SetColor(0x203040);
+    bg.SetFit(fit);
+    bg.LoadPicture(dir.filePath("room.png"));
+    bg.SetScreenSize(screen);
+    bg.SetScale(MakeScaleFactors(screen.width() / 1024.0, screen.height() / 768.0));
+    bg.SetPosition(512, 384);
+    bg.SetZoom(zoomFrom);
+    if (zoomTo != zoomFrom) {
+        bg.ZoomTo(zoomTo, 3000);
+    }
+    bg.MoveTo(moveTo.x(), moveTo.y(), 3000);
+    bg.SetTintColor(0x102030);
+    bg.FadeTintTo(tintTo, 3000);
+    const QSize window = screen + QSize(2 * bars.x(), 2 * bars.y());
+    // The first frame of a glide, one a little later, and one with the narrower vector loops
+    // that processors without AVX2 run, under a clip that is not a rectangle.
+    const QRect hole(screen.width() / 3, screen.height() / 3, 40, 30);
+    int elapsed = 1777;
+    for (const bool wide : { true, true, false }) {
+        bg.Update(elapsed);
+        QVERIFY(bg.Animating());
+        AllowWideVectors(wide);
+        QImage frame(window, QImage::Format_RGB32);
+        frame.fill(Qt::magenta);
+        {
+            QPainter canvas(&frame);
+            canvas.translate(bars);
+            canvas.setClipRegion(wide ? QRegion(QRect(QPoint(0, 0), screen))
+                                      : QRegion(QRect(QPoint(0, 0), screen)) - hole);
+            bg.Draw(canvas);
+        }
+        if (!wide) {
+            QCOMPARE(At(frame, hole.center().x() + bars.x(), hole.center().y() + bars.y()),
+                QColor(Qt::magenta));
+        }
+
+        QImage expected(screen, QImage::Format_RGB32);
+        {
+            QPainter canvas(&expected);
+            const QRect all(QPoint(0, 0), screen);
+            canvas.fillRect(all, ToQColor(0x203040));
+            const TRect64 dst = bg.PictureRect();
+            const QRect visible = QRect(
+                QPoint(int(std::max<int64_t>(dst.Left, 0)), int(std::max<int64_t>(dst.Top, 0))),
+                QPoint(int(std::min<int64_t>(dst.Right, screen.width()) - 1),
+                    int(std::min<int64_t>(dst.Bottom, screen.height()) - 1)));
+            const double kx = 1024.0 / double(dst.Right - dst.Left);
+            const double ky = 768.0 / double(dst.Bottom - dst.Top);
+            canvas.setRenderHint(QPainter::SmoothPixmapTransform);
+            canvas.drawImage(QRectF(visible), bg.Picture(),
+                QRectF((visible.left() - dst.Left) * kx, (visible.top() - dst.Top) * ky,
+                    visible.width() * kx, visible.height() * ky));
+            if (bg.TintAlpha() > 0) {
+                canvas.fillRect(all, ToQColor(0x102030, int(bg.TintAlpha())));
+            }
+        }
+        int worst = 0;
+        QPoint where;
+        for (int y = 0; y < screen.height(); ++y) {
+            for (int x = 0; x < screen.width(); ++x) {
+                if (!wide && hole.contains(x, y)) {
+                    continue;
+                }
+                const QRgb a = frame.pixel(x + bars.x(), y + bars.y());
+                const QRgb b = expected.pixel(x, y);
+                const int d = std::max({ qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)),
+                    qAbs(qBlue(a) - qBlue(b)) });
+                if (d > worst) {
+                    worst = d;
+                    where = QPoint(x, y);
+                }
+            }
+        }
+        QVERIFY2(worst <= 1,
+            qPrintable(QString("after %1 ms: %2 levels apart at (%3, %4)")
+                           .arg(elapsed)
+                           .arg(worst)
+                           .arg(where.x())
+                           .arg(where.y())));
+        // Nothing is drawn on the bars.
+        const QPoint inside = bars + QPoint(screen.width() / 2, screen.height() / 2);
+        const QList<QPoint> outside = bars.x() > 0
+            ? QList<QPoint> { QPoint(bars.x() - 1, inside.y()),
+                  QPoint(bars.x() + screen.width(), inside.y()) }
+            : QList<QPoint> { QPoint(inside.x(), bars.y() - 1),
+                  QPoint(inside.x(), bars.y() + screen.height()) };
+        for (const QPoint &p : outside) {
+            QCOMPARE(At(frame, p.x(), p.y()), QColor(Qt::magenta));
+        }
+        elapsed = 16;
+    }
+    AllowWideVectors(true);
 }
 
 void TstGraphics::extremeValues_data()
