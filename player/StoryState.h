@@ -20,13 +20,15 @@
 #include "SoundPlayer.h"
 #include "TextboxControl.h"
 
-// The fields of each part are listed once, in its Fields beside its type: what decides what
-// the story does next and which fields name files follow from those lists (see
-// StateFields.h). A new field is one line in its part's list, saying what it is: whether it
-// decides what the story does next (fdDecides), whether it names a file and of which kind
-// (fdPicture, fdMusic, fdSound), whether saves leave it out (fdNotSaved, fdDecoded). Beside
-// that line, the part's State() and SetState() (for these here, TStoryPlayer::TakeState and
-// ApplyState, or the scene's SaveState and RestoreState) copy it.
+// The fields of each part are listed once, in its Fields beside its type: what the saves
+// write and read, what decides what the story does next and which fields name files all
+// follow from those lists (see StateFields.h). A new field is one line in its part's list,
+// saying what it is: whether it decides what the story does next (fdDecides), whether it
+// names a file and of which kind (fdPicture, fdMusic, fdSound), whether saves leave it out
+// (fdNotSaved, fdDecoded), and the minor version of the save format that brings it
+// (fdSince(1) for the first field added after format 2.0, with TSaveFile::MinorVersion raised
+// to 1). Beside that line, the part's State() and SetState() (for these here,
+// TStoryPlayer::TakeState and ApplyState, or the scene's SaveState and RestoreState) copy it.
 
 // One item of a choice menu: what it shows and the label it jumps to.
 struct TItemPair
@@ -90,6 +92,12 @@ struct TFramePacing
 
     friend bool operator==(const TFramePacing &, const TFramePacing &) = default;
 };
+
+// What a story saved can wait for: it never quits.
+constexpr bool ValidInSave(TRunState state)
+{
+    return state >= rsRunning && state <= rsWaitButton && state != rsQuit;
+}
 
 // Where the story stands and what it waits for, apart from what it shows: the part of a
 // state that the explorer keeps for each state on its own, the scene being shared.
