@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "AudioOutput.h"
+#include "StateFields.h"
 
 class TAudioMixer;
 class TSampleSource;
@@ -32,6 +33,21 @@ struct TSoundState
     uint8_t EffectVolume = 0;
     // Fractions kept: the effect's end is then found on the same frame again.
     double EffectMs = 0;
+
+    // A new field is one line here, with its traits (StateFields.h); TSoundPlayer::State and
+    // SetState copy it.
+    template <typename S, typename V> static void Fields(S &s, V &v)
+    {
+        v("music", s.Music, fdMusic);
+        v("musicVolume", s.MusicVolume);
+        v("musicMs", s.MusicMs);
+        v("bgSound", s.BgSound, fdSound);
+        v("bgSoundOnce", s.BgSoundOnce);
+        v("bgSoundVolume", s.BgSoundVolume);
+        v("effect", s.Effect, fdSound);
+        v("effectVolume", s.EffectVolume);
+        v("effectMs", s.EffectMs);
+    }
 
     friend bool operator==(const TSoundState &, const TSoundState &) = default;
 };

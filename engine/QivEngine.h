@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "StateFields.h"
+
 using TStringArray = QStringList;
 
 // One parsed command line: the name as written and its parameters.
@@ -77,6 +79,12 @@ struct TDocPlace
 {
     int Line = 0;
     QList<int> Stack;
+
+    template <typename S, typename V> static void Fields(S &s, V &v)
+    {
+        v("line", s.Line, fdDecides);
+        v("stack", s.Stack, fdDecides);
+    }
 
     // Qt 6.4 compares two empty lists with memcmp on a null pointer, which the sanitizers
     // refuse; std::equal does not.

@@ -11,16 +11,26 @@
 #include <QString>
 
 #include "Condition.h"
+#include "StateFields.h"
+
+bool IsGlobalName(QStringView name);
 
 struct TQivVariable
 {
     QString Name;
     int32_t Value = 0;
 
+    template <typename S, typename V> static void Fields(S &s, V &v)
+    {
+        v("name", s.Name, fdDecides);
+        v("value", s.Value, fdDecides);
+    }
+
+    // A save keeps the locals: the globals have their own file.
+    bool InSave() const { return !IsGlobalName(Name); }
+
     friend bool operator==(const TQivVariable &, const TQivVariable &) = default;
 };
-
-bool IsGlobalName(QStringView name);
 
 class TQivVariables
 {

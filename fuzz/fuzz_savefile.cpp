@@ -1,8 +1,9 @@
 // The save reader: any bytes are read or refused with a message, at no more memory than the
 // limits allow (libFuzzer stops a run past 2 GB). The first byte chooses what the rest is:
 // odd, a file as it lies on the disk; even, a body, sealed here with its header and hash so
-// that the fuzzer gets past the hash. What is read is written again and reads back the same,
-// and the slot page's summary of the file is what loading it reads.
+// that the fuzzer gets past the hash, of format 2 when the byte's second bit is set and of
+// format 1 otherwise. What is read is written again and reads back the same, and the slot
+// page's summary of the file is what loading it reads.
 #include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
@@ -22,10 +23,10 @@ QTemporaryDir &Folder()
     return dir;
 }
 
-QByteArray Sealed(const QByteArray &body)
+QByteArray Sealed(const QByteArray &body, quint32 version)
 {
     char header[8];
-    qToBigEndian<quint32>(TSaveFile::Version, header);
+    qToBigEndian<quint32>(version, header);
     qToBigEndian<quint32>(quint32(body.size()), header + 4);
     return QByteArrayLiteral("QIVSAVE\n") + QByteArray(header, sizeof header) + body
         + QCryptographicHash::hash(body, QCryptographicHash::Sha256);
@@ -51,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     QByteArray bytes(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
     if ((data[0] & 1) == 0) {
-        bytes = Sealed(bytes);
+        bytes = Sealed(bytes, (data[0] & 2) != 0 ? TSaveFile::Version : 1);
     }
     const QString path = Folder().filePath(QStringLiteral("slot.qsave"));
     {

@@ -3,13 +3,16 @@
 #include "ExploreStates.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include <QByteArray>
 
 namespace {
 
 // The key is only digested, never read back: fields are written as they lie in memory, each
-// of a fixed size or after its length, so that two keys are equal only for equal fields.
+// of a fixed size or after its length, so that two keys are equal only for equal fields. What
+// is written follows from the state's field lists: the fields that decide what the story does
+// next, and of a list of records, the items that count.
 class TKeyWriter
 {
 public:
@@ -26,22 +29,56 @@ public:
         Raw(text.constData(), static_cast<size_t>(text.size()) * sizeof(QChar));
     }
 
-    void Numbers(const QList<int> &list)
-    {
-        Number(list.size());
-        Raw(list.constData(), static_cast<size_t>(list.size()) * sizeof(int));
-    }
+    void Variables(const QList<TQivVariable> &vars) { Value(vars, false); }
 
-    void Variables(const QList<TQivVariable> &vars)
+    template <typename T> void Fields(const T &record) { T::Fields(record, *this); }
+
+    template <typename F>
+    void operator()(const char * /*name*/, const F &field, TFieldTraits traits = {})
     {
-        Number(vars.size());
-        for (const TQivVariable &var : vars) {
-            Text(var.Name);
-            Number(var.Value);
+        if constexpr (std::is_same_v<F, QImage>) {
+            // A picture follows from the file it was decoded from.
+            Q_ASSERT(!traits.Decides);
+        } else if (traits.Decides) {
+            Value(field, traits.NoCase);
         }
     }
 
 private:
+    template <typename F> void Value(const F &field, bool noCase)
+    {
+        if constexpr (FieldRecord<F>) {
+            Fields(field);
+        } else if constexpr (std::is_same_v<F, QString>) {
+            Text(noCase ? field.toCaseFolded() : field);
+        } else if constexpr (std::is_same_v<F, QList<int>>) {
+            // A call stack may be a hundred thousand calls deep.
+            Number(field.size());
+            Raw(field.constData(), static_cast<size_t>(field.size()) * sizeof(int));
+        } else if constexpr (IsFieldList<F>) {
+            using Item = FieldListItem<F>;
+            if constexpr (requires(const Item &item) { item.InKey(); }) {
+                Number(std::count_if(
+                    field.cbegin(), field.cend(), [](const Item &item) { return item.InKey(); }));
+            } else {
+                Number(field.size());
+            }
+            for (const Item &item : field) {
+                if constexpr (requires { item.InKey(); }) {
+                    if (!item.InKey()) {
+                        continue;
+                    }
+                }
+                Value(item, noCase);
+            }
+        } else if constexpr (std::is_integral_v<F> || std::is_enum_v<F>) {
+            Number(static_cast<qint64>(field));
+        } else {
+            static_assert(std::is_trivially_copyable_v<F>, "no key for this type");
+            Raw(&field, sizeof field);
+        }
+    }
+
     void Raw(const void *data, size_t size)
     {
         FBytes.append(static_cast<const char *>(data), static_cast<qsizetype>(size));
@@ -49,6 +86,14 @@ private:
 
     QByteArray &FBytes;
 };
+
+template <typename T, typename Tuple> struct THasTable;
+
+template <typename T, typename... Tables>
+struct THasTable<T, std::tuple<Tables...>> : std::bool_constant<(std::is_same_v<T, Tables> || ...)>
+{ };
+
+template <typename T, typename Tuple> constexpr bool HasTable = THasTable<T, Tuple>::value;
 
 size_t Combine(size_t seed, size_t hash)
 {
@@ -98,37 +143,7 @@ TStateDigest StateDigest(const TStoryState &state, const TSavedGlobals &saves)
     thread_local QByteArray bytes;
     bytes.resize(0);
     TKeyWriter out(bytes);
-    out.Number(state.Place.Line);
-    out.Numbers(state.Place.Stack);
-    out.Number(state.InTextBlock);
-    out.Number(state.RunState);
-    out.Variables(state.Variables);
-    out.Number(state.MenuItems.size());
-    for (const TItemPair &item : state.MenuItems) {
-        out.Text(item.Caption);
-        out.Text(item.Target);
-    }
-    out.Number(std::count_if(state.ScreenObjects.cbegin(), state.ScreenObjects.cend(),
-        [](const TScreenObjectState &object) { return object.Button; }));
-    for (const TScreenObjectState &object : state.ScreenObjects) {
-        if (object.Button) {
-            out.Text(object.Name);
-            out.Text(object.Target);
-            out.Number(object.Visible);
-        }
-    }
-    out.Number(state.Characters.size());
-    for (const TCharData &character : state.Characters) {
-        out.Text(character.Name);
-        out.Number(character.Poses.size());
-        for (const TCharPose &pose : character.Poses) {
-            out.Text(pose.Name);
-            out.Text(pose.FileName);
-            out.Number(pose.TransparentColor);
-        }
-    }
-    out.Text(state.ProductCompany.toCaseFolded());
-    out.Text(state.Product.toCaseFolded());
+    out.Fields(state);
     for (auto it = saves.cbegin(); it != saves.cend(); ++it) {
         out.Text(it.key());
         out.Variables(it.value());
@@ -228,42 +243,34 @@ std::shared_ptr<const TStoryState> TStateInterner::InternScene(TStoryState &&sce
 TKeptState::TKeptState(TStoryState state, TStateInterner &interner)
 {
     interner.Intern(state);
-    FPlace = std::exchange(state.Place, {});
-    FVariables = std::exchange(state.Variables, {});
-    FLocalsOnly = std::exchange(state.LocalsOnly, false);
-    FProductCompany = std::exchange(state.ProductCompany, {});
-    FProduct = std::exchange(state.Product, {});
-    FRunState = std::exchange(state.RunState, rsRunning);
-    FScriptEnded = std::exchange(state.ScriptEnded, false);
-    FInTextBlock = std::exchange(state.InTextBlock, false);
-    FCutSound = std::exchange(state.CutSound, false);
-    FWaitMs = std::exchange(state.WaitMs, 0);
-    FPacing = std::exchange(state.Pacing, {});
+    FCourse = std::exchange(static_cast<TStoryCourse &>(state), {});
     FScene = interner.InternScene(std::move(state));
 }
 
 TStoryState TKeptState::State() const
 {
     TStoryState state = *FScene;
-    state.Place = FPlace;
-    state.Variables = FVariables;
-    state.LocalsOnly = FLocalsOnly;
-    state.ProductCompany = FProductCompany;
-    state.Product = FProduct;
-    state.RunState = FRunState;
-    state.ScriptEnded = FScriptEnded;
-    state.InTextBlock = FInTextBlock;
-    state.CutSound = FCutSound;
-    state.WaitMs = FWaitMs;
-    state.Pacing = FPacing;
+    static_cast<TStoryCourse &>(state) = FCourse;
     return state;
+}
+
+template <typename R> void TStateInterner::InternLists(R &record)
+{
+    auto intern = [this](const char *, auto &field, TFieldTraits = {}) {
+        using F = std::remove_reference_t<decltype(field)>;
+        if constexpr (FieldRecord<F>) {
+            InternLists(field);
+        } else if constexpr (IsFieldList<F>) {
+            // The items' own lists are shared with the list.
+            if constexpr (HasTable<TTable<FieldListItem<F>>, decltype(FTables)>) {
+                std::get<TTable<FieldListItem<F>>>(FTables).Intern(field);
+            }
+        }
+    };
+    R::Fields(record, intern);
 }
 
 void TStateInterner::Intern(TStoryState &state)
 {
-    FStacks.Intern(state.Place.Stack);
-    FVariables.Intern(state.Variables);
-    FMenuItems.Intern(state.MenuItems);
-    FCaptions.Intern(state.MenuBox.Items);
-    FCharacters.Intern(state.Characters);
+    InternLists(state);
 }

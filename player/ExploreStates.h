@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <tuple>
 
 #include <QList>
 #include <QMultiHash>
@@ -26,17 +27,18 @@ inline size_t qHash(const TStateDigest &digest, size_t seed = 0) noexcept
     return static_cast<size_t>(digest.Low) ^ seed;
 }
 
-// The digest of the place and its call stack, the text block, the run state, the variables,
-// the menu items and buttons on offer, the characters, the product and the globals saved.
+// The digest of the fields that decide what the story does next (marked so in the state's
+// field lists: the place and its call stack, the text block, the run state, the variables,
+// the menu items and buttons on offer, the characters, the product) and of the globals saved.
 TStateDigest StateDigest(const TStoryState &state, const TSavedGlobals &saves);
 
 // Used from one thread at a time; the lists and scenes it hands out may be read on any.
 class TStateInterner
 {
 public:
-    // Replaces the state's call stack, variables, menu and characters with equal lists
-    // already kept, or keeps its own for the states to come. Lists that no state holds any
-    // more are let go now and then.
+    // Replaces the state's lists of the kinds kept in tables (its call stack, variables, menu
+    // and characters) with equal lists already kept, or keeps its own for the states to come.
+    // Lists that no state holds any more are let go now and then.
     void Intern(TStoryState &state);
     // The same for a whole scene: one equal to scene, kept before, or scene kept.
     std::shared_ptr<const TStoryState> InternScene(TStoryState &&scene);
@@ -55,20 +57,22 @@ private:
         qsizetype FItemsLeft = 0;
     };
 
-    TTable<int> FStacks;
-    TTable<TQivVariable> FVariables;
-    TTable<TItemPair> FMenuItems;
-    TTable<QString> FCaptions;
-    TTable<TCharData> FCharacters;
+    template <typename R> void InternLists(R &record);
+
+    // One table for each kind of list shared; a list of another kind (the screen objects,
+    // which differ between scenes) is kept by its scene.
+    std::tuple<TTable<int>, TTable<TQivVariable>, TTable<TItemPair>, TTable<QString>,
+        TTable<TCharData>>
+        FTables;
     QMultiHash<size_t, std::shared_ptr<const TStoryState>> FScenes;
     qsizetype FScenesLeft = 0;
 };
 
-// A story state as the explorer keeps it while branches from it remain to be played: what
-// tells states apart (the place, the variables, the product, the run state and the waits)
-// on its own, and the scene (background, screen objects, characters, pose, text window,
-// menu, fonts, titles, sound) shared with every equal scene kept: the states at one choice
-// mostly differ in their variables, and a whole state is over a kilobyte before its lists.
+// A story state as the explorer keeps it while branches from it remain to be played: its
+// course (the place, the variables, the product, the run state and the waits) on its own,
+// and the scene (background, screen objects, characters, pose, text window, menu, fonts,
+// titles, sound) shared with every equal scene kept: the states at one choice mostly differ
+// in their variables, and a whole state is over a kilobyte before its lists.
 class TKeptState
 {
 public:
@@ -78,20 +82,10 @@ public:
     // The state whole again.
     TStoryState State() const;
 
-    const QList<TQivVariable> &Variables() const { return FVariables; }
+    const QList<TQivVariable> &Variables() const { return FCourse.Variables; }
 
 private:
-    TDocPlace FPlace;
-    QList<TQivVariable> FVariables;
-    bool FLocalsOnly = false;
-    QString FProductCompany;
-    QString FProduct;
-    TRunState FRunState = rsRunning;
-    bool FScriptEnded = false;
-    bool FInTextBlock = false;
-    bool FCutSound = false;
-    uint32_t FWaitMs = 0;
-    TFramePacing FPacing;
-    // The rest of the state, the fields above left as a new state has them.
+    TStoryCourse FCourse;
+    // The rest of the state, its course left as a new state has it.
     std::shared_ptr<const TStoryState> FScene;
 };

@@ -1,11 +1,14 @@
-// The save file: "QIVSAVE" and a line end, the format version and the body's length (32 bits
-// each, big-endian), the body (Qt's data stream of Qt 6.4), then the SHA-256 of the body.
-// docs/save-format.md describes the body field by field; a change of it is a new version.
+// The save file: "QIVSAVE" and a line end, the format's version and the body's length (32 bits
+// each, big-endian), the body, then the SHA-256 of the body. The body of format 2 is tagged: a
+// minor version, then the sections "summary", "script" and "state" of named fields (see
+// SaveFields.h); that of format 1 is read still (SaveFirstVersion.cpp). docs/save-format.md
+// describes both.
 #include "SaveFile.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +21,8 @@
 
 #include "FilenameUtils.h"
 #include "QivErrors.h"
+#include "SaveFields.h"
+#include "SaveFirstVersion.h"
 #include "SaveReader.h"
 #include "TextFiles.h"
 
@@ -32,226 +37,35 @@ constexpr quint32 MaxBodySize = 256u << 20;
 // reads no longer thumbnail from a file.
 constexpr qint64 MaxThumbnailBytes = 1 << 20;
 
-QDataStream &operator<<(QDataStream &s, const TFont &f)
-{
-    return s << f.Name << qint32(f.Size) << qint32(f.Color) << f.Bold << f.Italic << f.Underline
-             << f.StrikeOut;
-}
+constexpr std::string_view SummarySection = "summary";
+constexpr std::string_view ScriptSection = "script";
+constexpr std::string_view StateSection = "state";
+// In the summary, beside the fields of TSaveInfo.
+constexpr std::string_view ThumbnailField = "thumbnail";
 
-TSaveReader &operator>>(TSaveReader &s, TFont &f)
+// The script's lines when the save was made, joined by line feeds, UTF-8, in qCompress's form.
+struct TScriptSection
 {
-    qint32 size = 0, color = 0;
-    s >> f.Name >> size >> color >> f.Bold >> f.Italic >> f.Underline >> f.StrikeOut;
-    f.Size = size;
-    f.Color = color;
-    return s;
-}
+    QByteArray Lines;
 
-QDataStream &operator<<(QDataStream &s, const TRect &r)
-{
-    return s << qint32(r.Left) << qint32(r.Top) << qint32(r.Right) << qint32(r.Bottom);
-}
-
-TSaveReader &operator>>(TSaveReader &s, TRect &r)
-{
-    qint32 v[4] = {};
-    s >> v[0] >> v[1] >> v[2] >> v[3];
-    r = TRect { v[0], v[1], v[2], v[3] };
-    return s;
-}
-
-QDataStream &operator<<(QDataStream &s, const TMargins &m)
-{
-    return s << qint32(m.Left) << qint32(m.Top) << qint32(m.Right) << qint32(m.Bottom);
-}
-
-TSaveReader &operator>>(TSaveReader &s, TMargins &m)
-{
-    qint32 v[4] = {};
-    s >> v[0] >> v[1] >> v[2] >> v[3];
-    m = TMargins { v[0], v[1], v[2], v[3] };
-    return s;
-}
-
-QDataStream &operator<<(QDataStream &s, const TBoxState &b)
-{
-    return s << qint32(b.Alpha) << qint32(b.Color) << qint32(b.Inset) << b.Size
-             << (b.Picture.isNull() ? QString() : b.File);
-}
-
-TSaveReader &operator>>(TSaveReader &s, TBoxState &b)
-{
-    qint32 alpha = 0, color = 0, inset = 0;
-    s >> alpha >> color >> inset >> b.Size >> b.File;
-    b.Alpha = alpha;
-    b.Color = color;
-    b.Inset = inset;
-    return s;
-}
-
-QDataStream &operator<<(QDataStream &s, const TAniState &a)
-{
-    return s << a.File << qint32(a.FrameWidth) << qint32(a.FrameHeight) << quint32(a.Interval)
-             << qint32(a.Frame) << quint32(a.SinceMs);
-}
-
-TSaveReader &operator>>(TSaveReader &s, TAniState &a)
-{
-    qint32 width = 0, height = 0, frame = 0;
-    quint32 interval = 0, since = 0;
-    s >> a.File >> width >> height >> interval >> frame >> since;
-    a.SinceMs = since;
-    a.FrameWidth = width;
-    a.FrameHeight = height;
-    a.Interval = interval;
-    a.Frame = frame;
-    return s;
-}
-
-void WriteState(QDataStream &s, const TStoryState &st)
-{
-    s << qint32(st.Place.Line) << st.Place.Stack;
-    QList<QPair<QString, qint32>> locals;
-    for (const TQivVariable &var : st.Variables) {
-        if (!IsGlobalName(var.Name)) {
-            locals.append({ var.Name, var.Value });
-        }
-    }
-    s << locals << st.ProductCompany << st.Product;
-    const TBgState &bg = st.Background;
-    s << qint32(bg.Color) << bg.File << bg.Fit << bg.X << bg.Y << bg.Zoom << qint32(bg.TintColor)
-      << bg.TintAlpha << bg.Visible;
-    s << qint32(st.ScreenObjects.size());
-    for (const TScreenObjectState &o : st.ScreenObjects) {
-        s << o.Button << o.Name << o.File << o.Bitmap << qint32(o.Key) << o.Transparent
-          << o.Position << qint32(o.FrameWidth) << qint32(o.Frame) << o.Visible << o.Target;
-    }
-    s << qint32(st.Characters.size());
-    for (const TCharData &c : st.Characters) {
-        s << c.Name << qint32(c.Poses.size());
-        for (const TCharPose &p : c.Poses) {
-            s << p.Name << p.FileName << qint32(p.TransparentColor);
-        }
-    }
-    s << st.Pose.Character << st.Pose.File << qint32(st.Pose.Key);
-    const TTextBoxState &tb = st.TextBox;
-    s << tb.Visible << tb.BoxRect << tb.Margins << tb.NameFont << tb.Name << tb.NameShown << tb.Box
-      << tb.Cursor << tb.Text << qint32(tb.Shown) << qint32(tb.Elapsed) << tb.Font
-      << qint32(tb.MsPerChar);
-    const TMenuBoxState &mb = st.MenuBox;
-    s << mb.Items << mb.Centre << mb.Margins << qint32(mb.MaxWidth) << qint32(mb.HighlightColor)
-      << mb.Visible << mb.Font << qint32(mb.Selected) << mb.Box;
-    s << qint32(st.MenuItems.size());
-    for (const TItemPair &item : st.MenuItems) {
-        s << item.Caption << item.Target;
-    }
-    s << st.TextFont << st.CharFont << st.Title << st.Chapter << st.Section;
-    const TSoundState &snd = st.Sound;
-    s << snd.Music << quint8(snd.MusicVolume) << qint64(snd.MusicMs) << snd.BgSound
-      << snd.BgSoundOnce << quint8(snd.BgSoundVolume) << snd.Effect << quint8(snd.EffectVolume)
-      << snd.EffectMs;
-    s << qint32(st.RunState) << st.ScriptEnded << st.InTextBlock << quint32(st.WaitMs)
-      << st.CutSound;
-    const TFramePacing &pace = st.Pacing;
-    s << pace.SinceUpdate << pace.SinceInvalidate << pace.RepaintedNow << pace.SinceRepaintNow;
-}
-
-// The fewest bytes each item of a counted part can take: its strings empty, its numbers and
-// points fixed.
-constexpr qint64 ScreenObjectBytes = 1 + 4 + 4 + 1 + 4 + 1 + 8 + 4 + 4 + 1 + 4;
-constexpr qint64 CharacterBytes = 4 + 4;
-constexpr qint64 PoseBytes = 4 + 4 + 4;
-constexpr qint64 MenuItemBytes = 4 + 4;
-
-void ReadState(TSaveReader &s, TStoryState &st)
-{
-    qint32 line = 0;
-    s >> line >> st.Place.Stack;
-    st.Place.Line = line;
-    QList<QPair<QString, qint32>> locals;
-    s >> locals >> st.ProductCompany >> st.Product;
-    for (const auto &[name, value] : std::as_const(locals)) {
-        st.Variables.append({ name, value });
-    }
-    st.LocalsOnly = true;
-    TBgState &bg = st.Background;
-    qint32 color = 0, tint = 0;
-    s >> color >> bg.File >> bg.Fit >> bg.X >> bg.Y >> bg.Zoom >> tint >> bg.TintAlpha
-        >> bg.Visible;
-    bg.Color = color;
-    bg.TintColor = tint;
-    for (qint64 i = s.ReadCount(ScreenObjectBytes); i > 0 && s.Ok(); --i) {
-        TScreenObjectState &o = st.ScreenObjects.emplace_back();
-        qint32 key = 0, frameWidth = 0, frame = 0;
-        s >> o.Button >> o.Name >> o.File >> o.Bitmap >> key >> o.Transparent >> o.Position
-            >> frameWidth >> frame >> o.Visible >> o.Target;
-        o.Key = key;
-        o.FrameWidth = frameWidth;
-        o.Frame = frame;
-    }
-    for (qint64 i = s.ReadCount(CharacterBytes); i > 0 && s.Ok(); --i) {
-        TCharData &c = st.Characters.emplace_back();
-        s >> c.Name;
-        for (qint64 j = s.ReadCount(PoseBytes); j > 0 && s.Ok(); --j) {
-            TCharPose &p = c.Poses.emplace_back();
-            qint32 key = 0;
-            s >> p.Name >> p.FileName >> key;
-            p.TransparentColor = key;
-        }
-    }
-    qint32 poseKey = 0;
-    s >> st.Pose.Character >> st.Pose.File >> poseKey;
-    st.Pose.Key = poseKey;
-    TTextBoxState &tb = st.TextBox;
-    qint32 shown = 0, elapsed = 0, msPerChar = 0;
-    s >> tb.Visible >> tb.BoxRect >> tb.Margins >> tb.NameFont >> tb.Name >> tb.NameShown >> tb.Box
-        >> tb.Cursor >> tb.Text >> shown >> elapsed >> tb.Font >> msPerChar;
-    tb.Shown = shown;
-    tb.Elapsed = elapsed;
-    tb.MsPerChar = msPerChar;
-    TMenuBoxState &mb = st.MenuBox;
-    qint32 maxWidth = 0, highlight = 0, selected = 0;
-    s >> mb.Items >> mb.Centre >> mb.Margins >> maxWidth >> highlight >> mb.Visible >> mb.Font
-        >> selected >> mb.Box;
-    mb.MaxWidth = maxWidth;
-    mb.HighlightColor = highlight;
-    mb.Selected = selected;
-    for (qint64 i = s.ReadCount(MenuItemBytes); i > 0 && s.Ok(); --i) {
-        TItemPair &item = st.MenuItems.emplace_back();
-        s >> item.Caption >> item.Target;
-    }
-    s >> st.TextFont >> st.CharFont >> st.Title >> st.Chapter >> st.Section;
-    TSoundState &snd = st.Sound;
-    quint8 musicVolume = 0, bgVolume = 0, effectVolume = 0;
-    qint64 musicMs = 0;
-    double effectMs = 0;
-    s >> snd.Music >> musicVolume >> musicMs >> snd.BgSound >> snd.BgSoundOnce >> bgVolume
-        >> snd.Effect >> effectVolume >> effectMs;
-    snd.EffectVolume = effectVolume;
-    snd.EffectMs = effectMs;
-    snd.MusicVolume = musicVolume;
-    snd.MusicMs = musicMs;
-    snd.BgSoundVolume = bgVolume;
-    qint32 runState = 0;
-    quint32 waitMs = 0;
-    s >> runState >> st.ScriptEnded >> st.InTextBlock >> waitMs >> st.CutSound;
-    TFramePacing &pace = st.Pacing;
-    s >> pace.SinceUpdate >> pace.SinceInvalidate >> pace.RepaintedNow >> pace.SinceRepaintNow;
-    if (runState < rsRunning || runState > rsWaitButton || runState == rsQuit) {
-        s.Fail();
-    }
-    st.RunState = static_cast<TRunState>(runState);
-    st.WaitMs = waitMs;
-}
+    template <typename S, typename V> static void Fields(S &s, V &v) { v("lines", s.Lines); }
+};
 
 [[noreturn]] void Refuse(const QString &reason)
 {
     throw EQivError(reason);
 }
 
-// The body's length from a file's first bytes (head, up to HeaderSize of them) and its whole
-// size, or the reason the file is refused: nothing past the header needs to be read for it.
-quint32 CheckedBodyLength(QByteArrayView head, qint64 fileSize)
+struct THeader
+{
+    quint32 Version = 0;
+    quint32 Length = 0;
+};
+
+// The format and the body's length from a file's first bytes (head, up to HeaderSize of them)
+// and its whole size, or the reason the file is refused: nothing past the header needs to be
+// read for it.
+THeader CheckedHeader(QByteArrayView head, qint64 fileSize)
 {
     if (head.size() < Magic.size() && !head.isEmpty() && Magic.startsWith(head)) {
         Refuse(QStringLiteral("it is cut short."));
@@ -279,17 +93,98 @@ quint32 CheckedBodyLength(QByteArrayView head, qint64 fileSize)
     if (fileSize > HeaderSize + qint64(length) + HashSize) {
         Refuse(QStringLiteral("it was changed after it was written."));
     }
-    return length;
+    return THeader { version, length };
 }
 
-// What the slot page shows, at the front of the body; the thumbnail's PNG is left in
-// thumbnail. A thumbnail longer than maxThumbnail is passed over unread.
+// The summary section of a tagged body, entered: what the slot page shows, with the
+// thumbnail's PNG left in thumbnail. A thumbnail longer than maxThumbnail is passed over
+// unread.
 void ReadSummary(TSaveReader &s, TSaveInfo &info, QByteArray &thumbnail, qint64 maxThumbnail)
 {
-    s >> info.Story >> info.Script >> info.Time >> info.Chapter >> info.Section >> info.Words;
-    if (s.PeekLength() <= maxThumbnail) {
-        s >> thumbnail;
+    bool thumbnailRead = false;
+    s.ReadFields(info, [&](const TSaveReader::THead &head) {
+        if (head.Name() != ThumbnailField) {
+            return false;
+        }
+        if (thumbnailRead || head.Type != TSaveType::Bytes) {
+            s.Fail();
+        } else if (head.Length - 4 <= maxThumbnail) {
+            s >> thumbnail;
+        } else {
+            s.SkipRest();
+        }
+        thumbnailRead = true;
+        return true;
+    });
+    if (!thumbnailRead) {
+        s.Fail();
     }
+}
+
+// A tagged body read whole, its sections in any order and those of a later minor version
+// passed over; the script's compressed text is left in script.
+void ReadTagged(TSaveReader &s, TSaveData &data, QByteArray &thumbnail, QByteArray &script)
+{
+    quint32 minor = 0;
+    s >> minor;
+    s.SetMinor(minor);
+    bool summary = false, text = false, state = false;
+    TSaveReader::THead head;
+    while (s.NextHead(head)) {
+        const qint64 outer = s.Enter(head.Length);
+        const std::string_view name = head.Name();
+        bool *seen = name == SummarySection ? &summary
+            : name == ScriptSection         ? &text
+            : name == StateSection          ? &state
+                                            : nullptr;
+        if (!seen) {
+            s.SkipRest();
+        } else if (*seen || head.Type != TSaveType::Record) {
+            s.Fail();
+        } else if (seen == &summary) {
+            ReadSummary(s, data.Info, thumbnail, s.Left());
+        } else if (seen == &text) {
+            TScriptSection section;
+            s.ReadFields(section);
+            script = std::move(section.Lines);
+        } else {
+            s.ReadFields(data.State);
+        }
+        if (seen) {
+            *seen = true;
+        }
+        s.Leave(outer);
+    }
+    if (!summary || !text || !state) {
+        s.Fail();
+    }
+    data.State.LocalsOnly = true;
+}
+
+// The summary of a tagged body and nothing after it; the sections before it, of a later minor
+// version, are passed over unread.
+void ReadTaggedSummary(TSaveReader &s, TSaveInfo &info, QByteArray &thumbnail)
+{
+    quint32 minor = 0;
+    s >> minor;
+    s.SetMinor(minor);
+    TSaveReader::THead head;
+    while (s.NextHead(head)) {
+        const qint64 outer = s.Enter(head.Length);
+        if (head.Name() != SummarySection) {
+            s.SkipRest();
+            s.Leave(outer);
+            continue;
+        }
+        if (head.Type != TSaveType::Record) {
+            s.Fail();
+            return;
+        }
+        ReadSummary(s, info, thumbnail, MaxThumbnailBytes);
+        s.Leave(outer);
+        return;
+    }
+    s.Fail();
 }
 
 // The thumbnail is decoded only when the picture says it is no larger than a thumbnail: a
@@ -379,21 +274,8 @@ TSaveLimit TSaveFile::LimitFor(const QStringList &openScript)
     return limit;
 }
 
-QByteArray TSaveFile::Bytes(const TSaveData &data)
+QByteArray TSaveFile::Sealed(const QByteArray &body)
 {
-    QByteArray body;
-    {
-        QDataStream s(&body, QIODevice::WriteOnly);
-        s.setVersion(QDataStream::Qt_6_4);
-        QByteArray thumbnail;
-        QBuffer buffer(&thumbnail);
-        buffer.open(QIODevice::WriteOnly);
-        data.Info.Thumbnail.save(&buffer, "PNG");
-        s << data.Info.Story << data.Info.Script << data.Info.Time.toUTC() << data.Info.Chapter
-          << data.Info.Section << data.Info.Words << thumbnail
-          << qCompress(data.ScriptLines.join(QLatin1Char('\n')).toUtf8());
-        WriteState(s, data.State);
-    }
     QByteArray bytes = Magic;
     char header[8];
     qToBigEndian<quint32>(Version, header);
@@ -404,10 +286,33 @@ QByteArray TSaveFile::Bytes(const TSaveData &data)
     return bytes;
 }
 
+QByteArray TSaveFile::Bytes(const TSaveData &data)
+{
+    TSaveInfo info = data.Info;
+    info.Time = info.Time.toUTC();
+    QByteArray thumbnail;
+    {
+        QBuffer buffer(&thumbnail);
+        buffer.open(QIODevice::WriteOnly);
+        data.Info.Thumbnail.save(&buffer, "PNG");
+    }
+    TSaveWriter out(MinorVersion);
+    out.Record(SummarySection, [&] {
+        out.Fields(info);
+        out.Field(ThumbnailField, thumbnail);
+    });
+    out.Record(ScriptSection, [&] {
+        out.Fields(TScriptSection { qCompress(data.ScriptLines.join(QLatin1Char('\n')).toUtf8()) });
+    });
+    out.Record(StateSection, [&] { out.Fields(data.State); });
+    return Sealed(out.Body());
+}
+
 TSaveData TSaveFile::Read(const QByteArray &bytes, const TSaveLimit &limit)
 {
-    const quint32 length = CheckedBodyLength(
-        bytes.first(std::min<qsizetype>(bytes.size(), HeaderSize)), bytes.size());
+    const THeader header
+        = CheckedHeader(bytes.first(std::min<qsizetype>(bytes.size(), HeaderSize)), bytes.size());
+    const quint32 length = header.Length;
     const QByteArray body = QByteArray::fromRawData(bytes.constData() + HeaderSize, length);
     if (QCryptographicHash::hash(body, QCryptographicHash::Sha256)
         != QByteArray::fromRawData(bytes.constData() + HeaderSize + length, HashSize)) {
@@ -419,9 +324,13 @@ TSaveData TSaveFile::Read(const QByteArray &bytes, const TSaveLimit &limit)
     buffer.open(QIODevice::ReadOnly);
     TSaveReader s(buffer, body.size());
     QByteArray thumbnail, script;
-    ReadSummary(s, data.Info, thumbnail, body.size());
-    s >> script;
-    ReadState(s, data.State);
+    if (header.Version == 1) {
+        ReadFirstVersionSummary(s, data.Info, thumbnail, body.size());
+        s >> script;
+        ReadFirstVersionState(s, data.State);
+    } else {
+        ReadTagged(s, data, thumbnail, script);
+    }
     QByteArray text;
     if (!s.Ok() || s.Left() != 0 || !InflateCompressed(script, limit.ScriptBytes, text)
         || text.count('\n') >= limit.ScriptLines) {
@@ -459,10 +368,14 @@ TSaveInfo TSaveFile::ReadInfo(const QString &path)
     OpenSave(file);
     TSaveInfo info;
     try {
-        const quint32 length = CheckedBodyLength(file.read(HeaderSize), file.size());
-        TSaveReader s(file, HeaderSize + qint64(length));
+        const THeader header = CheckedHeader(file.read(HeaderSize), file.size());
+        TSaveReader s(file, HeaderSize + qint64(header.Length));
         QByteArray thumbnail;
-        ReadSummary(s, info, thumbnail, MaxThumbnailBytes);
+        if (header.Version == 1) {
+            ReadFirstVersionSummary(s, info, thumbnail, MaxThumbnailBytes);
+        } else {
+            ReadTaggedSummary(s, info, thumbnail);
+        }
         if (!s.Ok()) {
             Refuse(QStringLiteral("it is damaged."));
         }

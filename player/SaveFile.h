@@ -27,6 +27,17 @@ struct TSaveInfo
     // The first words of the page shown.
     QString Words;
     QImage Thumbnail;
+
+    // The thumbnail is saved beside these, as a PNG.
+    template <typename S, typename V> static void Fields(S &s, V &v)
+    {
+        v("story", s.Story);
+        v("script", s.Script);
+        v("time", s.Time);
+        v("chapter", s.Chapter);
+        v("section", s.Section);
+        v("words", s.Words);
+    }
 };
 
 // How much script text a save may bring. The text is kept compressed, so the file's size says
@@ -51,8 +62,12 @@ struct TSaveData
 class TSaveFile
 {
 public:
-    // Files this program writes; a file of a higher version is refused.
-    static constexpr quint32 Version = 1;
+    // The format of the files this program writes; a file of a higher one is refused. Format
+    // 1 is read still.
+    static constexpr quint32 Version = 2;
+    // What a body of this format holds: a body of a later minor version is read, and what
+    // that version added is passed over.
+    static constexpr quint32 MinorVersion = 0;
     static constexpr int ThumbnailWidth = 256;
     static constexpr int ThumbnailHeight = 192;
 
@@ -62,6 +77,8 @@ public:
     static TSaveLimit LimitFor(const QStringList &openScript);
 
     static QByteArray Bytes(const TSaveData &data);
+    // A file of this format around a tagged body (see TSaveWriter): its header and its hash.
+    static QByteArray Sealed(const QByteArray &body);
     // Fails with EQivError naming the reason: not a save, cut short, altered, newer version,
     // damaged.
     static TSaveData Read(const QByteArray &bytes, const TSaveLimit &limit = {});

@@ -77,6 +77,54 @@ qint64 TSaveReader::ReadCount(qint64 itemBytes)
     return count;
 }
 
+bool TSaveReader::NextHead(THead &head)
+{
+    if (!Ok() || Left() == 0) {
+        return false;
+    }
+    quint8 type = 0;
+    quint32 length = 0;
+    FStream >> head.NameSize;
+    // The name, its type and its length.
+    if (!Ok() || head.NameSize == 0 || Left() < qint64(head.NameSize) + 1 + 4
+        || FStream.readRawData(head.NameBytes.data(), head.NameSize) != head.NameSize) {
+        Fail();
+        return false;
+    }
+    // A type this version does not know is that of a field it does not know, passed over.
+    FStream >> type >> length;
+    if (!Ok() || qint64(length) > Left()) {
+        Fail();
+        return false;
+    }
+    head.Type = static_cast<TSaveType>(type);
+    head.Length = length;
+    return true;
+}
+
+qint64 TSaveReader::Enter(qint64 length)
+{
+    const qint64 outer = FEnd;
+    FEnd = FStream.device()->pos() + length;
+    return outer;
+}
+
+void TSaveReader::Leave(qint64 outerEnd)
+{
+    if (Left() != 0) {
+        Fail();
+    }
+    FEnd = outerEnd;
+}
+
+void TSaveReader::SkipRest()
+{
+    const qint64 left = Left();
+    if (left > 0 && FStream.skipRawData(int(left)) != left) {
+        Fail();
+    }
+}
+
 bool InflateCompressed(QByteArrayView packed, qint64 maxBytes, QByteArray &out)
 {
     out.clear();

@@ -11,20 +11,44 @@
 
 namespace {
 
-// Every file the state names, each with whether it is a picture.
-template <typename TFn> void ForEachFile(TStoryState &state, TFn fn)
+// Gives each record in record (and record itself) that names a picture file the picture
+// decoded from it, in its decoded field; its Decoded() then makes what it draws from it.
+template <typename R> void SetDecodedPictures(R &record)
 {
-    fn(state.Background.File, true);
-    for (TScreenObjectState &object : state.ScreenObjects) {
-        fn(object.File, true);
+    QImage picture;
+    bool decoded = false;
+    auto decode = [&](const char *, auto &field, TFieldTraits traits = {}) {
+        using F = std::remove_reference_t<decltype(field)>;
+        if constexpr (FieldRecord<F>) {
+            SetDecodedPictures(field);
+        } else if constexpr (IsFieldList<F>) {
+            if constexpr (FieldRecord<FieldListItem<F>>) {
+                for (auto &item : field) {
+                    SetDecodedPictures(item);
+                }
+            }
+        } else if constexpr (std::is_same_v<F, QString>) {
+            if (traits.File == TFileKind::Picture && !field.isEmpty()) {
+                picture = LoadPicture(field);
+                decoded = true;
+            }
+        }
+    };
+    R::Fields(record, decode);
+    if (!decoded) {
+        return;
     }
-    fn(state.Pose.File, true);
-    fn(state.TextBox.Box.File, true);
-    fn(state.TextBox.Cursor.File, true);
-    fn(state.MenuBox.Box.File, true);
-    fn(state.Sound.Music, false);
-    fn(state.Sound.BgSound, false);
-    fn(state.Sound.Effect, false);
+    auto give = [&picture](const char *, auto &field, TFieldTraits traits = {}) {
+        if constexpr (std::is_same_v<std::remove_reference_t<decltype(field)>, QImage>) {
+            if (traits.Decoded) {
+                field = picture;
+            }
+        }
+    };
+    R::Fields(record, give);
+    if constexpr (requires { record.Decoded(); }) {
+        record.Decoded();
+    }
 }
 
 // A canvas that keeps the words drawn and measures every letter the same.
@@ -97,7 +121,7 @@ TSaveData TStorySaves::Make() const
     }
     // Files inside the story's folder are kept relative to it, so the folder may move.
     const QString folder = FPlayer.Document().ScriptFolder();
-    ForEachFile(data.State, [&](QString &file, bool /*picture*/) {
+    ForEachFileField(data.State, [&](QString &file, TFileKind /*kind*/) {
         if (!folder.isEmpty() && file.startsWith(folder)) {
             file = file.mid(folder.size());
         }
@@ -133,8 +157,10 @@ void TStorySaves::LoadFrom(const QString &path)
     // Every file is found and every picture decoded before anything changes.
     QStringList missing;
     QStringList outside;
+    // Held until they are given to the state, so that they are decoded once.
+    QList<QImage> pictures;
     const QString folder = doc.ScriptFolder();
-    ForEachFile(state, [&](QString &file, bool picture) {
+    ForEachFileField(state, [&](QString &file, TFileKind kind) {
         if (file.isEmpty()) {
             return;
         }
@@ -149,9 +175,9 @@ void TStorySaves::LoadFrom(const QString &path)
             missing.append(named);
             return;
         }
-        if (picture) {
+        if (kind == TFileKind::Picture) {
             try {
-                static_cast<void>(LoadPicture(file));
+                pictures.append(LoadPicture(file));
             } catch (const EQivError &e) {
                 missing.append(named + QStringLiteral(" (") + e.Message() + QLatin1Char(')'));
             }
@@ -167,23 +193,7 @@ void TStorySaves::LoadFrom(const QString &path)
             + QStringLiteral("it names files that are no longer there or cannot be read: %1.")
                   .arg(missing.join(QStringLiteral(", "))));
     }
-    state.Background.Picture
-        = state.Background.File.isEmpty() ? QImage() : LoadPicture(state.Background.File);
-    for (TScreenObjectState &object : state.ScreenObjects) {
-        object.Picture = object.File.isEmpty() ? QImage() : LoadPicture(object.File);
-    }
-    if (!state.Pose.File.isEmpty()) {
-        const QImage pose = LoadPicture(state.Pose.File);
-        state.Pose.Picture = state.Pose.Key == clNone ? pose : KeyedCopy(pose, state.Pose.Key);
-    }
-    for (TBoxState *box : { &state.TextBox.Box, &state.MenuBox.Box }) {
-        if (!box->File.isEmpty()) {
-            box->Picture = LoadPicture(box->File);
-        }
-    }
-    if (!state.TextBox.Cursor.File.isEmpty()) {
-        state.TextBox.Cursor.Image = LoadPicture(state.TextBox.Cursor.File);
-    }
+    SetDecodedPictures(state);
 
     // The place, found again in a script edited since the save.
     if (data.ScriptLines != doc.Lines()) {

@@ -41,6 +41,22 @@ struct TBgState
     double TintAlpha = 0;
     bool Visible = true;
 
+    // A new field is one line here, with its traits (StateFields.h); TBgControl::State and SetState
+    // copy it.
+    template <typename S, typename V> static void Fields(S &s, V &v)
+    {
+        v("color", s.Color);
+        v("file", s.File, fdPicture);
+        v("picture", s.Picture, fdDecoded);
+        v("fit", s.Fit);
+        v("x", s.X);
+        v("y", s.Y);
+        v("zoom", s.Zoom);
+        v("tintColor", s.TintColor);
+        v("tintAlpha", s.TintAlpha);
+        v("visible", s.Visible);
+    }
+
     friend bool operator==(const TBgState &, const TBgState &) = default;
 };
 

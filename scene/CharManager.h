@@ -9,13 +9,23 @@
 #include <QList>
 #include <QString>
 
+#include "StateFields.h"
 #include "TypeUtils.h"
 
+// The characters decide what the story does next: a script can ask for a pose.
 struct TCharPose
 {
     QString Name;
+    // As the script gave it: the picture is found when the pose is shown.
     QString FileName;
     TColor TransparentColor = clNone;
+
+    template <typename S, typename V> static void Fields(S &s, V &v)
+    {
+        v("name", s.Name, fdDecides);
+        v("file", s.FileName, fdDecides);
+        v("key", s.TransparentColor, fdDecides);
+    }
 
     friend bool operator==(const TCharPose &, const TCharPose &) = default;
 };
@@ -24,6 +34,14 @@ struct TCharData
 {
     QString Name;
     QList<TCharPose> Poses;
+
+    // A new field is one line here, with its traits (StateFields.h); TCharManager::State and
+    // SetState copy it.
+    template <typename S, typename V> static void Fields(S &s, V &v)
+    {
+        v("name", s.Name, fdDecides);
+        v("poses", s.Poses, fdDecides);
+    }
 
     friend bool operator==(const TCharData &, const TCharData &) = default;
 };

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include "StateFields.h"
 #include "TypeUtils.h"
 
 struct TFont
@@ -20,6 +21,17 @@ struct TFont
     bool Italic = false;
     bool Underline = false;
     bool StrikeOut = false;
+
+    template <typename S, typename V> static void Fields(S &s, V &v)
+    {
+        v("name", s.Name);
+        v("size", s.Size);
+        v("color", s.Color);
+        v("bold", s.Bold);
+        v("italic", s.Italic);
+        v("underline", s.Underline);
+        v("strikeOut", s.StrikeOut);
+    }
 
     friend bool operator==(const TFont &, const TFont &) = default;
 };

@@ -14,6 +14,7 @@
 
 #include "PictureLoader.h"
 #include "SmoothScale.h"
+#include "StateFields.h"
 #include "TypeUtils.h"
 
 class QPainter;
@@ -65,6 +66,14 @@ struct TRect
 
     QRect ToQRect() const { return QRect(Left, Top, Right - Left, Bottom - Top); }
 
+    template <typename S, typename V> static void Fields(S &s, V &v)
+    {
+        v("left", s.Left);
+        v("top", s.Top);
+        v("right", s.Right);
+        v("bottom", s.Bottom);
+    }
+
     friend bool operator==(const TRect &, const TRect &) = default;
 };
 
@@ -75,6 +84,14 @@ struct TMargins
     int Top = 0;
     int Right = 0;
     int Bottom = 0;
+
+    template <typename S, typename V> static void Fields(S &s, V &v)
+    {
+        v("left", s.Left);
+        v("top", s.Top);
+        v("right", s.Right);
+        v("bottom", s.Bottom);
+    }
 
     friend bool operator==(const TMargins &, const TMargins &) = default;
 };
@@ -182,6 +199,18 @@ struct TBoxState
     // Null when the panel is painted.
     QImage Picture;
 
+    // A new field is one line here, with its traits (StateFields.h); TTransparentBox::State and
+    // SetState copy it.
+    template <typename S, typename V> static void Fields(S &s, V &v)
+    {
+        v("alpha", s.Alpha);
+        v("color", s.Color);
+        v("inset", s.Inset);
+        v("size", s.Size);
+        v("file", s.File, fdPicture);
+        v("picture", s.Picture, fdDecoded);
+    }
+
     friend bool operator==(const TBoxState &, const TBoxState &) = default;
 };
 
@@ -241,6 +270,19 @@ struct TAniState
     int Frame = 0;
     // Milliseconds since the frame was shown.
     uint32_t SinceMs = 0;
+
+    // A new field is one line here, with its traits (StateFields.h); TAniBitmap::State and SetState
+    // copy it.
+    template <typename S, typename V> static void Fields(S &s, V &v)
+    {
+        v("file", s.File, fdPicture);
+        v("image", s.Image, fdDecoded);
+        v("frameWidth", s.FrameWidth);
+        v("frameHeight", s.FrameHeight);
+        v("interval", s.Interval);
+        v("frame", s.Frame);
+        v("sinceMs", s.SinceMs);
+    }
 
     friend bool operator==(const TAniState &, const TAniState &) = default;
 };

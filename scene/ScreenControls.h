@@ -31,6 +31,30 @@ struct TScreenObjectState
     bool Visible = true;
     QString Target;
 
+    // A new field is one line here, with its traits (StateFields.h); TScreenImg::SaveState and
+    // SetState (and the manager's, for a button's) copy it. The buttons on offer decide what
+    // the story does next.
+    template <typename S, typename V> static void Fields(S &s, V &v)
+    {
+        v("button", s.Button, fdDecides);
+        v("name", s.Name, fdDecides);
+        v("file", s.File, fdPicture);
+        v("picture", s.Picture, fdDecoded);
+        // Made again from the picture when the state is shown.
+        v("drawn", s.Drawn, fdNotSaved);
+        v("bitmap", s.Bitmap);
+        v("key", s.Key);
+        v("transparent", s.Transparent);
+        v("position", s.Position);
+        v("frameWidth", s.FrameWidth);
+        v("frame", s.Frame);
+        v("visible", s.Visible, fdDecides);
+        v("target", s.Target, fdDecides);
+    }
+
+    // A screen image offers nothing to click.
+    bool InKey() const { return Button; }
+
     friend bool operator==(const TScreenObjectState &, const TScreenObjectState &) = default;
 };
 

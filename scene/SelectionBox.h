@@ -25,6 +25,21 @@ struct TMenuBoxState
     int Selected = -1;
     TBoxState Box;
 
+    // A new field is one line here, with its traits (StateFields.h); TSelectionBox::State and
+    // SetState copy it.
+    template <typename S, typename V> static void Fields(S &s, V &v)
+    {
+        v("items", s.Items);
+        v("centre", s.Centre);
+        v("margins", s.Margins);
+        v("maxWidth", s.MaxWidth);
+        v("highlightColor", s.HighlightColor);
+        v("visible", s.Visible);
+        v("font", s.Font);
+        v("selected", s.Selected);
+        v("box", s.Box);
+    }
+
     friend bool operator==(const TMenuBoxState &, const TMenuBoxState &) = default;
 };
 

@@ -118,6 +118,25 @@ struct TTextBoxState
     TFont Font;
     int MsPerChar = 15;
 
+    // A new field is one line here, with its traits (StateFields.h); TTextBox::State and SetState
+    // copy it.
+    template <typename S, typename V> static void Fields(S &s, V &v)
+    {
+        v("visible", s.Visible);
+        v("boxRect", s.BoxRect);
+        v("margins", s.Margins);
+        v("nameFont", s.NameFont);
+        v("name", s.Name);
+        v("nameShown", s.NameShown);
+        v("box", s.Box);
+        v("cursor", s.Cursor);
+        v("text", s.Text);
+        v("shown", s.Shown);
+        v("elapsed", s.Elapsed);
+        v("font", s.Font);
+        v("msPerChar", s.MsPerChar);
+    }
+
     friend bool operator==(const TTextBoxState &, const TTextBoxState &) = default;
 };
 

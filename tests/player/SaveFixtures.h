@@ -1,9 +1,10 @@
-// Saves as a damaged or hostile file would have them: the script text replaced by any
-// compressed bytes, a count changed, and compressed text of a size no story holds, made a
-// piece at a time so that making it costs the test no memory.
+// Saves as a damaged or hostile file would have them: the script text or the thumbnail
+// replaced by any bytes, a count changed, and compressed text of a size no story holds, made
+// a piece at a time so that making it costs the test no memory.
 #pragma once
 
 #include <algorithm>
+#include <string_view>
 #include <zlib.h>
 
 #include <QByteArray>
@@ -53,54 +54,79 @@ inline QByteArray Resealed(QByteArray bytes)
     return bytes.left(16) + body + QCryptographicHash::hash(body, QCryptographicHash::Sha256);
 }
 
-// A save of version 1 around body, with its length and hash.
+// A save of format 1 around body, with its length and hash.
 inline QByteArray SaveOf(const QByteArray &body)
 {
     return Resealed(QByteArray("QIVSAVE\n\0\0\0\x01\0\0\0\0", 16) + body + QByteArray(32, '\0'));
 }
 
-// The two byte arrays of the summary at the front of a save's body.
+// The two byte arrays of the summary and the script sections of a save of format 2.
 enum class TPackedField
 {
     Thumbnail,
     ScriptText
 };
 
-// good with the thumbnail's PNG or the compressed script text replaced by value.
+// Where a field of a tagged body begins: its name, its length, and where its value begins.
+struct TTaggedField
+{
+    std::string_view Name;
+    qsizetype Length = 0;
+    qsizetype ValueAt = 0;
+};
+
+inline TTaggedField TaggedFieldAt(const QByteArray &body, qsizetype at)
+{
+    const qsizetype nameSize = quint8(body.at(at));
+    return TTaggedField { std::string_view(body.constData() + at + 1, size_t(nameSize)),
+        qsizetype(qFromBigEndian<quint32>(body.constData() + at + 2 + nameSize)),
+        at + 6 + nameSize };
+}
+
+// good, a save of format 2, with the thumbnail's PNG or the compressed script text replaced
+// by value; good itself when it has no such field.
 inline QByteArray WithField(const QByteArray &good, TPackedField field, const QByteArray &value)
 {
-    const QByteArray body = good.mid(16, good.size() - 16 - 32);
-    QDataStream in(body);
-    in.setVersion(QDataStream::Qt_6_4);
-    QString text;
-    QDateTime time;
-    QByteArray bytes;
-    in >> text >> text >> time >> text >> text >> text;
-    if (field == TPackedField::ScriptText) {
-        in >> bytes;
-    }
-    const qsizetype from = in.device()->pos();
-    in >> bytes;
-    const qsizetype to = in.device()->pos();
+    const std::string_view section = field == TPackedField::Thumbnail ? "summary" : "script";
+    const std::string_view name = field == TPackedField::Thumbnail ? "thumbnail" : "lines";
+    QByteArray body = good.mid(16, good.size() - 16 - 32);
     QByteArray replaced;
     QDataStream out(&replaced, QIODevice::WriteOnly);
     out << value;
-    return Resealed(good.left(16) + body.left(from) + replaced + body.mid(to) + good.right(32));
+    // After the minor version, the sections, and in each its fields.
+    for (qsizetype at = 4; at < body.size();) {
+        const TTaggedField outer = TaggedFieldAt(body, at);
+        for (qsizetype in = outer.ValueAt;
+             outer.Name == section && in < outer.ValueAt + outer.Length;) {
+            const TTaggedField inner = TaggedFieldAt(body, in);
+            if (inner.Name == name) {
+                body = body.left(inner.ValueAt) + replaced + body.mid(inner.ValueAt + inner.Length);
+                qToBigEndian<quint32>(quint32(replaced.size()), body.data() + inner.ValueAt - 4);
+                qToBigEndian<quint32>(quint32(outer.Length - inner.Length + replaced.size()),
+                    body.data() + outer.ValueAt - 4);
+                return Resealed(good.left(16) + body + good.right(32));
+            }
+            in = inner.ValueAt + inner.Length;
+        }
+        at = outer.ValueAt + outer.Length;
+    }
+    return good;
 }
 
-// good with the first 32-bit count of value was that stands before the bytes after changed to
-// count; the bytes unchanged when there is none.
+// good with the first 32-bit count of value was that stands gap bytes before the bytes after
+// changed to count; the bytes unchanged when there is none. (In a tagged body, each item of a
+// list of records begins with its length, 4 bytes.)
 inline QByteArray WithCount(
-    const QByteArray &good, quint32 was, const QByteArray &after, quint32 count)
+    const QByteArray &good, quint32 was, const QByteArray &after, quint32 count, int gap = 0)
 {
-    QByteArray pattern(4, '\0');
-    qToBigEndian<quint32>(was, pattern.data());
-    pattern += after;
     QByteArray bytes = good;
-    const qsizetype at = bytes.indexOf(pattern, 16);
-    if (at < 0) {
-        return bytes;
+    for (qsizetype at = bytes.indexOf(after, 16 + 4 + gap); at >= 0;
+         at = bytes.indexOf(after, at + 1)) {
+        const qsizetype countAt = at - gap - 4;
+        if (qFromBigEndian<quint32>(bytes.constData() + countAt) == was) {
+            qToBigEndian<quint32>(count, bytes.data() + countAt);
+            return Resealed(bytes);
+        }
     }
-    qToBigEndian<quint32>(count, bytes.data() + at);
-    return Resealed(bytes);
+    return bytes;
 }

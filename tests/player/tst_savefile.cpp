@@ -16,7 +16,9 @@
 #include <QTest>
 #include <QtEndian>
 
+#include "ExploreStates.h"
 #include "QivErrors.h"
+#include "SaveFields.h"
 #include "SaveFile.h"
 #include "SaveFixtures.h"
 #include "SaveStore.h"
@@ -28,6 +30,9 @@ class TstSaveFile : public QObject
 
 private Q_SLOTS:
     void roundTrip();
+    void everyFieldRoundTrips_data();
+    void everyFieldRoundTrips();
+    void newerMinorVersionIsRead();
     void badFilesAreRefused_data();
     void badFilesAreRefused();
     void scriptTextBombs_data();
@@ -194,6 +199,15 @@ QByteArray Said(const TCost &cost)
         .toUtf8();
 }
 
+// A field of a tagged body as the writer writes it.
+template <typename T> QByteArray FieldOf(std::string_view name, const T &value)
+{
+    TSaveWriter out(0);
+    out.Field(name, value);
+    // After the minor version.
+    return out.Body().mid(4);
+}
+
 template <typename T> QByteArray Encoded(const T &value)
 {
     QByteArray bytes;
@@ -220,6 +234,103 @@ QByteArray TextBomb(quint32 stated)
     QByteArray bytes = bomb;
     qToBigEndian<quint32>(stated, bytes.data());
     return bytes;
+}
+
+// Walks every field of a state that holds a value, by its path as the field lists name it
+// (each item of a list of records in turn), and changes the one numbered Target.
+struct TLeafWalker
+{
+    struct TLeaf
+    {
+        QString Path;
+        // Whether the field decides what the story does next, and is saved, all the way down.
+        bool Decides = false;
+        bool Saved = false;
+    };
+
+    int Target = -1;
+    QList<TLeaf> Leaves;
+
+    template <typename R> void Walk(R &record, const QString &path, bool decides, bool saved)
+    {
+        auto visit = [&](const char *name, auto &field, TFieldTraits traits = {}) {
+            Visit(field, path + QLatin1String(name), decides && traits.Decides,
+                saved && traits.Saved);
+        };
+        R::Fields(record, visit);
+    }
+
+    template <typename F> void Visit(F &field, const QString &path, bool decides, bool saved)
+    {
+        if constexpr (FieldRecord<F>) {
+            Walk(field, path + '.', decides, saved);
+        } else if constexpr (IsFieldList<F> && FieldRecord<FieldListItem<F>>) {
+            for (qsizetype i = 0; i < field.size(); ++i) {
+                auto &item = field[i];
+                auto inKey = [&item] {
+                    if constexpr (requires { item.InKey(); }) {
+                        return item.InKey();
+                    }
+                    return true;
+                };
+                bool inSave = true;
+                if constexpr (requires { item.InSave(); }) {
+                    inSave = item.InSave();
+                }
+                // A field of an item decides when the item counts in the key, or comes to
+                // count by the change (an image made a button).
+                const bool counted = inKey();
+                const qsizetype first = Leaves.size();
+                Walk(item, path + QStringLiteral("[%1].").arg(i), decides, saved && inSave);
+                const bool counts = counted || inKey();
+                for (qsizetype leaf = first; leaf < Leaves.size(); ++leaf) {
+                    Leaves[leaf].Decides = Leaves[leaf].Decides && counts;
+                }
+            }
+        } else {
+            if (Leaves.size() == Target) {
+                Change(field);
+            }
+            Leaves.append(TLeaf { path, decides, saved });
+        }
+    }
+
+    template <typename F> static void Change(F &field)
+    {
+        if constexpr (std::is_same_v<F, bool>) {
+            field = !field;
+        } else if constexpr (std::is_same_v<F, TRunState>) {
+            field = field == rsWaitButton ? rsWaitClick : rsWaitButton;
+        } else if constexpr (std::is_arithmetic_v<F>) {
+            field += 1;
+        } else if constexpr (std::is_same_v<F, QString>) {
+            field += QStringLiteral("x");
+        } else if constexpr (std::is_same_v<F, QPoint>) {
+            field += QPoint(1, 2);
+        } else if constexpr (std::is_same_v<F, QSize>) {
+            field += QSize(1, 2);
+        } else if constexpr (std::is_same_v<F, QImage>) {
+            field = QImage(2, 2, QImage::Format_RGB32);
+            field.fill(Qt::green);
+        } else {
+            field.append(typename F::value_type {});
+        }
+    }
+};
+
+// A state with an item in every list (a button and an image among the screen objects) and
+// the locals alone, as a save reads it.
+TStoryState FullState()
+{
+    TStoryState st = Sample().State;
+    TScreenObjectState image;
+    image.Name = "gull";
+    image.File = "/stories/images/gull.png";
+    st.ScreenObjects.append(image);
+    st.Variables = { { "a", 1 }, { "b", -5 } };
+    st.LocalsOnly = true;
+    st.Characters.first().Poses.first().FileName = "images/mira.png";
+    return st;
 }
 
 } // namespace
@@ -257,6 +368,76 @@ void TstSaveFile::roundTrip()
     QCOMPARE(st.RunState, rsWaitDelay);
     QCOMPARE(st.WaitMs, 1500u);
     QVERIFY(st.InTextBlock);
+}
+
+void TstSaveFile::everyFieldRoundTrips_data()
+{
+    QTest::addColumn<int>("index");
+    TStoryState st = FullState();
+    TLeafWalker walker;
+    walker.Walk(st, QString(), true, true);
+    for (qsizetype i = 0; i < walker.Leaves.size(); ++i) {
+        QTest::addRow("%s", qPrintable(walker.Leaves.at(i).Path)) << int(i);
+    }
+}
+
+// Each field changed in turn is saved and read back as it was (a field kept out of saves
+// comes back as before), and changes the explorer's key if and only if it decides what the
+// story does next.
+void TstSaveFile::everyFieldRoundTrips()
+{
+    QFETCH(int, index);
+    const TStoryState before = FullState();
+    TSaveData data = Sample();
+    data.State = before;
+    TLeafWalker walker;
+    walker.Target = index;
+    walker.Walk(data.State, QString(), true, true);
+    const bool decides = walker.Leaves.at(index).Decides;
+    const bool saved = walker.Leaves.at(index).Saved;
+    const TStoryState &changed = data.State;
+    QVERIFY(!(changed == before));
+    const TStoryState back = TSaveFile::Read(TSaveFile::Bytes(data)).State;
+    QVERIFY(back == (saved ? changed : before));
+    QCOMPARE(StateDigest(changed, {}) != StateDigest(before, {}), decides);
+}
+
+void TstSaveFile::newerMinorVersionIsRead()
+{
+    // As a later version of this format would write it: a section this one does not know
+    // before the state, and in the state fields it does not know: a record, and a value of a
+    // type it does not know.
+    const TSaveData data = Sample();
+    TSaveWriter out(TSaveFile::MinorVersion + 1);
+    out.Record("summary", [&] {
+        out.Fields(data.Info);
+        out.Field("thumbnail", Png(data.Info.Thumbnail));
+    });
+    out.Record(
+        "script", [&] { out.Field("lines", qCompress(data.ScriptLines.join('\n').toUtf8())); });
+    out.Record("logbook", [&] {
+        out.Field("entries", QStringList { "fog at dawn", "two ships" });
+        out.Field("thumbnail", QByteArray(300, 'x'));
+    });
+    out.Record("state", [&] {
+        out.Field("tide", qint32(7));
+        out.Fields(data.State);
+        out.Record("weather", [&] { out.Field("state", QString("fog")); });
+    });
+    QByteArray body = out.Body();
+    const qsizetype tide = body.indexOf(FieldOf("tide", qint32(7)));
+    QVERIFY(tide > 0);
+    body[tide + 1 + 4] = char(99);
+    const QByteArray bytes = TSaveFile::Sealed(body);
+    const TSaveData back = TSaveFile::Read(bytes);
+    const TSaveData same = TSaveFile::Read(TSaveFile::Bytes(data));
+    QVERIFY(back.State == same.State);
+    QCOMPARE(back.ScriptLines, data.ScriptLines);
+    QCOMPARE(back.Info.Words, data.Info.Words);
+    QCOMPARE(back.Info.Thumbnail.size(), data.Info.Thumbnail.size());
+    const QString path = FDir.filePath("newer.qsave");
+    QVERIFY(WriteFileAt(path, bytes));
+    QCOMPARE(TSaveFile::ReadInfo(path).Story, data.Info.Story);
 }
 
 void TstSaveFile::badFilesAreRefused_data()
@@ -348,22 +529,12 @@ void TstSaveFile::scriptTextBombs()
 
 void TstSaveFile::hugeCounts_data()
 {
+    QTest::addColumn<QByteArray>("good");
     QTest::addColumn<quint32>("was");
+    // Each count stands before the first item, which is named so that it is found; in a
+    // tagged body, an item of a list of records begins with its length.
+    QTest::addColumn<int>("gap");
     QTest::addColumn<QByteArray>("after");
-    // Each count stands before the first item, which is named so that it is found.
-    QTest::addRow("call stack") << 2u << Encoded(qint32(0x5A5A0001));
-    QTest::addRow("locals") << 1u << Encoded(QString("localMarker"));
-    QTest::addRow("screen objects") << 1u << Encoded(true) + Encoded(QString("buttonMarker"));
-    QTest::addRow("characters") << 1u << Encoded(QString("characterMarker"));
-    QTest::addRow("poses") << 1u << Encoded(QString("poseMarker"));
-    QTest::addRow("menu captions") << 2u << Encoded(QString("captionMarker"));
-    QTest::addRow("menu items") << 1u << Encoded(QString("itemMarker"));
-}
-
-void TstSaveFile::hugeCounts()
-{
-    QFETCH(quint32, was);
-    QFETCH(QByteArray, after);
     TSaveData data = Sample();
     TStoryState &st = data.State;
     st.Place.Stack = { 0x5A5A0001, 0x5A5A0002 };
@@ -373,10 +544,41 @@ void TstSaveFile::hugeCounts()
     st.MenuBox.Items = { "captionMarker", "Go" };
     st.MenuItems = { { "itemMarker", "stay" } };
     const QByteArray good = TSaveFile::Bytes(data);
+    QTest::addRow("call stack") << good << 2u << 0 << Encoded(qint32(0x5A5A0001));
+    QTest::addRow("locals") << good << 1u << 4 << FieldOf("name", QString("localMarker"));
+    QTest::addRow("screen objects")
+        << good << 1u << 4 << FieldOf("button", true) + FieldOf("name", QString("buttonMarker"));
+    QTest::addRow("characters") << good << 1u << 4 << FieldOf("name", QString("characterMarker"));
+    QTest::addRow("poses") << good << 1u << 4 << FieldOf("name", QString("poseMarker"));
+    QTest::addRow("menu captions") << good << 2u << 0 << Encoded(QString("captionMarker"));
+    QTest::addRow("menu items") << good << 1u << 4 << FieldOf("caption", QString("itemMarker"));
+    // The first version's body, in the quick slot of its fixtures: a character with a pose,
+    // an image and a menu.
+    QFile quick(QIV_SOURCE_DIR "/tests/fixtures/saves-v1/quick.qsave");
+    QVERIFY(quick.open(QIODevice::ReadOnly));
+    const QByteArray first = quick.readAll();
+    QTest::addRow("format 1: locals") << first << 1u << 0 << Encoded(QString("count"));
+    QTest::addRow("format 1: screen objects")
+        << first << 1u << 0 << Encoded(false) + Encoded(QString("buoy"));
+    QTest::addRow("format 1: characters") << first << 1u << 0 << Encoded(QString("Anna"));
+    QTest::addRow("format 1: poses")
+        << first << 1u << 0 << Encoded(QString()) + Encoded(QString("anna.png"));
+    QTest::addRow("format 1: menu captions") << first << 2u << 0 << Encoded(QString("Stay"));
+    QTest::addRow("format 1: menu items")
+        << first << 2u << 0 << Encoded(QString("Stay")) + Encoded(QString("stay"));
+}
+
+void TstSaveFile::hugeCounts()
+{
+    QFETCH(QByteArray, good);
+    QFETCH(quint32, was);
+    QFETCH(int, gap);
+    QFETCH(QByteArray, after);
+    QCOMPARE(Refusal([&] { TSaveFile::Read(good); }), QString());
     // 64 million items, a quarter to two gigabytes to reserve, from a file of a few kilobytes;
     // and the most a count can say.
     for (const quint32 count : { 0x04000000u, 0xFFFFFFFFu }) {
-        const QByteArray bytes = WithCount(good, was, after, count);
+        const QByteArray bytes = WithCount(good, was, after, count, gap);
         QVERIFY(bytes != good);
         const TCost cost = CostOf([&] { TSaveFile::Read(bytes); });
         QCOMPARE(cost.Message, QString("it is damaged."));
@@ -417,7 +619,15 @@ void TstSaveFile::summaryAlone_data()
         << WithField(good, TPackedField::ScriptText, QByteArray(3000, '\x5A'));
     // The summary and the script text, then nothing a save holds.
     const TSaveInfo info = Sample().Info;
-    QTest::addRow("state of garbage") << SaveOf(Encoded(info.Story) + Encoded(info.Script)
+    TSaveWriter tagged(TSaveFile::MinorVersion);
+    tagged.Record("summary", [&] {
+        tagged.Fields(info);
+        tagged.Field("thumbnail", Png(info.Thumbnail));
+    });
+    tagged.Record("script", [&] { tagged.Field("lines", qCompress("#start")); });
+    QTest::addRow("state of garbage")
+        << TSaveFile::Sealed(tagged.Body() + QByteArray(4000, '\xFF'));
+    QTest::addRow("state of garbage, format 1") << SaveOf(Encoded(info.Story) + Encoded(info.Script)
         + Encoded(info.Time) + Encoded(info.Chapter) + Encoded(info.Section) + Encoded(info.Words)
         + Encoded(Png(info.Thumbnail)) + Encoded(qCompress("#start")) + QByteArray(4000, '\xFF'));
 }
