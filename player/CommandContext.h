@@ -13,6 +13,7 @@ class TQivVariables;
 class TScreenButton;
 class TSoundPlayer;
 class TStoryScene;
+struct TResourceFile;
 
 // What a handler asks of the interpreter.
 class TCommandHost
@@ -39,9 +40,9 @@ public:
     virtual void Log(const QString &text) = 0;
     // Tells the console of a picture that was loaded from a file cut short.
     virtual void PictureLoaded(const QString &path, bool damaged) = 0;
-    // Logs "TAG file not found: ..." and after it the hint, when there is one, and fails
-    // with the first unless missing files are skipped.
-    virtual void MissingFile(const QString &tag, const QString &name, const QString &hint) = 0;
+    // Logs MissingFileText(file) and after it OtherExtensionsText(file), when there is one,
+    // and fails with the first unless missing files are skipped.
+    virtual void MissingFile(const TResourceFile &file) = 0;
 
     // The frame: shown again with the next paint, or at once.
     virtual void Invalidate() = 0;

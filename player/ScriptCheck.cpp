@@ -6,6 +6,7 @@
 #include <climits>
 #include <future>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -39,6 +40,8 @@ struct TFinding
     bool Warning = false;
     // A picture still being decoded: what it gives stands here once it is known.
     int Pending = -1;
+    // What a file the line names gave: the file's kind.
+    std::optional<TFileKind> File = std::nullopt;
 };
 
 // A label a command names, with how the jump comes about.
@@ -56,16 +59,7 @@ struct TNamedUse
 {
     int Line = 0;
     TResourceFile File;
-    // A font face: Tag and Name only.
-    bool Face = false;
 };
-
-bool IsPictureTag(const QString &tag)
-{
-    static const QStringList pictures { QStringLiteral("BG"), QStringLiteral("IMG"),
-        QStringLiteral("BUTTON"), QStringLiteral("TwPic"), QStringLiteral("Cursor"), QString() };
-    return pictures.contains(tag);
-}
 
 QString PoseKey(const QString &character, const QString &pose)
 {
@@ -93,7 +87,10 @@ public:
     {
         // The first registration of a name wins, as in the player.
         for (const TCommandEntry &entry : CommandTable()) {
-            FChecks.insert(QString::fromLatin1(entry.Name).toCaseFolded(), entry.Check);
+            const QString name = QString::fromLatin1(entry.Name).toCaseFolded();
+            if (!FChecks.contains(name)) {
+                FChecks.insert(name, &entry);
+            }
         }
     }
 
@@ -165,13 +162,14 @@ public:
 
     void FindFile(const TResourceFile &file) override
     {
+        Q_ASSERT(Declared(file));
         if (FGather) {
             if (FGatherFiles) {
-                FUses.append({ FLine, file, false });
+                FUses.append({ FLine, file });
             }
             return;
         }
-        Report(State(file).Found);
+        Report(State(file).Found, file.Kind);
     }
 
     void ReadFile(const TResourceFile &file) override
@@ -192,9 +190,9 @@ public:
             }
         }
         if (state.Decoding >= 0) {
-            FProblems.append({ FLine, QString(), false, state.Decoding });
+            FProblems.append({ FLine, QString(), false, state.Decoding, file.Kind });
         } else {
-            Report(state.Reading);
+            Report(state.Reading, file.Kind);
         }
     }
 
@@ -217,8 +215,9 @@ public:
     void DefinesPose(
         const QString &character, const QString &pose, const TResourceFile &picture) override
     {
+        Q_ASSERT(Declared(picture));
         if (FGatherFiles) {
-            FUses.append({ FLine, picture, false });
+            FUses.append({ FLine, picture });
         } else if (!FGather) {
             FPosePictures.insert(PoseKey(character, pose), picture);
         }
@@ -244,35 +243,7 @@ public:
     // Worded as the error box words it.
     void Problem(const QString &message) override { Record(WithFullStop(message)); }
 
-    // A line may have several warnings, each once.
-    void Warn(const QString &message) override
-    {
-        if (FGather) {
-            return;
-        }
-        for (qsizetype i = FProblems.size() - 1; i >= 0 && FProblems.at(i).Line == FLine; --i) {
-            if (FProblems.at(i).Warning && FProblems.at(i).Message == message) {
-                return;
-            }
-        }
-        FProblems.append({ FLine, message, true });
-    }
-
-    void UsesFontFace(const QString &tag, const QString &face) override
-    {
-        if (FGather) {
-            if (FGatherFiles) {
-                FUses.append({ FLine, TResourceFile::Exact(tag, QString(), face), true });
-            }
-        } else if (!TFontManager::FontExists(face)) {
-            Problem(MissingFileText(tag, face));
-        } else if (!FFaces.Knows(face)) {
-            Warn(UnknownFaceText(face));
-        }
-    }
-
-    // Whether a face the machine and the story's fonts folder do not have.
-    bool KnowsFace(const QString &face) { return FFaces.Knows(face); }
+    void Warn(const QString &message) override { AddWarning(message, std::nullopt); }
 
     static QString UnknownFaceText(const QString &face)
     {
@@ -289,13 +260,22 @@ public:
     };
 
     // What playing says when it looks for the file: outside the story's folder, or a name
-    // looked for with extensions that finds none; empty when it is there. otherExtensions:
+    // looked for that finds none; empty when it is there. A face that no font can stand in
+    // for is missing; one that another face stands in for is a warning. otherExtensions:
     // also the warning of the name found with extensions it is not looked for with.
-    static TFileFindings FoundFindings(const TResourceFile &file, bool otherExtensions = false)
+    TFileFindings FoundFindings(const TResourceFile &file, bool otherExtensions = false)
     {
         TFileFindings findings;
+        if (file.Kind == TFileKind::Font) {
+            if (!TFontManager::FontExists(file.Name)) {
+                findings.Problem = MissingFileText(file);
+            } else if (!FFaces.Knows(file.Name)) {
+                findings.Warning = UnknownFaceText(file.Name);
+            }
+            return findings;
+        }
         try {
-            if (!file.Opened && FindResource(file).isEmpty()) {
+            if (!file.Opened() && FindResource(file).isEmpty()) {
                 findings.Problem = MissingFileText(file);
                 if (otherExtensions) {
                     findings.Warning = OtherExtensionsText(file);
@@ -310,14 +290,37 @@ public:
     }
 
 private:
-    void Report(const TFileFindings &findings)
+    // Whether the command being checked declares the file among those its parameters name
+    // (a file a character line reads was declared by the pose that named it).
+    bool Declared(const TResourceFile &file) const
+    {
+        return !FEntry
+            || std::any_of(FEntry->Files.cbegin(), FEntry->Files.cend(),
+                [&](const TFileParam &param) { return file.NamedBy(param); });
+    }
+
+    void Report(const TFileFindings &findings, TFileKind kind)
     {
         if (!findings.Problem.isEmpty()) {
-            Problem(findings.Problem);
+            Record(WithFullStop(findings.Problem), kind);
         }
         if (!findings.Warning.isEmpty()) {
-            Warn(findings.Warning);
+            AddWarning(findings.Warning, kind);
         }
+    }
+
+    // A line may have several warnings, each once.
+    void AddWarning(const QString &message, std::optional<TFileKind> file)
+    {
+        if (FGather) {
+            return;
+        }
+        for (qsizetype i = FProblems.size() - 1; i >= 0 && FProblems.at(i).Line == FLine; --i) {
+            if (FProblems.at(i).Warning && FProblems.at(i).Message == message) {
+                return;
+            }
+        }
+        FProblems.append({ FLine, message, true, -1, file });
     }
 
     // What a file gives, each part found once: a story names the same picture many times.
@@ -332,8 +335,8 @@ private:
 
     TFileState &State(const TResourceFile &file)
     {
-        // Built in a buffer kept between calls: a file named again costs no allocation. A
-        // command gives a kind of file one list of extensions, so their count tells them.
+        // Built in a buffer kept between calls: a file named again costs no allocation. The
+        // kind and the lookup give the extensions; the tag words the missing-file problem.
         FKey.resize(0);
         FKey += file.Tag;
         FKey += QChar(0);
@@ -341,9 +344,8 @@ private:
         FKey += QChar(0);
         FKey += file.Name;
         FKey += QChar(0);
-        FKey += QChar(static_cast<char16_t>(file.Exts.size()));
-        FKey += QChar(file.Opened ? u'o' : u'-');
-        FKey += QChar(file.ReportPath ? u'p' : u'-');
+        FKey += QChar(u'0' + static_cast<int>(file.Kind));
+        FKey += QChar(u'0' + static_cast<int>(file.Lookup));
         auto found = FFiles.find(FKey);
         if (found == FFiles.end()) {
             TFileState state;
@@ -361,32 +363,34 @@ private:
             Record(UnrecognizedCommandText(cmd));
             return;
         }
-        if (!*entry) {
+        if (!(*entry)->Check) {
             return;
         }
-        // A condition's command is checked inside it: its name holds while it is. Only
-        // gathering asks for it.
+        // A condition's command is checked inside it: its entry holds while it is. Only
+        // gathering asks for its name.
+        const TCommandEntry *outerEntry = std::exchange(FEntry, *entry);
         const QString outer = FGather ? std::exchange(FCommand, entry.key()) : QString();
         try {
-            (*entry)(cmd, *this);
+            (*entry)->Check(cmd, *this);
         } catch (const EQivError &e) {
             Problem(e.Message());
         }
         if (FGather) {
             FCommand = outer;
         }
+        FEntry = outerEntry;
     }
 
     // Playing stops a line at its first failure: a line has one problem at most. A picture
     // still decoding may turn out to be the first; Resolved then drops what follows it.
-    void Record(const QString &message)
+    void Record(const QString &message, std::optional<TFileKind> file = std::nullopt)
     {
         for (qsizetype i = FProblems.size() - 1; i >= 0 && FProblems.at(i).Line == FLine; --i) {
             if (!FProblems.at(i).Warning && FProblems.at(i).Pending < 0) {
                 return;
             }
         }
-        FProblems.append({ FLine, message, false });
+        FProblems.append({ FLine, message, false, -1, file });
     }
 
     // What playing says when it opens and reads the file it found; empty when it plays. A
@@ -394,9 +398,13 @@ private:
     static TFileFindings ReadFindings(const TResourceFile &file, QString *picture)
     {
         TFileFindings findings;
+        // A face is only looked for, and no command reads a script.
+        if (file.Kind == TFileKind::Font || file.Kind == TFileKind::Script) {
+            return findings;
+        }
         try {
-            const QString path = file.Opened ? ResourcePathOf(file) : FindResource(file);
-            if (file.Opened) {
+            const QString path = LocateResource(file);
+            if (file.Opened()) {
                 const QString special = NotARegularFile(path);
                 if (!special.isEmpty()) {
                     throw CannotOpenFile(path, special);
@@ -408,12 +416,10 @@ private:
             }
             // Sounds are read as the sound player reads them, music streamed and effects
             // whole.
-            if (IsPictureTag(file.Tag)) {
+            if (file.Kind == TFileKind::Picture) {
                 *picture = path;
-            } else if (file.Tag == QLatin1String("BgMusic")) {
-                TSoundPlayer::CheckFile(path, false);
-            } else if (file.Tag == QLatin1String("BgSound") || file.Tag == QLatin1String("Sound")) {
-                TSoundPlayer::CheckFile(path, true);
+            } else {
+                TSoundPlayer::CheckFile(path, file.Kind == TFileKind::Sound);
             }
         } catch (const EQivError &e) {
             findings.Problem = e.Message();
@@ -470,31 +476,32 @@ private:
         QList<TFinding> resolved;
         resolved.reserve(FProblems.size());
         std::vector<bool> failed(static_cast<size_t>(FDoc.LineCount()) + 1);
-        auto add = [&](int line, const QString &message, bool warning) {
-            if (warning) {
+        auto add = [&](const TFinding &finding) {
+            const int line = finding.Line;
+            if (finding.Warning) {
                 for (qsizetype i = resolved.size() - 1; i >= 0 && resolved.at(i).Line == line;
                      --i) {
-                    if (resolved.at(i).Warning && resolved.at(i).Message == message) {
+                    if (resolved.at(i).Warning && resolved.at(i).Message == finding.Message) {
                         return;
                     }
                 }
-                resolved.append({ line, message, true });
+                resolved.append(finding);
             } else if (!failed[static_cast<size_t>(line)]) {
                 failed[static_cast<size_t>(line)] = true;
-                resolved.append({ line, message, false });
+                resolved.append(finding);
             }
         };
         for (const TFinding &finding : std::as_const(FProblems)) {
             if (finding.Pending < 0) {
-                add(finding.Line, finding.Message, finding.Warning);
+                add(finding);
                 continue;
             }
             const TFileFindings &decoded = FDecoded.at(static_cast<size_t>(finding.Pending)).get();
             if (!decoded.Problem.isEmpty()) {
-                add(finding.Line, WithFullStop(decoded.Problem), false);
+                add({ finding.Line, WithFullStop(decoded.Problem), false, -1, finding.File });
             }
             if (!decoded.Warning.isEmpty()) {
-                add(finding.Line, decoded.Warning, true);
+                add({ finding.Line, decoded.Warning, true, -1, finding.File });
             }
         }
         FProblems.clear();
@@ -614,10 +621,11 @@ private:
     const bool FGatherFiles;
     int FLine = 0;
     TCmdData FCmd;
-    // The case-folded name of the command being checked.
+    // The case-folded name of the command being checked, and its entry.
     QString FCommand;
-    // Case-folded command name -> its check (null when it has none).
-    QHash<QString, TCommandCheckFn> FChecks;
+    const TCommandEntry *FEntry = nullptr;
+    // Case-folded command name -> the entry registered first under it.
+    QHash<QString, const TCommandEntry *> FChecks;
     QHash<QString, TFileState> FFiles;
     QString FKey;
     std::vector<std::shared_future<TFileFindings>> FDecoded;
@@ -654,7 +662,8 @@ QList<TScriptProblem> CheckScript(const QString &path)
     }
     for (const TFinding &finding : found) {
         const TLineOrigin where = doc.Origin(finding.Line);
-        problems.append({ where.File, where.Line + 1, finding.Message, finding.Warning });
+        problems.append(
+            { where.File, where.Line + 1, finding.Message, finding.Warning, finding.File });
     }
 
     // A script names few files: they are ranked once, so that sorting compares numbers.
@@ -752,29 +761,23 @@ QList<TNamedFile> NamedFiles(const TQivParser &doc, QStringList *jumpTargets)
     QHash<QString, bool> missing;
     for (const TNamedUse &use : gather.Uses()) {
         const TResourceFile &file = use.File;
-        TNamedFile named { use.Line, TNamedFile::Font, file.Name, false };
-        const QString key = file.Tag + QChar(0) + file.Folder + QChar(0) + file.Name + QChar(0)
-            + QChar(static_cast<char16_t>(file.Exts.size())) + QChar(file.Opened ? u'o' : u'-');
+        QString key;
+        key += QChar(u'0' + static_cast<int>(file.Kind));
+        key += QChar(u'0' + static_cast<int>(file.Lookup));
+        key += file.Folder + QChar(0) + file.Name;
         auto known = missing.constFind(key);
-        if (use.Face) {
-            if (known == missing.constEnd()) {
-                known = missing.insert(
-                    key, !TFontManager::FontExists(file.Name) || !gather.KnowsFace(file.Name));
+        if (known == missing.constEnd()) {
+            const auto found = gather.FoundFindings(file);
+            // A face that another stands in for is missing from the story all the same; a
+            // file opened as named is missing when it is not there to open.
+            bool gone = !found.Problem.isEmpty()
+                || (file.Kind == TFileKind::Font && !found.Warning.isEmpty());
+            if (!gone && file.Opened()) {
+                gone = !FileExists(ResourcePathOf(file));
             }
-        } else {
-            named.Kind = IsPictureTag(file.Tag)        ? TNamedFile::Picture
-                : file.Tag == QLatin1String("BgMusic") ? TNamedFile::Music
-                                                       : TNamedFile::Sound;
-            if (known == missing.constEnd()) {
-                bool gone = !TScriptChecker::FoundFindings(file).Problem.isEmpty();
-                if (!gone && file.Opened) {
-                    gone = !FileExists(ResourcePathOf(file));
-                }
-                known = missing.insert(key, gone);
-            }
+            known = missing.insert(key, gone);
         }
-        named.Missing = *known;
-        files.append(named);
+        files.append(TNamedFile { use.Line, file.Kind, file.Name, *known });
     }
     return files;
 }

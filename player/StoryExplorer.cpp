@@ -28,6 +28,7 @@ struct TFound
     TFindingKind Kind = TFindingKind::Error;
     int Line = 0;
     QString Message;
+    std::optional<TFileKind> File = std::nullopt;
 };
 
 // Where a path ended, with what a next playthrough starts from.
@@ -209,7 +210,8 @@ struct TStoryExplorer::TImpl
             : QStringLiteral("the limit of %1 s").arg(Options.MaxSeconds);
     }
 
-    static void Find(TWorker &w, TFindingKind kind, int line, const QString &message)
+    static void Find(TWorker &w, TFindingKind kind, int line, const QString &message,
+        std::optional<TFileKind> file = std::nullopt)
     {
         if (!w.Sink) {
             return;
@@ -218,7 +220,7 @@ struct TStoryExplorer::TImpl
             + QString::number(line) + QLatin1Char(':') + message;
         if (!w.SinkKeys.contains(key)) {
             w.SinkKeys.insert(key);
-            w.Sink->append(TFound { kind, line, message });
+            w.Sink->append(TFound { kind, line, message, file });
         }
     }
 
@@ -408,9 +410,9 @@ struct TStoryExplorer::TImpl
         TStoryPlayer &p = *worker->Player;
         p.SetStoryTime(true);
         p.SetSkipMissingFiles(true);
-        p.SetMissingListener([w, &p](bool file, const QString &text) {
-            Find(*w, file ? TFindingKind::MissingFile : TFindingKind::MissingPose, p.LastLine(),
-                WithFullStop(text));
+        p.SetMissingListener([w, &p](const TStoryPlayer::TMissed &missed) {
+            Find(*w, missed.File ? TFindingKind::MissingFile : TFindingKind::MissingPose,
+                p.LastLine(), WithFullStop(missed.Text), missed.Kind);
         });
         p.SetPassInterrupt([this] { return Stopped(); });
         p.Start();
@@ -481,7 +483,8 @@ struct TStoryExplorer::TImpl
             return;
         }
         FindingIndex.insert(key, Report.Findings.size());
-        Report.Findings.append(TExploreFinding { found.Kind, found.Line, found.Message, path() });
+        Report.Findings.append(
+            TExploreFinding { found.Kind, found.Line, found.Message, path(), found.File });
     }
 
     int AddNode(TNode node)

@@ -250,7 +250,8 @@ void TStoryPlayer::PictureLoaded(const QString &path, bool damaged)
     }
 }
 
-void TStoryPlayer::MissingFile(const QString &tag, const QString &name, const QString &hint)
+void TStoryPlayer::MissingFile(
+    const QString &tag, const QString &name, const QString &hint, std::optional<TFileKind> kind)
 {
     const QString text = MissingFileText(tag, name);
     Log(text);
@@ -258,11 +259,17 @@ void TStoryPlayer::MissingFile(const QString &tag, const QString &name, const QS
         Log(hint);
     }
     if (FOnMissing) {
-        FOnMissing(true, text);
+        FOnMissing(TMissed { true, kind, text });
     }
     if (!FSkipMissingFiles) {
         throw EQivError(text);
     }
+}
+
+void TStoryPlayer::MissingFile(const TResourceFile &file)
+{
+    MissingFile(QString(file.Tag), file.ReportPath() ? ResourcePathOf(file) : file.Name,
+        OtherExtensionsText(file), file.Kind);
 }
 
 void TStoryPlayer::ExecuteConsoleEntry(const QString &entry)

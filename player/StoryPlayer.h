@@ -17,6 +17,7 @@
 #include "Clock.h"
 #include "CommandContext.h"
 #include "CommandHandlers.h"
+#include "FileKinds.h"
 #include "FrameComposer.h"
 #include "GlobalsStore.h"
 #include "LineTable.h"
@@ -129,9 +130,12 @@ public:
 
     // The console log.
     void Log(const QString &text) override;
-    // Logs "TAG file not found: ..." (and the hint) and fails with it unless missing files
-    // are skipped.
-    void MissingFile(const QString &tag, const QString &name, const QString &hint) override;
+    // Logs "TAG file not found: ..." (and the hint), tells the missing-file listener, with
+    // the kind of the file when it is known, and fails with it unless missing files are
+    // skipped.
+    void MissingFile(const QString &tag, const QString &name, const QString &hint,
+        std::optional<TFileKind> kind = std::nullopt);
+    void MissingFile(const TResourceFile &file) override;
 
     void SetSkipMissingFiles(bool skip) { FSkipMissingFiles = skip; }
 
@@ -195,9 +199,18 @@ public:
     // story offers no such choice, or ends or loops before the path does.
     void PlayPath(const QList<int> &path);
 
-    // Hears of every file a command misses (file), whether or not missing files are
-    // skipped, and of every pose a character line names that its character lacks.
-    void SetMissingListener(std::function<void(bool file, const QString &text)> listener)
+    // What the story misses: a file, of the kind its command names (unknown only for one
+    // reported without its command), or a pose a character line names that its character
+    // lacks.
+    struct TMissed
+    {
+        bool File = true;
+        std::optional<TFileKind> Kind = std::nullopt;
+        QString Text;
+    };
+
+    // Hears of everything the story misses, whether or not missing files are skipped.
+    void SetMissingListener(std::function<void(const TMissed &missed)> listener)
     {
         FOnMissing = std::move(listener);
     }
@@ -358,7 +371,7 @@ private:
     // PlayPath plays through endings without closing the window.
     bool FFollowingPath = false;
     uint64_t FWaitsBegun = 0;
-    std::function<void(bool, const QString &)> FOnMissing;
+    std::function<void(const TMissed &)> FOnMissing;
     std::function<bool()> FPassInterrupt;
     std::vector<uint32_t> FLinesRun;
     uint64_t FLinesExecuted = 0;

@@ -173,7 +173,7 @@ bool TStoryPlayer::CharacterLine(const QString &line)
             + QLatin1Char(':') + parts.Pose + QLatin1Char('.');
         Log(text);
         if (FOnMissing) {
-            FOnMissing(false, text);
+            FOnMissing(TMissed { false, std::nullopt, text });
         }
     } else {
         try {
