@@ -221,7 +221,7 @@ TRunState TAudioCommands::BgMusic(TCommandContext &c, const TCmdData &cmd)
         return rsRunning;
     }
     const TResourceFile music = TResourceFile::Of(MusicFileParam, c.Document, r.Name);
-    const QString path = LocateResource(music);
+    const QString path = c.Host.FindFile(music);
     if (path.isEmpty()) {
         c.Host.MissingFile(music);
         return rsRunning;
@@ -246,7 +246,7 @@ TRunState TAudioCommands::BgSound(TCommandContext &c, const TCmdData &cmd)
     }
     c.Host.Log(PlayingLine("bgsound", r.Name, r.Volume));
     const TResourceFile sound = TResourceFile::Of(BgSoundFileParam, c.Document, r.Name);
-    const QString path = LocateResource(sound);
+    const QString path = c.Host.FindFile(sound);
     if (path.isEmpty()) {
         c.Host.MissingFile(sound);
         return rsRunning;
@@ -266,7 +266,7 @@ TRunState TAudioCommands::Sound(TCommandContext &c, const TCmdData &cmd)
     const TSoundParams r = ReadSound(cmd);
     c.Host.Log(PlayingLine("sound", r.Name, r.Volume));
     const TResourceFile sound = TResourceFile::Of(SoundFileParam, c.Document, r.Name);
-    const QString path = LocateResource(sound);
+    const QString path = c.Host.FindFile(sound);
     if (path.isEmpty()) {
         c.Host.MissingFile(sound);
         return rsRunning;

@@ -200,11 +200,11 @@ void TBackgroundCommands::SetBackground(TCommandContext &c, const QString &text)
         background.ClearPicture();
     } else {
         const TResourceFile picture = PictureFile(c.Document, text);
-        const QString file = LocateResource(picture);
+        const QString file = c.Host.FindFile(picture);
         if (!file.isEmpty()) {
             c.Host.Log(QStringLiteral("Loading file: ") + file);
             bool damaged = false;
-            background.LoadPicture(file, &damaged);
+            background.ShowPicture(file, c.Host.Picture(file, &damaged));
             c.Host.PictureLoaded(file, damaged);
         } else {
             c.Host.MissingFile(picture);

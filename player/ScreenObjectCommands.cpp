@@ -115,7 +115,7 @@ TRunState TScreenObjectCommands::AddScreenObject(
 {
     const TObjectParams params = ReadObject(cmd, button);
     const TResourceFile picture = ObjectFile(c.Document, params, button);
-    const QString file = LocateResource(picture);
+    const QString file = c.Host.FindFile(picture);
     if (file.isEmpty()) {
         c.Host.MissingFile(picture);
         return rsRunning;
@@ -135,7 +135,7 @@ TRunState TScreenObjectCommands::AddScreenObject(
     }
     object->Name = params.Name;
     bool damaged = false;
-    object->LoadPicture(file, &damaged);
+    object->ShowPicture(file, c.Host.Picture(file, &damaged));
     c.Host.PictureLoaded(file, damaged);
     // A bitmap's key colour is drawn transparent only when one was given; it is never hit.
     object->SetKeyColor(params.Key, params.HasKey);

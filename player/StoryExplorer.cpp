@@ -144,6 +144,8 @@ struct TStoryExplorer::TImpl
     TExploreOptions Options;
     // The script, loaded once: each worker's player opens a copy, which shares its lines.
     TQivParser Loaded;
+    // What the workers found of the story's files.
+    std::shared_ptr<TStoryTimeFiles> Files;
     bool IsLoaded = false;
     // Made only when a batch has work for them; the first plays alone.
     std::vector<std::unique_ptr<TWorker>> Workers;
@@ -408,7 +410,8 @@ struct TStoryExplorer::TImpl
         worker->Player = std::make_unique<TStoryPlayer>(
             &worker->Clock, std::make_unique<TOfflineAudioOutput>());
         TStoryPlayer &p = *worker->Player;
-        p.SetStoryTime(true);
+        // One record of the files for every worker: each file is checked once per run.
+        p.SetStoryTime(true, Files);
         p.SetSkipMissingFiles(true);
         p.SetMissingListener([w, &p](const TStoryPlayer::TMissed &missed) {
             Find(*w, missed.File ? TFindingKind::MissingFile : TFindingKind::MissingPose,
@@ -774,6 +777,7 @@ void TStoryExplorer::Load()
         << 20;
     d.Loaded = TQivParser();
     d.Loaded.LoadScript(d.Options.Script);
+    d.Files = std::make_shared<TStoryTimeFiles>();
     d.AddWorker();
     TStoryPlayer &first = *d.Workers.front()->Player;
     if (!d.Options.Label.isEmpty()) {

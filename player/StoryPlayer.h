@@ -29,6 +29,7 @@
 #include "StorySaves.h"
 #include "StoryScene.h"
 #include "StoryState.h"
+#include "StoryTimeFiles.h"
 
 // Shows a failure: (caption, message).
 using TErrorBox = std::function<void(const QString &caption, const QString &message)>;
@@ -170,12 +171,10 @@ public:
 
     // Story time, for the explorer: timed and sound waits end at once and the clock (a
     // manual one) moves on by their length, so nothing waits for the wall clock; sound
-    // files are checked, not played.
-    void SetStoryTime(bool on)
-    {
-        FStoryTime = on;
-        FSoundPlayer->SetSilent(on);
-    }
+    // files are checked, not played. Each file a command names is found, checked and decoded
+    // once per run, however often commands name it: files is the record the explorer's
+    // players share; without it the player keeps one of its own until story time ends.
+    void SetStoryTime(bool on, std::shared_ptr<TStoryTimeFiles> files = nullptr);
 
     // Asked every few hundred lines of a pass: true ends the pass there, as its time does.
     // The explorer's story time never runs out, so its own limit ends a long pass this way.
@@ -322,6 +321,8 @@ private:
     void ButtonClicked(TScreenButton *button) override;
     TRunState RunCommand(const TCmdData &cmd) override;
     void ResetScene() override;
+    QString FindFile(const TResourceFile &file) override;
+    QImage Picture(const QString &path, bool *damaged) override;
     void PictureLoaded(const QString &path, bool damaged) override;
     void Invalidate() override;
     void RepaintNow() override;
@@ -368,6 +369,8 @@ private:
     bool FVarsBatch = false;
     bool FVarsDirty = false;
     bool FStoryTime = false;
+    // In story time: what this run found of the files its commands name.
+    std::shared_ptr<TStoryTimeFiles> FStoryFiles;
     // PlayPath plays through endings without closing the window.
     bool FFollowingPath = false;
     uint64_t FWaitsBegun = 0;

@@ -199,13 +199,13 @@ TRunState TTextWindowCommands::TwMargin(TCommandContext &c, const TCmdData &cmd)
 TRunState TTextWindowCommands::TwPic(TCommandContext &c, const TCmdData &cmd)
 {
     const TResourceFile picture = TResourceFile::Of(TwPicFileParam, c.Document, ReadTwPic(cmd));
-    const QString path = LocateResource(picture);
+    const QString path = c.Host.FindFile(picture);
     if (path.isEmpty()) {
         c.Host.MissingFile(picture);
         return rsRunning;
     }
     bool damaged = false;
-    c.Scene.TextBox().FBox.LoadFromFile(path, &damaged);
+    c.Scene.TextBox().FBox.ShowPicture(path, c.Host.Picture(path, &damaged));
     c.Host.PictureLoaded(path, damaged);
     c.Host.RepaintNow();
     return rsRunning;
@@ -222,13 +222,13 @@ TRunState TTextWindowCommands::Cursor(TCommandContext &c, const TCmdData &cmd)
         return rsRunning;
     }
     const TResourceFile picture = TResourceFile::Of(CursorFileParam, c.Document, r.File);
-    const QString path = LocateResource(picture);
+    const QString path = c.Host.FindFile(picture);
     if (path.isEmpty()) {
         c.Host.MissingFile(picture);
         return rsRunning;
     }
     bool damaged = false;
-    cursor.LoadFromFile(path, &damaged);
+    cursor.ShowPicture(path, c.Host.Picture(path, &damaged));
     c.Host.PictureLoaded(path, damaged);
     if (!r.FrameError.isEmpty()) {
         throw EQivError(r.FrameError);

@@ -1,17 +1,21 @@
 // The files commands name: for every command the table says names a file, the check, the
-// Dependencies window and the explorer agree on each file's kind, and find it where its kind
-// is kept.
+// Dependencies window and the explorer agree on each file's kind; in story time each file is
+// opened once per run however often commands name it, counted by the kernel's own record of
+// the opens of the file.
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <QFontDatabase>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "PlayerCommands.h"
+#include "PlayerFixture.h"
 #include "Reference.h"
 #include "ScriptCheck.h"
 #include "ScriptScans.h"
 #include "StoryExplorer.h"
-#include "TestHelpers.h"
 #include "audio/AudioFixtures.h"
 
 namespace {
@@ -28,6 +32,60 @@ const TMissingReport MissingReports[] = {
     { TFileKind::Music, 7 },
     { TFileKind::Sound, 9 },
     { TFileKind::Font, 11 },
+};
+
+// Counts the opens of one file from now on: the kernel tells of each, whoever opens it.
+class TOpenCounter
+{
+public:
+    explicit TOpenCounter(const QString &path)
+        : FFd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        // An open followed by its close: two opens in a row would be told as one.
+        if (FFd >= 0) {
+            FWatch = inotify_add_watch(
+                FFd, QFile::encodeName(path).constData(), IN_OPEN | IN_CLOSE_NOWRITE);
+        }
+    }
+
+    ~TOpenCounter()
+    {
+        if (FFd >= 0) {
+            close(FFd);
+        }
+    }
+
+    TOpenCounter(const TOpenCounter &) = delete;
+    TOpenCounter &operator=(const TOpenCounter &) = delete;
+
+    bool Watching() const { return FFd >= 0 && FWatch >= 0; }
+
+    // The opens since the last call; -1 when more came than the kernel kept.
+    int Opens()
+    {
+        alignas(inotify_event) char buffer[4096];
+        int opens = 0;
+        for (;;) {
+            const ssize_t got = read(FFd, buffer, sizeof buffer);
+            if (got <= 0) {
+                return opens;
+            }
+            for (ssize_t at = 0; at < got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                if (event->mask & IN_Q_OVERFLOW) {
+                    return -1;
+                }
+                if (event->mask & IN_OPEN) {
+                    ++opens;
+                }
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+private:
+    int FFd = -1;
+    int FWatch = -1;
 };
 
 // The values the reference's placeholders take where they name no file.
@@ -68,6 +126,9 @@ QString NameIn(const QString &message, const QHash<QString, TFileKind> &names)
 
 using TNames = QHash<QString, TFileKind>;
 
+// Rounds of a loop that names the same files again and again.
+constexpr int Rounds = 40;
+
 } // namespace
 
 class TstCommandFiles : public QObject
@@ -75,13 +136,31 @@ class TstCommandFiles : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void kindsAgree_data();
     void kindsAgree();
 
     void kindsFound_data() { kindsAgree_data(); }
 
     void kindsFound();
+    void checkedOncePerRun_data();
+    void checkedOncePerRun();
+
+private:
+    QTemporaryDir FFiles;
 };
+
+void TstCommandFiles::initTestCase()
+{
+    WriteTone(FFiles.filePath("bell.wav"), { 880, 0.2, 22050, 1, 0.5 });
+    WriteTone(FFiles.filePath("surf.wav"), { 220, 0.2, 22050, 1, 0.5 });
+    WriteTone(FFiles.filePath("theme.ogg"), { 440, 0.5, 22050, 1, 0.5 });
+    for (const char *name : { "room.png", "hall.png", "gull.png" }) {
+        QImage picture(16, 8, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QVERIFY(picture.save(FFiles.filePath(name)));
+    }
+}
 
 // A row for every form of every command whose entry declares files, its placeholders filled:
 // a command added later with a file among its parameters gets its rows with no more ado.
@@ -257,6 +336,106 @@ void TstCommandFiles::kindsFound()
     for (const TExploreFinding &finding : explorer.Explore().Findings) {
         QVERIFY2(finding.Kind != TFindingKind::MissingFile && finding.Kind != TFindingKind::Error,
             qPrintable(finding.Message));
+    }
+}
+
+void TstCommandFiles::checkedOncePerRun_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("jobs");
+    QTest::addColumn<QString>("commands");
+    QTest::addColumn<QString>("file");
+    // The opens of the story that names the file many times, in those of the story that names
+    // it once (a check of a sound may open it more than once).
+    QTest::addColumn<int>("times");
+
+    QTest::addRow("effect, explored") << "explore" << 1 << "@sound bell"
+                                      << "sound/bell.wav" << 1;
+    QTest::addRow("effect, explored on four jobs") << "explore" << 4 << "@sound bell"
+                                                   << "sound/bell.wav" << 1;
+    QTest::addRow("background sound, explored") << "explore" << 1 << "@bgsound surf, once"
+                                                << "sound/surf.wav" << 1;
+    QTest::addRow("music, explored") << "explore" << 1 << "@bgmusic theme\n@bgmusic silence"
+                                     << "music/theme.ogg" << 1;
+    QTest::addRow("background, explored") << "explore" << 1 << "@bg room\n@bg hall"
+                                          << "images/room.png" << 1;
+    QTest::addRow("screen image, explored on four jobs")
+        << "explore" << 4 << "@img gull, 0, 0\n@drop gull"
+        << "images/gull.png" << 1;
+    QTest::addRow("text window picture, explored")
+        << "explore" << 1 << "@twpic room.png\n@twpic hall.png"
+        << "images/room.png" << 1;
+    QTest::addRow("effect, along a path") << "path" << 1 << "@sound bell"
+                                          << "sound/bell.wav" << 1;
+    QTest::addRow("background, along a path") << "path" << 1 << "@bg room\n@bg hall"
+                                              << "images/room.png" << 1;
+    // Playing in a window reads a file again each time, so it sees what changed since.
+    QTest::addRow("background, in a window") << "window" << 1 << "@bg room\n@bg hall"
+                                             << "images/room.png" << Rounds;
+}
+
+void TstCommandFiles::checkedOncePerRun()
+{
+    QFETCH(QString, how);
+    QFETCH(int, jobs);
+    QFETCH(QString, commands);
+    QFETCH(QString, file);
+    QFETCH(int, times);
+
+    // The story naming the file once, then many times: rounds of the commands, and but in a
+    // window a choice of eight ways that each lead to them again. A path ends at a choice.
+    const QString onceStory = commands + (how == "path" ? "\n@item Way, end\n@menu\n#end\n" : "\n");
+    QString many = QStringLiteral("@set n, 0\n#top\n%1\n@inc n\n@if n < %2, goto top\n")
+                       .arg(commands)
+                       .arg(Rounds);
+    if (how != "window") {
+        for (int item = 1; item <= 8; ++item) {
+            many += QStringLiteral("@item Way %1, again\n").arg(item);
+        }
+        many += "@menu\n#again\n" + commands + "\n";
+    }
+    int once = 0;
+    for (const QString &story : { onceStory, many }) {
+        TPlayerFixture fixture;
+        fixture.Prepare();
+        for (const char *folder : { "sound/", "music/", "images/" }) {
+            QDir().mkpath(fixture.FDir->filePath(folder));
+            for (const QFileInfo &info : QDir(FFiles.path()).entryInfoList(QDir::Files)) {
+                QVERIFY(
+                    QFile::copy(info.filePath(), fixture.FDir->filePath(folder + info.fileName())));
+            }
+        }
+        const QString script = fixture.WriteFile("story.qiv", (story + "@exit\n").toUtf8());
+
+        TOpenCounter counter(fixture.FDir->filePath(file));
+        QVERIFY(counter.Watching());
+        if (how == "explore") {
+            TExploreOptions options;
+            options.Script = script;
+            options.Jobs = jobs;
+            TStoryExplorer explorer(options);
+            const TExploreReport report = explorer.Explore();
+            QVERIFY(report.Findings.isEmpty());
+            QCOMPARE(report.Endings.size(), 1);
+        } else {
+            fixture.MakePlayer();
+            fixture.FPlayer->OpenScript(script);
+            if (how == "path") {
+                fixture.FPlayer->PlayPath({ story == many ? 3 : 1 });
+            } else {
+                while (!fixture.FPlayer->Closing()) {
+                    fixture.FPlayer->RunPass();
+                }
+            }
+            QVERIFY(fixture.FErrors.isEmpty());
+        }
+        const int opens = counter.Opens();
+        if (story != many) {
+            QVERIFY(opens > 0);
+            once = opens;
+        } else {
+            QCOMPARE(opens, once * times);
+        }
     }
 }
 
