@@ -120,7 +120,7 @@ void TSoundPlayer::StartMusic(const QString &fileName, bool fade, uint8_t volume
 {
     if (FSilent) {
         if (!fileName.isEmpty()) {
-            CheckFile(fileName, false);
+            FSilentCheck(fileName, false);
         }
         FSilentState.Music = fileName;
         FSilentState.MusicVolume = volume;
@@ -185,7 +185,7 @@ void TSoundPlayer::PlayBgSound(const QString &fileName, bool once, uint8_t volum
 {
     if (FSilent) {
         if (!fileName.isEmpty()) {
-            CheckFile(fileName, true);
+            FSilentCheck(fileName, true);
         }
         FSilentState.BgSound = fileName;
         FSilentState.BgSoundOnce = once;
@@ -231,7 +231,7 @@ void TSoundPlayer::PlayEffect(const QString &fileName, uint8_t volume)
 void TSoundPlayer::StartEffect(const QString &fileName, uint8_t volume, double startMs)
 {
     if (FSilent) {
-        CheckFile(fileName, true);
+        FSilentCheck(fileName, true);
         return;
     }
     ApplyPending();
@@ -353,8 +353,9 @@ TSoundState TSoundPlayer::State() const
     return state;
 }
 
-void TSoundPlayer::SetSilent(bool silent)
+void TSoundPlayer::SetSilent(bool silent, TFileCheck check)
 {
+    FSilentCheck = check ? std::move(check) : TFileCheck(&CheckFile);
     if (silent == FSilent) {
         return;
     }

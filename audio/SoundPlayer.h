@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -115,11 +116,14 @@ public:
     // a background sound, which is decoded whole, rather than music, which is streamed.
     static void CheckFile(const QString &fileName, bool sample);
 
-    // Silent, the player checks each file as playing it would (CheckFile) and keeps what
-    // plays, but decodes and plays nothing: an effect ends as it starts. For playing a story
-    // in story time, where nothing is heard.
+    // How a silent player checks a file: as CheckFile does, or from what a run found of it.
+    using TFileCheck = std::function<void(const QString &fileName, bool sample)>;
+
+    // Silent, the player checks each file as playing it would (with check; CheckFile when
+    // none) and keeps what plays, but decodes and plays nothing: an effect ends as it starts.
+    // For playing a story in story time, where nothing is heard.
     // Leaving it, what was kept starts to play as a state given back.
-    void SetSilent(bool silent);
+    void SetSilent(bool silent, TFileCheck check = nullptr);
 
 private:
     bool Fading() const;
@@ -161,6 +165,7 @@ private:
     // Clock time up to which fade steps have been applied.
     uint32_t FFadeTick = 0;
     bool FSilent = false;
+    TFileCheck FSilentCheck;
     // Silent: what plays.
     TSoundState FSilentState;
 };

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+class TQivParser;
 
 enum class TFileKind
 {
@@ -37,3 +40,15 @@ inline QString FileKindName(TFileKind kind)
     }
     return QString();
 }
+
+// Where the story keeps files of the kind: images/, music/, sound/ and fonts/ in the script's
+// folder, and the script's folder itself for scripts.
+QString FileKindFolder(const TQivParser &doc, TFileKind kind);
+
+// The folder's name as messages write it: "images", "music", "sound", "fonts"; empty for
+// scripts.
+QString FileKindFolderName(TFileKind kind);
+
+// The extensions tried, in order, for a name written without one: ImageExts, MusicExts or
+// SoundExts; none for a font face, which is a name, and for a script, named with its own.
+const QStringList &FileKindExts(TFileKind kind);

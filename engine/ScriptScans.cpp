@@ -130,7 +130,7 @@ void AddDuplicateLabels(TDepList &list, const QStringList &lines)
 }
 
 void AddNamedFiles(TDepList &list, const QStringList &lines, const TResourceFolders &folders,
-    const QList<TNamedFile> &files, TNamedFile::TKind kind, bool missingOnly)
+    const QList<TNamedFile> &files, TFileKind kind, bool missingOnly)
 {
     const QStringList backgrounds { QStringLiteral("bg"), QStringLiteral("bgpic") };
     TCmdData cmd;
@@ -148,7 +148,7 @@ void AddNamedFiles(TDepList &list, const QStringList &lines, const TResourceFold
         const auto here = files.begin() + next;
         const auto hereEnd = files.begin() + end;
         next = end;
-        if (kind == TNamedFile::Picture && IsCommandLine(text)
+        if (kind == TFileKind::Picture && IsCommandLine(text)
             && NameIn(CommandName(text), backgrounds)) {
             // A background's first parameter counts as a picture's name, colours too.
             ParseCommand(text, cmd);
@@ -158,13 +158,14 @@ void AddNamedFiles(TDepList &list, const QStringList &lines, const TResourceFold
             const QString &name = cmd.Params.first();
             bool missing = false;
             const auto named = std::find_if(here, hereEnd,
-                [](const TNamedFile &file) { return file.Kind == TNamedFile::Picture; });
+                [](const TNamedFile &file) { return file.Kind == TFileKind::Picture; });
             if (named != hereEnd) {
                 missing = named->Missing;
             } else if (!NamesNoFile(name)) {
                 const QString &folder = folders.Images;
                 missing = LeavesFolder(QFileInfo(QDir::cleanPath(folder)).path(), folder, name)
-                    || FindFileExt(InFolder(folder, name), ImageExts).isEmpty();
+                    || FindFileExt(InFolder(folder, name), FileKindExts(TFileKind::Picture))
+                           .isEmpty();
             }
             if (!missingOnly || missing) {
                 list.AddUnique(name);
@@ -220,9 +221,10 @@ QStringList DependencyReport(int index, const QStringList &lines, const TResourc
     case 9:
     case 10:
     case 11: {
-        // Two reports a kind, in the order of TNamedFile::TKind: all, then the missing.
-        const auto kind = static_cast<TNamedFile::TKind>((index - 4) / 2);
-        AddNamedFiles(list, lines, folders, files(), kind, index % 2 == 1);
+        // Two reports a kind: all, then the missing.
+        static constexpr TFileKind kinds[]
+            = { TFileKind::Picture, TFileKind::Music, TFileKind::Sound, TFileKind::Font };
+        AddNamedFiles(list, lines, folders, files(), kinds[(index - 4) / 2], index % 2 == 1);
         break;
     }
     default:

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "FileKinds.h"
+
 class TQivParser;
 
 // Entries kept once each: texts that differ only in letter case are one entry, and the
@@ -65,17 +67,16 @@ using TJumpTargets = std::function<QStringList()>;
 // A file or a font face that a command names, found as the script check finds them.
 struct TNamedFile
 {
-    enum TKind
-    {
-        Picture,
-        Music,
-        Sound,
-        Font,
-    };
+    // The kinds under the names the lists have always used.
+    using TKind = TFileKind;
+    static constexpr TFileKind Picture = TFileKind::Picture;
+    static constexpr TFileKind Music = TFileKind::Music;
+    static constexpr TFileKind Sound = TFileKind::Sound;
+    static constexpr TFileKind Font = TFileKind::Font;
 
     // From 0, in the expanded script.
     int Line = 0;
-    TKind Kind = Picture;
+    TFileKind Kind = TFileKind::Picture;
     // As the script writes it.
     QString Name;
     // Not there as the command looks for it (or outside the story's folder); a face that
@@ -95,7 +96,7 @@ void AddDuplicateLabels(TDepList &list, const QStringList &lines);
 // ones when missingOnly. The first parameter of a @bg or @bgpic line counts as a picture
 // name even when it is a colour; "none" and "silence" are never missing.
 void AddNamedFiles(TDepList &list, const QStringList &lines, const TResourceFolders &folders,
-    const QList<TNamedFile> &files, TNamedFile::TKind kind, bool missingOnly);
+    const QList<TNamedFile> &files, TFileKind kind, bool missingOnly);
 
 // The report types in the order the report offers them: "#", "Required #", ...
 extern const QStringList DepReportNames;

@@ -38,15 +38,10 @@ bool EffectParam(
         QStringLiteral("Unrecognized effect in %1: \"%2\".").arg(QLatin1String(command), effect));
 }
 
-TResourceFile MusicFile(const TQivParser &doc, const QString &name)
-{
-    return TResourceFile::Searched(QStringLiteral("BgMusic"), doc.MusicFolder(), name, MusicExts);
-}
-
-TResourceFile SoundFile(const TQivParser &doc, const char *tag, const QString &name)
-{
-    return TResourceFile::Searched(QLatin1String(tag), doc.SoundFolder(), name, SoundExts);
-}
+// Each names its file without an extension; "silence" names none.
+constexpr TFileParam MusicFileParam { "NAME", TFileKind::Music, TFileLookup::ByName, "BgMusic" };
+constexpr TFileParam BgSoundFileParam { "NAME", TFileKind::Sound, TFileLookup::ByName, "BgSound" };
+constexpr TFileParam SoundFileParam { "NAME", TFileKind::Sound, TFileLookup::ByName, "Sound" };
 
 QString PlayingLine(const char *what, const QString &name, uint8_t volume)
 {
@@ -95,7 +90,7 @@ void CheckBgMusic(const TCmdData &cmd, TCommandCheck &check)
 {
     const TMusicParams r = ReadBgMusic(cmd);
     if (!r.Silence) {
-        check.NeedFile(MusicFile(check.Document(), r.Name));
+        check.NeedFile(TResourceFile::Of(MusicFileParam, check.Document(), r.Name));
         WarnUnreadVolume(cmd, check, "bgmusic", "fade", DefaultMusicVolume);
     }
 }
@@ -148,7 +143,7 @@ void CheckBgSound(const TCmdData &cmd, TCommandCheck &check)
 {
     const TBgSoundParams r = ReadBgSound(cmd);
     if (!r.Silence) {
-        check.NeedFile(SoundFile(check.Document(), "BgSound", r.Name));
+        check.NeedFile(TResourceFile::Of(BgSoundFileParam, check.Document(), r.Name));
         WarnUnreadVolume(cmd, check, "bgsound", "once", DefaultBgSoundVolume);
     }
 }
@@ -202,7 +197,7 @@ TSoundParams ReadSound(const TCmdData &cmd)
 
 void CheckSound(const TCmdData &cmd, TCommandCheck &check)
 {
-    check.NeedFile(SoundFile(check.Document(), "Sound", ReadSound(cmd).Name));
+    check.NeedFile(TResourceFile::Of(SoundFileParam, check.Document(), ReadSound(cmd).Name));
     WarnUnreadVolume(cmd, check, "sound", "cut", DefaultEffectVolume);
 }
 
@@ -211,11 +206,11 @@ void CheckSound(const TCmdData &cmd, TCommandCheck &check)
 QList<TCommandEntry> TAudioCommands::Entries()
 {
     return {
-        { "bgmusic", &BgMusic, &CheckBgMusic },
+        { "bgmusic", &BgMusic, &CheckBgMusic, nullptr, { MusicFileParam } },
         { "bgmusicvol", &BgMusicVol, &CheckRead<ReadBgMusicVol> },
-        { "bgsound", &BgSound, &CheckBgSound },
+        { "bgsound", &BgSound, &CheckBgSound, nullptr, { BgSoundFileParam } },
         { "bgsoundvol", &BgSoundVol, &CheckRead<ReadBgSoundVol> },
-        { "sound", &Sound, &CheckSound },
+        { "sound", &Sound, &CheckSound, nullptr, { SoundFileParam } },
     };
 }
 
@@ -226,10 +221,10 @@ TRunState TAudioCommands::BgMusic(TCommandContext &c, const TCmdData &cmd)
         c.Sound.PlayMusic(QString(), r.Fade, 0);
         return rsRunning;
     }
-    const TResourceFile music = MusicFile(c.Document, r.Name);
-    const QString path = FindResource(music);
+    const TResourceFile music = TResourceFile::Of(MusicFileParam, c.Document, r.Name);
+    const QString path = c.Host.FindFile(music);
     if (path.isEmpty()) {
-        c.Host.MissingFile(music.Tag, r.Name, OtherExtensionsText(music));
+        c.Host.MissingFile(music);
         return rsRunning;
     }
     c.Sound.PlayMusic(path, r.Fade, r.Volume);
@@ -251,10 +246,10 @@ TRunState TAudioCommands::BgSound(TCommandContext &c, const TCmdData &cmd)
         return rsRunning;
     }
     c.Host.Log(PlayingLine("bgsound", r.Name, r.Volume));
-    const TResourceFile sound = SoundFile(c.Document, "BgSound", r.Name);
-    const QString path = FindResource(sound);
+    const TResourceFile sound = TResourceFile::Of(BgSoundFileParam, c.Document, r.Name);
+    const QString path = c.Host.FindFile(sound);
     if (path.isEmpty()) {
-        c.Host.MissingFile(sound.Tag, r.Name, OtherExtensionsText(sound));
+        c.Host.MissingFile(sound);
         return rsRunning;
     }
     c.Sound.PlayBgSound(path, r.Once, r.Volume);
@@ -271,10 +266,10 @@ TRunState TAudioCommands::Sound(TCommandContext &c, const TCmdData &cmd)
 {
     const TSoundParams r = ReadSound(cmd);
     c.Host.Log(PlayingLine("sound", r.Name, r.Volume));
-    const TResourceFile sound = SoundFile(c.Document, "Sound", r.Name);
-    const QString path = FindResource(sound);
+    const TResourceFile sound = TResourceFile::Of(SoundFileParam, c.Document, r.Name);
+    const QString path = c.Host.FindFile(sound);
     if (path.isEmpty()) {
-        c.Host.MissingFile(sound.Tag, r.Name, OtherExtensionsText(sound));
+        c.Host.MissingFile(sound);
         return rsRunning;
     }
     c.Sound.PlayEffect(path, r.Volume);

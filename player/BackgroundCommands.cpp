@@ -28,9 +28,12 @@ bool NamesPicture(const QString &text)
     return !SameIdent(text, "none") && !TryStrToColor(text, color);
 }
 
+// bg and bgpic name their picture without an extension.
+constexpr TFileParam BgFileParam { "NAME", TFileKind::Picture, TFileLookup::ByName, "BG" };
+
 TResourceFile PictureFile(const TQivParser &doc, const QString &name)
 {
-    return TResourceFile::Searched(QStringLiteral("BG"), doc.ImagesFolder(), name, ImageExts);
+    return TResourceFile::Of(BgFileParam, doc, name);
 }
 
 // bg and bgpic: a colour, "none" or a picture.
@@ -143,8 +146,8 @@ QList<TCommandEntry> TBackgroundCommands::Entries()
 {
     return {
         { "repaint", &Repaint, &CheckRead<ReadRepaint> },
-        { "bg", &Bg, &CheckBackground<BgName> },
-        { "bgpic", &BgPic, &CheckBackground<BgPicName> },
+        { "bg", &Bg, &CheckBackground<BgName>, nullptr, { BgFileParam } },
+        { "bgpic", &BgPic, &CheckBackground<BgPicName>, nullptr, { BgFileParam } },
         { "bgcolor", &BgColor, &CheckRead<ReadBgColor> },
         { "bgfit", &BgFit },
         { "bgfree", &BgFree },
@@ -197,14 +200,14 @@ void TBackgroundCommands::SetBackground(TCommandContext &c, const QString &text)
         background.ClearPicture();
     } else {
         const TResourceFile picture = PictureFile(c.Document, text);
-        const QString file = FindResource(picture);
+        const QString file = c.Host.FindFile(picture);
         if (!file.isEmpty()) {
             c.Host.Log(QStringLiteral("Loading file: ") + file);
             bool damaged = false;
-            background.LoadPicture(file, &damaged);
+            background.ShowPicture(file, c.Host.Picture(file, &damaged));
             c.Host.PictureLoaded(file, damaged);
         } else {
-            c.Host.MissingFile(picture.Tag, text, OtherExtensionsText(picture));
+            c.Host.MissingFile(picture);
             background.ClearPicture();
             background.SetColor(0x0000FF);
         }

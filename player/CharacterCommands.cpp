@@ -39,6 +39,8 @@ void CheckChar(const TCmdData &cmd, TCommandCheck &check)
 }
 
 // The picture is opened as it is named when a character line shows the pose, and only then.
+constexpr TFileParam PoseFileParam { "FILE", TFileKind::Picture, TFileLookup::Opened, "" };
+
 void CheckPose(const TCmdData &cmd, TCommandCheck &check)
 {
     const TPoseParams r = ReadPose(cmd);
@@ -46,10 +48,8 @@ void CheckPose(const TCmdData &cmd, TCommandCheck &check)
     if (!r.Error.isEmpty()) {
         throw EQivError(r.Error);
     }
-    TResourceFile picture
-        = TResourceFile::Exact(QString(), check.Document().ImagesFolder(), r.File);
-    picture.Opened = true;
-    check.DefinesPose(r.Character, r.Pose, picture);
+    check.DefinesPose(
+        r.Character, r.Pose, TResourceFile::Of(PoseFileParam, check.Document(), r.File));
 }
 
 } // namespace
@@ -64,7 +64,7 @@ QList<TCommandEntry> TCharacterCommands::Entries()
     return {
         { "resetchars", &ResetChars },
         { "char", &Char, &CheckChar },
-        { "pose", &Pose, &CheckPose },
+        { "pose", &Pose, &CheckPose, nullptr, { PoseFileParam } },
         { "hidechars", &HideChars },
     };
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include <QImage>
 #include <QString>
 
 #include "QivEngine.h"
@@ -13,6 +14,7 @@ class TQivVariables;
 class TScreenButton;
 class TSoundPlayer;
 class TStoryScene;
+struct TResourceFile;
 
 // What a handler asks of the interpreter.
 class TCommandHost
@@ -37,11 +39,18 @@ public:
 
     // The console log.
     virtual void Log(const QString &text) = 0;
+    // Where the command's file is (LocateResource; empty when it is not there): looked up
+    // each time a command names it while the story plays in a window, once per run in story
+    // time.
+    virtual QString FindFile(const TResourceFile &file) = 0;
+    // The picture of a file found, as LoadPicture decodes it: in a window a file changed
+    // since is decoded again, in story time each file is decoded once per run.
+    virtual QImage Picture(const QString &path, bool *damaged) = 0;
     // Tells the console of a picture that was loaded from a file cut short.
     virtual void PictureLoaded(const QString &path, bool damaged) = 0;
-    // Logs "TAG file not found: ..." and after it the hint, when there is one, and fails
-    // with the first unless missing files are skipped.
-    virtual void MissingFile(const QString &tag, const QString &name, const QString &hint) = 0;
+    // Logs MissingFileText(file) and after it OtherExtensionsText(file), when there is one,
+    // and fails with the first unless missing files are skipped.
+    virtual void MissingFile(const TResourceFile &file) = 0;
 
     // The frame: shown again with the next paint, or at once.
     virtual void Invalidate() = 0;

@@ -56,11 +56,12 @@ TFaceParams ReadFace(const TCmdData &cmd, const char *name)
     return r;
 }
 
-template <const char *Name, const char *Tag>
+// The face may be one that neither the machine nor the story's fonts folder has.
+template <const char *Name, const TFileParam &Face>
 void CheckFace(const TCmdData &cmd, TCommandCheck &check)
 {
     const TFaceParams r = ReadFace(cmd, Name);
-    check.UsesFontFace(QLatin1String(Tag), r.Face);
+    check.NeedFile(TResourceFile::Of(Face, check.Document(), r.Face));
     if (!r.Error.isEmpty()) {
         throw EQivError(r.Error);
     }
@@ -69,8 +70,9 @@ void CheckFace(const TCmdData &cmd, TCommandCheck &check)
 constexpr char FontName[] = "font";
 constexpr char CharFontName[] = "charfont";
 constexpr char NameFontName[] = "namefont";
-constexpr char FontTag[] = "Font";
-constexpr char CharFontTag[] = "CharFont";
+// The name line's face is missed under the narration's word.
+constexpr TFileParam FontFaceParam { "FACE", TFileKind::Font, TFileLookup::ByName, "Font" };
+constexpr TFileParam CharFontFaceParam { "FACE", TFileKind::Font, TFileLookup::ByName, "CharFont" };
 
 template <const char *Name> int32_t ReadSize(const TCmdData &cmd)
 {
@@ -97,15 +99,17 @@ QList<TCommandEntry> TFontCommands::Entries()
     constexpr auto fontSize = &CheckRead<ReadSize<FontSizeName>>;
     constexpr auto charFontSize = &CheckRead<ReadSize<CharFontSizeName>>;
     return {
-        { "font", &Font, &CheckFace<FontName, FontTag> },
+        { "font", &Font, &CheckFace<FontName, FontFaceParam>, nullptr, { FontFaceParam } },
         { "fontsz", &FontSize, fontSize },
         { "fontsize", &FontSize, fontSize },
         { "fontcolor", &FontColor, &CheckRead<ReadColor<FontColorName>> },
-        { "charfont", &CharFont, &CheckFace<CharFontName, CharFontTag> },
+        { "charfont", &CharFont, &CheckFace<CharFontName, CharFontFaceParam>, nullptr,
+            { CharFontFaceParam } },
         { "charfontsize", &CharFontSize, charFontSize },
         { "charfontsz", &CharFontSize, charFontSize },
         { "charfontcolor", &CharFontColor, &CheckRead<ReadColor<CharFontColorName>> },
-        { "namefont", &NameFont, &CheckFace<NameFontName, FontTag> },
+        { "namefont", &NameFont, &CheckFace<NameFontName, FontFaceParam>, nullptr,
+            { FontFaceParam } },
         { "namefontsize", &NameFontSize, fontSize },
         { "namefontsz", &NameFontSize, fontSize },
         { "namefontcolor", &NameFontColor, &CheckRead<ReadColor<FontColorName>> },
@@ -113,12 +117,12 @@ QList<TCommandEntry> TFontCommands::Entries()
 }
 
 bool TFontCommands::SetFace(TCommandContext &c, const TCmdData &cmd, const char *name,
-    const char *tag, TFont font, const std::function<void(const TFont &)> &store)
+    const TFileParam &face, TFont font, const std::function<void(const TFont &)> &store)
 {
     try {
         const TFaceParams r = ReadFace(cmd, name);
         if (!TFontManager::FontExists(r.Face)) {
-            c.Host.MissingFile(QLatin1String(tag), r.Face, QString());
+            c.Host.MissingFile(TResourceFile::Of(face, c.Document, r.Face));
             store(font);
             return false;
         }
@@ -144,7 +148,7 @@ bool TFontCommands::SetFace(TCommandContext &c, const TCmdData &cmd, const char 
 TRunState TFontCommands::Font(TCommandContext &c, const TCmdData &cmd)
 {
     TStoryScene &scene = c.Scene;
-    if (SetFace(c, cmd, FontName, FontTag, scene.TextFont(),
+    if (SetFace(c, cmd, FontName, FontFaceParam, scene.TextFont(),
             [&scene](const TFont &font) { scene.SetTextFont(font); })) {
         scene.ShowTextFont();
     }
@@ -154,7 +158,7 @@ TRunState TFontCommands::Font(TCommandContext &c, const TCmdData &cmd)
 TRunState TFontCommands::CharFont(TCommandContext &c, const TCmdData &cmd)
 {
     TStoryScene &scene = c.Scene;
-    if (SetFace(c, cmd, CharFontName, CharFontTag, scene.CharFont(),
+    if (SetFace(c, cmd, CharFontName, CharFontFaceParam, scene.CharFont(),
             [&scene](const TFont &font) { scene.SetCharFont(font); })) {
         scene.ShowCharFont();
     }
@@ -164,7 +168,7 @@ TRunState TFontCommands::CharFont(TCommandContext &c, const TCmdData &cmd)
 TRunState TFontCommands::NameFont(TCommandContext &c, const TCmdData &cmd)
 {
     TTextBox &textBox = c.Scene.TextBox();
-    SetFace(c, cmd, NameFontName, FontTag, textBox.NameFont(),
+    SetFace(c, cmd, NameFontName, FontFaceParam, textBox.NameFont(),
         [&textBox](const TFont &font) { textBox.SetNameFont(font); });
     return rsRunning;
 }

@@ -29,6 +29,20 @@ const QList<TCommandEntry> &CommandTable()
     return table;
 }
 
+TResourceFile TResourceFile::Of(const TFileParam &param, const TQivParser &doc, const QString &name)
+{
+    TResourceFile file;
+    file.Kind = param.Kind;
+    file.Lookup = param.Lookup;
+    file.Tag = QLatin1String(param.Tag);
+    file.Folder = FileKindFolder(doc, param.Kind);
+    file.Name = name;
+    if (param.Lookup == TFileLookup::ByName) {
+        file.Exts = FileKindExts(param.Kind);
+    }
+    return file;
+}
+
 void RequireInStory(const TResourceFile &file)
 {
     // Every resource folder (images/, music/, sound/) lies in the script's own folder.
@@ -54,6 +68,11 @@ QString FindResource(const TResourceFile &file)
     return FindFileExt(InFolder(file.Folder, file.Name), file.Exts);
 }
 
+QString LocateResource(const TResourceFile &file)
+{
+    return file.Opened() ? ResourcePathOf(file) : FindResource(file);
+}
+
 QString MissingFileText(const QString &tag, const QString &name)
 {
     return tag + QStringLiteral(" file not found: \"") + name + QLatin1Char('"');
@@ -61,27 +80,13 @@ QString MissingFileText(const QString &tag, const QString &name)
 
 QString MissingFileText(const TResourceFile &file)
 {
-    return MissingFileText(file.Tag, file.ReportPath ? ResourcePathOf(file) : file.Name);
+    return MissingFileText(file.Tag, file.ReportPath() ? ResourcePathOf(file) : file.Name);
 }
 
 QString OtherExtensionsText(const TResourceFile &file)
 {
-    struct TKind
-    {
-        QStringList Tags;
-        const char *Word;
-        const char *Folder;
-    };
-
-    static const QList<TKind> kinds {
-        { { QStringLiteral("BG"), QStringLiteral("IMG"), QStringLiteral("BUTTON") }, "Picture",
-            "images" },
-        { { QStringLiteral("BgMusic") }, "Music", "music" },
-        { { QStringLiteral("BgSound"), QStringLiteral("Sound") }, "Sound", "sound" },
-    };
-    const auto kind = std::find_if(kinds.cbegin(), kinds.cend(),
-        [&](const TKind &each) { return each.Tags.contains(file.Tag); });
-    if (file.Exts.isEmpty() || kind == kinds.cend()) {
+    // Only pictures, music and sounds named without extension are looked for with any.
+    if (file.Exts.isEmpty()) {
         return QString();
     }
     const QFileInfo base(InFolder(file.Folder, file.Name));
@@ -104,10 +109,12 @@ QString OtherExtensionsText(const TResourceFile &file)
     if (found.isEmpty()) {
         return QString();
     }
+    QString word = FileKindName(file.Kind);
+    word[0] = word.at(0).toUpper();
     return QStringLiteral("%1 \"%2\" is looked for with the extensions %3 only; the %4 folder "
                           "has %5.")
-        .arg(QLatin1String(kind->Word), file.Name, file.Exts.join(QStringLiteral(", ")),
-            QLatin1String(kind->Folder), found.join(QStringLiteral(", ")));
+        .arg(word, file.Name, file.Exts.join(QStringLiteral(", ")), FileKindFolderName(file.Kind),
+            found.join(QStringLiteral(", ")));
 }
 
 QString UnrecognizedCommandText(const TCmdData &cmd)

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "FileKinds.h"
 #include "FindingKinds.h"
 #include "FontUtils.h"
 #include "QivEngine.h"
@@ -22,39 +23,68 @@ struct TCommandContext;
 
 using TPlayerHandler = TRunState (*)(TCommandContext &c, const TCmdData &cmd);
 
+// How a command's parameter names its file.
+enum class TFileLookup
+{
+    // Without an extension: the first of its kind's extensions that is there is taken. A font
+    // face is looked for by its name as the system and the story's fonts folder know it.
+    ByName,
+    // With its extension, as written (letter case aside); a missing one is reported by the
+    // path that was looked for.
+    Exact,
+    // With its extension, opened as written without looking for it first: a missing one fails
+    // with the reader's message rather than the missing-file report.
+    Opened,
+};
+
+// A parameter of a command that names a file: what kind of file, and how the command finds
+// it. Each command's entry in the table declares its own; playing, the check, the
+// Dependencies window and the explorer all go by it.
+struct TFileParam
+{
+    // The parameter as the reference's forms write it: "NAME", "FILE", "FACE".
+    const char *Param = "";
+    TFileKind Kind = TFileKind::Picture;
+    TFileLookup Lookup = TFileLookup::ByName;
+    // The first word of the missing-file report: "BG", "IMG", "BgMusic", ...
+    const char *Tag = "";
+};
+
 // A file that a command reads, named as the command finds it.
 struct TResourceFile
 {
-    // The missing-file report's tag: "BG", "IMG", "BgMusic", ...
-    QString Tag;
+    TFileKind Kind = TFileKind::Picture;
+    TFileLookup Lookup = TFileLookup::ByName;
+    // The missing-file report's first word, the declaration's own text.
+    QLatin1String Tag;
+    // Where files of the kind are kept.
     QString Folder;
     // As the script wrote it.
     QString Name;
-    // Tried in order after the name; none: the name is exact and carries its extension.
+    // The kind's, tried in order after a name looked for without its extension.
     QStringList Exts;
+
+    // What the parameter names when the script writes name there.
+    static TResourceFile Of(const TFileParam &param, const TQivParser &doc, const QString &name);
+
+    bool Opened() const { return Lookup == TFileLookup::Opened; }
+
     // The missing-file report names the path that was looked for rather than the name.
-    bool ReportPath = false;
-    // The command opens the file without looking for it first: a missing one fails with the
-    // reader's message rather than the missing-file report.
-    bool Opened = false;
+    bool ReportPath() const { return Lookup == TFileLookup::Exact; }
 
-    // Looked for as name + "." + each of exts.
-    static TResourceFile Searched(
-        const QString &tag, const QString &folder, const QString &name, const QStringList &exts)
+    // Whether the parameter declares this file: the same kind, lookup and tag.
+    bool NamedBy(const TFileParam &param) const
     {
-        return TResourceFile { tag, folder, name, exts, false, false };
-    }
-
-    // Named exactly, with its extension.
-    static TResourceFile Exact(const QString &tag, const QString &folder, const QString &name)
-    {
-        return TResourceFile { tag, folder, name, QStringList(), false, false };
+        return Kind == param.Kind && Lookup == param.Lookup && Tag == param.Tag;
     }
 };
 
 // The path of the file when it exists; empty otherwise. Both fail with OutsideFolderText for
 // a name outside the story's folder (the folder above the resource folder).
 QString FindResource(const TResourceFile &file);
+// Where the command reads the file: ResourcePathOf for one it opens as named, FindResource
+// otherwise.
+QString LocateResource(const TResourceFile &file);
 // Where an exact name is looked for: the path that matches without regard to case.
 QString ResourcePathOf(const TResourceFile &file);
 // Fails with OutsideFolderText when the file's name leads out of the story's folder.
@@ -62,9 +92,9 @@ void RequireInStory(const TResourceFile &file);
 // TAG file not found: "NAME"
 QString MissingFileText(const QString &tag, const QString &name);
 QString MissingFileText(const TResourceFile &file);
-// For music or a sound that is not found but is there with an extension its command does
-// not look for (night.flac, bell.oga): what playing logs and the check warns of; empty
-// otherwise.
+// For a picture, music or a sound looked for by name that is not found but is there with an
+// extension its kind is not looked for with (night.flac, bell.oga): what playing logs and
+// the check warns of; empty otherwise.
 QString OtherExtensionsText(const TResourceFile &file);
 
 // "Unrecognized command: NAME P1, P2": what playing logs for a name nobody registered.
@@ -92,7 +122,8 @@ public:
     // A label the command may jump to; missing(label) is what playing says without it.
     virtual void NeedLabel(const QString &label, TLabelMessage missing) = 0;
 
-    // A file the command looks for and reads at once.
+    // A file the command looks for and reads at once; a font face is a file of its kind,
+    // which may be one that neither the machine nor the story has.
     void NeedFile(const TResourceFile &file)
     {
         FindFile(file);
@@ -120,9 +151,6 @@ public:
     virtual void Problem(TFindingKind kind, const QString &message) = 0;
     // Something playing passes over in silence or changes without a word.
     virtual void Warn(TFindingKind kind, const QString &message) = 0;
-    // A font face the command sets, under its missing-file tag; it may be one the machine
-    // does not have.
-    virtual void UsesFontFace(const QString &tag, const QString &face) = 0;
 };
 
 using TCommandCheckFn = void (*)(const TCmdData &cmd, TCommandCheck &check);
@@ -178,6 +206,8 @@ struct TCommandEntry
     TCommandCheckFn Check = nullptr;
     // Null for a command whose handler reads its parameters each time it runs.
     TCommandPrepareFn Prepare = nullptr;
+    // The files its parameters can name; none for most commands.
+    QList<TFileParam> Files = {};
 };
 
 // The check of a command that names no label, file or text: reading its parameters as the
@@ -383,8 +413,8 @@ private:
     // Changes font to the face, size and colour the command names and stores it, also when a
     // later parameter fails after the face was set; false when the face is missing and
     // missing files are skipped.
-    static bool SetFace(TCommandContext &c, const TCmdData &cmd, const char *name, const char *tag,
-        TFont font, const std::function<void(const TFont &)> &store);
+    static bool SetFace(TCommandContext &c, const TCmdData &cmd, const char *name,
+        const TFileParam &face, TFont font, const std::function<void(const TFont &)> &store);
 };
 
 class TStoryInfoCommands

@@ -67,15 +67,17 @@ TObjectParams ReadObject(const TCmdData &cmd, bool button)
 
 // A picture named with its extension is opened as it is; one named by the object's name is
 // looked for with each picture extension.
+constexpr TFileParam ImgNameParam { "NAME", TFileKind::Picture, TFileLookup::ByName, "IMG" };
+constexpr TFileParam ImgFileParam { "FILE", TFileKind::Picture, TFileLookup::Opened, "IMG" };
+constexpr TFileParam ButtonNameParam { "NAME", TFileKind::Picture, TFileLookup::ByName, "BUTTON" };
+constexpr TFileParam ButtonFileParam { "FILE", TFileKind::Picture, TFileLookup::Opened, "BUTTON" };
+
 TResourceFile ObjectFile(const TQivParser &doc, const TObjectParams &params, bool button)
 {
-    const QString tag = button ? QStringLiteral("BUTTON") : QStringLiteral("IMG");
     if (params.HasFile && !params.File.isEmpty()) {
-        TResourceFile file = TResourceFile::Exact(tag, doc.ImagesFolder(), params.File);
-        file.Opened = true;
-        return file;
+        return TResourceFile::Of(button ? ButtonFileParam : ImgFileParam, doc, params.File);
     }
-    return TResourceFile::Searched(tag, doc.ImagesFolder(), params.Name, ImageExts);
+    return TResourceFile::Of(button ? ButtonNameParam : ImgNameParam, doc, params.Name);
 }
 
 template <bool Button> void CheckObject(const TCmdData &cmd, TCommandCheck &check)
@@ -101,8 +103,8 @@ QList<TCommandEntry> TScreenObjectCommands::Entries()
 {
     return {
         { "drop", &Drop },
-        { "img", &Img, &CheckObject<false> },
-        { "button", &Button, &CheckObject<true> },
+        { "img", &Img, &CheckObject<false>, nullptr, { ImgNameParam, ImgFileParam } },
+        { "button", &Button, &CheckObject<true>, nullptr, { ButtonNameParam, ButtonFileParam } },
         { "choose", &Choose },
     };
 }
@@ -113,15 +115,10 @@ TRunState TScreenObjectCommands::AddScreenObject(
 {
     const TObjectParams params = ReadObject(cmd, button);
     const TResourceFile picture = ObjectFile(c.Document, params, button);
-    QString file;
-    if (picture.Opened) {
-        file = ResourcePathOf(picture);
-    } else {
-        file = FindResource(picture);
-        if (file.isEmpty()) {
-            c.Host.MissingFile(picture.Tag, params.Name, OtherExtensionsText(picture));
-            return rsRunning;
-        }
+    const QString file = c.Host.FindFile(picture);
+    if (file.isEmpty()) {
+        c.Host.MissingFile(picture);
+        return rsRunning;
     }
     if (!params.Error.isEmpty()) {
         throw EQivError(params.Error);
@@ -138,7 +135,7 @@ TRunState TScreenObjectCommands::AddScreenObject(
     }
     object->Name = params.Name;
     bool damaged = false;
-    object->LoadPicture(file, &damaged);
+    object->ShowPicture(file, c.Host.Picture(file, &damaged));
     c.Host.PictureLoaded(file, damaged);
     // A bitmap's key colour is drawn transparent only when one was given; it is never hit.
     object->SetKeyColor(params.Key, params.HasKey);

@@ -6,6 +6,7 @@
 #include <climits>
 #include <future>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -42,6 +43,8 @@ struct TFinding
     // A picture still being decoded: what it gives stands here once it is known. It stands
     // as a problem until then.
     int Pending = -1;
+    // What a file the line names gave: the file's kind.
+    std::optional<TFileKind> File = std::nullopt;
 };
 
 // A failure that ends the check of a command under a row of its own, where any other
@@ -72,16 +75,7 @@ struct TNamedUse
 {
     int Line = 0;
     TResourceFile File;
-    // A font face: Tag and Name only.
-    bool Face = false;
 };
-
-bool IsPictureTag(const QString &tag)
-{
-    static const QStringList pictures { QStringLiteral("BG"), QStringLiteral("IMG"),
-        QStringLiteral("BUTTON"), QStringLiteral("TwPic"), QStringLiteral("Cursor"), QString() };
-    return pictures.contains(tag);
-}
 
 QString PoseKey(const QString &character, const QString &pose)
 {
@@ -109,7 +103,10 @@ public:
     {
         // The first registration of a name wins, as in the player.
         for (const TCommandEntry &entry : CommandTable()) {
-            FChecks.insert(QString::fromLatin1(entry.Name).toCaseFolded(), entry.Check);
+            const QString name = QString::fromLatin1(entry.Name).toCaseFolded();
+            if (!FChecks.contains(name)) {
+                FChecks.insert(name, &entry);
+            }
         }
     }
 
@@ -182,13 +179,14 @@ public:
 
     void FindFile(const TResourceFile &file) override
     {
+        Q_ASSERT(Declared(file));
         if (FGather) {
             if (FGatherFiles) {
-                FUses.append({ FLine, file, false });
+                FUses.append({ FLine, file });
             }
             return;
         }
-        Report(State(file).Found);
+        Report(State(file).Found, file.Kind);
     }
 
     void ReadFile(const TResourceFile &file) override
@@ -209,9 +207,9 @@ public:
             }
         }
         if (state.Decoding >= 0) {
-            FProblems.append({ FLine, QString(), BadPicture, state.Decoding });
+            FProblems.append({ FLine, QString(), BadPicture, state.Decoding, file.Kind });
         } else {
-            Report(state.Reading);
+            Report(state.Reading, file.Kind);
         }
     }
 
@@ -234,8 +232,9 @@ public:
     void DefinesPose(
         const QString &character, const QString &pose, const TResourceFile &picture) override
     {
+        Q_ASSERT(Declared(picture));
         if (FGatherFiles) {
-            FUses.append({ FLine, picture, false });
+            FUses.append({ FLine, picture });
         } else if (!FGather) {
             FPosePictures.insert(PoseKey(character, pose), picture);
         }
@@ -264,36 +263,10 @@ public:
         Record(kind, WithFullStop(message));
     }
 
-    // A line may have several warnings, each once.
     void Warn(TFindingKind kind, const QString &message) override
     {
-        Q_ASSERT(IsWarning(kind));
-        if (FGather) {
-            return;
-        }
-        for (qsizetype i = FProblems.size() - 1; i >= 0 && FProblems.at(i).Line == FLine; --i) {
-            if (IsWarning(FProblems.at(i).Kind) && FProblems.at(i).Message == message) {
-                return;
-            }
-        }
-        FProblems.append({ FLine, message, kind });
+        AddWarning(kind, message, std::nullopt);
     }
-
-    void UsesFontFace(const QString &tag, const QString &face) override
-    {
-        if (FGather) {
-            if (FGatherFiles) {
-                FUses.append({ FLine, TResourceFile::Exact(tag, QString(), face), true });
-            }
-        } else if (!TFontManager::FontExists(face)) {
-            Problem(FileNotFound, MissingFileText(tag, face));
-        } else if (!FFaces.Knows(face)) {
-            Warn(FontFace, UnknownFaceText(face));
-        }
-    }
-
-    // Whether a face the machine and the story's fonts folder do not have.
-    bool KnowsFace(const QString &face) { return FFaces.Knows(face); }
 
     static QString UnknownFaceText(const QString &face)
     {
@@ -310,18 +283,27 @@ public:
     };
 
     // What playing says when it looks for the file: outside the story's folder, or a name
-    // looked for with extensions that finds none; empty when it is there. otherExtensions:
+    // looked for that finds none; empty when it is there. A face that no font can stand in
+    // for is missing; one that another face stands in for is a warning. otherExtensions:
     // also the warning of the name found with extensions it is not looked for with.
-    static TFileFindings FoundFindings(const TResourceFile &file, bool otherExtensions = false)
+    TFileFindings FoundFindings(const TResourceFile &file, bool otherExtensions = false)
     {
         TFileFindings findings;
+        if (file.Kind == TFileKind::Font) {
+            if (!TFontManager::FontExists(file.Name)) {
+                findings.Problem = { FileNotFound, MissingFileText(file) };
+            } else if (!FFaces.Knows(file.Name)) {
+                findings.Warning = { FontFace, UnknownFaceText(file.Name) };
+            }
+            return findings;
+        }
         try {
             RequireInStory(file);
         } catch (const EQivError &e) {
             findings.Problem = { OutsideStory, e.Message() };
             return findings;
         }
-        if (!file.Opened && FindResource(file).isEmpty()) {
+        if (!file.Opened() && FindResource(file).isEmpty()) {
             findings.Problem = { FileNotFound, MissingFileText(file) };
             if (otherExtensions) {
                 findings.Warning = { OtherExtension, OtherExtensionsText(file) };
@@ -331,14 +313,38 @@ public:
     }
 
 private:
-    void Report(const TFileFindings &findings)
+    // Whether the command being checked declares the file among those its parameters name
+    // (a file a character line reads was declared by the pose that named it).
+    bool Declared(const TResourceFile &file) const
+    {
+        return !FEntry
+            || std::any_of(FEntry->Files.cbegin(), FEntry->Files.cend(),
+                [&](const TFileParam &param) { return file.NamedBy(param); });
+    }
+
+    void Report(const TFileFindings &findings, TFileKind kind)
     {
         if (!findings.Problem.Text.isEmpty()) {
-            Problem(findings.Problem.Kind, findings.Problem.Text);
+            Record(findings.Problem.Kind, WithFullStop(findings.Problem.Text), kind);
         }
         if (!findings.Warning.Text.isEmpty()) {
-            Warn(findings.Warning.Kind, findings.Warning.Text);
+            AddWarning(findings.Warning.Kind, findings.Warning.Text, kind);
         }
+    }
+
+    // A line may have several warnings, each once.
+    void AddWarning(TFindingKind kind, const QString &message, std::optional<TFileKind> file)
+    {
+        Q_ASSERT(IsWarning(kind));
+        if (FGather) {
+            return;
+        }
+        for (qsizetype i = FProblems.size() - 1; i >= 0 && FProblems.at(i).Line == FLine; --i) {
+            if (IsWarning(FProblems.at(i).Kind) && FProblems.at(i).Message == message) {
+                return;
+            }
+        }
+        FProblems.append({ FLine, message, kind, -1, file });
     }
 
     // What a file gives, each part found once: a story names the same picture many times.
@@ -353,8 +359,8 @@ private:
 
     TFileState &State(const TResourceFile &file)
     {
-        // Built in a buffer kept between calls: a file named again costs no allocation. A
-        // command gives a kind of file one list of extensions, so their count tells them.
+        // Built in a buffer kept between calls: a file named again costs no allocation. The
+        // kind and the lookup give the extensions; the tag words the missing-file problem.
         FKey.resize(0);
         FKey += file.Tag;
         FKey += QChar(0);
@@ -362,9 +368,8 @@ private:
         FKey += QChar(0);
         FKey += file.Name;
         FKey += QChar(0);
-        FKey += QChar(static_cast<char16_t>(file.Exts.size()));
-        FKey += QChar(file.Opened ? u'o' : u'-');
-        FKey += QChar(file.ReportPath ? u'p' : u'-');
+        FKey += QChar(u'0' + static_cast<int>(file.Kind));
+        FKey += QChar(u'0' + static_cast<int>(file.Lookup));
         auto found = FFiles.find(FKey);
         if (found == FFiles.end()) {
             TFileState state;
@@ -382,14 +387,15 @@ private:
             Record(UnknownCommand, UnrecognizedCommandText(cmd));
             return;
         }
-        if (!*entry) {
+        if (!(*entry)->Check) {
             return;
         }
-        // A condition's command is checked inside it: its name holds while it is. Only
-        // gathering asks for it.
+        // A condition's command is checked inside it: its entry holds while it is. Only
+        // gathering asks for its name.
+        const TCommandEntry *outerEntry = std::exchange(FEntry, *entry);
         const QString outer = FGather ? std::exchange(FCommand, entry.key()) : QString();
         try {
-            (*entry)(cmd, *this);
+            (*entry)->Check(cmd, *this);
         } catch (const ECheckFailure &e) {
             Problem(e.Kind, e.Message());
         } catch (const EQivError &e) {
@@ -398,11 +404,13 @@ private:
         if (FGather) {
             FCommand = outer;
         }
+        FEntry = outerEntry;
     }
 
     // Playing stops a line at its first failure: a line has one problem at most. A picture
     // still decoding may turn out to be the first; Resolved then drops what follows it.
-    void Record(TFindingKind kind, const QString &message)
+    void Record(
+        TFindingKind kind, const QString &message, std::optional<TFileKind> file = std::nullopt)
     {
         Q_ASSERT(!IsWarning(kind));
         for (qsizetype i = FProblems.size() - 1; i >= 0 && FProblems.at(i).Line == FLine; --i) {
@@ -410,7 +418,7 @@ private:
                 return;
             }
         }
-        FProblems.append({ FLine, message, kind });
+        FProblems.append({ FLine, message, kind, -1, file });
     }
 
     // What playing says when it opens and reads the file it found; empty when it plays. A
@@ -418,10 +426,13 @@ private:
     static TFileFindings ReadFindings(const TResourceFile &file, QString *picture)
     {
         TFileFindings findings;
+        // A face is only looked for, and no command reads a script.
+        if (file.Kind == TFileKind::Font || file.Kind == TFileKind::Script) {
+            return findings;
+        }
         try {
-            // Found before, in the story's folder.
-            const QString path = file.Opened ? ResourcePathOf(file) : FindResource(file);
-            if (file.Opened) {
+            const QString path = LocateResource(file);
+            if (file.Opened()) {
                 const QString special = NotARegularFile(path);
                 if (!special.isEmpty()) {
                     throw CannotOpenFile(path, special);
@@ -433,12 +444,10 @@ private:
             }
             // Sounds are read as the sound player reads them, music streamed and effects
             // whole.
-            if (IsPictureTag(file.Tag)) {
+            if (file.Kind == TFileKind::Picture) {
                 *picture = path;
-            } else if (file.Tag == QLatin1String("BgMusic")) {
-                TSoundPlayer::CheckFile(path, false);
-            } else if (file.Tag == QLatin1String("BgSound") || file.Tag == QLatin1String("Sound")) {
-                TSoundPlayer::CheckFile(path, true);
+            } else {
+                TSoundPlayer::CheckFile(path, file.Kind == TFileKind::Sound);
             }
         } catch (const EFOpenError &e) {
             findings.Problem = { UnreadableFile, e.Message() };
@@ -499,31 +508,34 @@ private:
         QList<TFinding> resolved;
         resolved.reserve(FProblems.size());
         std::vector<bool> failed(static_cast<size_t>(FDoc.LineCount()) + 1);
-        auto add = [&](int line, const QString &message, TFindingKind kind) {
-            if (IsWarning(kind)) {
+        auto add = [&](const TFinding &finding) {
+            const int line = finding.Line;
+            if (IsWarning(finding.Kind)) {
                 for (qsizetype i = resolved.size() - 1; i >= 0 && resolved.at(i).Line == line;
                      --i) {
-                    if (IsWarning(resolved.at(i).Kind) && resolved.at(i).Message == message) {
+                    if (IsWarning(resolved.at(i).Kind)
+                        && resolved.at(i).Message == finding.Message) {
                         return;
                     }
                 }
-                resolved.append({ line, message, kind });
+                resolved.append(finding);
             } else if (!failed[static_cast<size_t>(line)]) {
                 failed[static_cast<size_t>(line)] = true;
-                resolved.append({ line, message, kind });
+                resolved.append(finding);
             }
         };
         for (const TFinding &finding : std::as_const(FProblems)) {
             if (finding.Pending < 0) {
-                add(finding.Line, finding.Message, finding.Kind);
+                add(finding);
                 continue;
             }
             const TFileFindings &decoded = FDecoded.at(static_cast<size_t>(finding.Pending)).get();
             if (!decoded.Problem.Text.isEmpty()) {
-                add(finding.Line, WithFullStop(decoded.Problem.Text), decoded.Problem.Kind);
+                add({ finding.Line, WithFullStop(decoded.Problem.Text), decoded.Problem.Kind, -1,
+                    finding.File });
             }
             if (!decoded.Warning.Text.isEmpty()) {
-                add(finding.Line, decoded.Warning.Text, decoded.Warning.Kind);
+                add({ finding.Line, decoded.Warning.Text, decoded.Warning.Kind, -1, finding.File });
             }
         }
         FProblems.clear();
@@ -644,10 +656,11 @@ private:
     const bool FGatherFiles;
     int FLine = 0;
     TCmdData FCmd;
-    // The case-folded name of the command being checked.
+    // The case-folded name of the command being checked, and its entry.
     QString FCommand;
-    // Case-folded command name -> its check (null when it has none).
-    QHash<QString, TCommandCheckFn> FChecks;
+    const TCommandEntry *FEntry = nullptr;
+    // Case-folded command name -> the entry registered first under it.
+    QHash<QString, const TCommandEntry *> FChecks;
     QHash<QString, TFileState> FFiles;
     QString FKey;
     std::vector<std::shared_future<TFileFindings>> FDecoded;
@@ -684,7 +697,8 @@ QList<TScriptProblem> CheckScript(const QString &path)
     }
     for (const TFinding &finding : found) {
         const TLineOrigin where = doc.Origin(finding.Line);
-        problems.append({ where.File, where.Line + 1, finding.Message, finding.Kind });
+        problems.append(
+            { where.File, where.Line + 1, finding.Message, finding.Kind, finding.File });
     }
 
     // A script names few files: they are ranked once, so that sorting compares numbers.
@@ -782,29 +796,23 @@ QList<TNamedFile> NamedFiles(const TQivParser &doc, QStringList *jumpTargets)
     QHash<QString, bool> missing;
     for (const TNamedUse &use : gather.Uses()) {
         const TResourceFile &file = use.File;
-        TNamedFile named { use.Line, TNamedFile::Font, file.Name, false };
-        const QString key = file.Tag + QChar(0) + file.Folder + QChar(0) + file.Name + QChar(0)
-            + QChar(static_cast<char16_t>(file.Exts.size())) + QChar(file.Opened ? u'o' : u'-');
+        QString key;
+        key += QChar(u'0' + static_cast<int>(file.Kind));
+        key += QChar(u'0' + static_cast<int>(file.Lookup));
+        key += file.Folder + QChar(0) + file.Name;
         auto known = missing.constFind(key);
-        if (use.Face) {
-            if (known == missing.constEnd()) {
-                known = missing.insert(
-                    key, !TFontManager::FontExists(file.Name) || !gather.KnowsFace(file.Name));
+        if (known == missing.constEnd()) {
+            const auto found = gather.FoundFindings(file);
+            // A face that another stands in for is missing from the story all the same; a
+            // file opened as named is missing when it is not there to open.
+            bool gone = !found.Problem.Text.isEmpty()
+                || (file.Kind == TFileKind::Font && !found.Warning.Text.isEmpty());
+            if (!gone && file.Opened()) {
+                gone = !FileExists(ResourcePathOf(file));
             }
-        } else {
-            named.Kind = IsPictureTag(file.Tag)        ? TNamedFile::Picture
-                : file.Tag == QLatin1String("BgMusic") ? TNamedFile::Music
-                                                       : TNamedFile::Sound;
-            if (known == missing.constEnd()) {
-                bool gone = !TScriptChecker::FoundFindings(file).Problem.Text.isEmpty();
-                if (!gone && file.Opened) {
-                    gone = !FileExists(ResourcePathOf(file));
-                }
-                known = missing.insert(key, gone);
-            }
+            known = missing.insert(key, gone);
         }
-        named.Missing = *known;
-        files.append(named);
+        files.append(TNamedFile { use.Line, file.Kind, file.Name, *known });
     }
     return files;
 }

@@ -3,10 +3,13 @@
 // problem is worded as playing would report it.
 #pragma once
 
+#include <optional>
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include "FileKinds.h"
 #include "FindingKinds.h"
 
 struct TScriptProblem
@@ -21,6 +24,8 @@ struct TScriptProblem
 
     // Something playing passes over in silence rather than refuses.
     bool Warning() const { return IsWarning(Kind); }
+    // What a file the line names gave: the kind its command declares for it.
+    std::optional<TFileKind> FileKind = std::nullopt;
 };
 
 // Reads the script with its includes and returns its problems and warnings, sorted by file

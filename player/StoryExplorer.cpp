@@ -28,6 +28,7 @@ struct TFound
     TFindingKind Kind = TFindingKind::Error;
     int Line = 0;
     QString Message;
+    std::optional<TFileKind> File = std::nullopt;
 };
 
 // Where a path ended, with what a next playthrough starts from.
@@ -143,6 +144,8 @@ struct TStoryExplorer::TImpl
     TExploreOptions Options;
     // The script, loaded once: each worker's player opens a copy, which shares its lines.
     TQivParser Loaded;
+    // What the workers found of the story's files.
+    std::shared_ptr<TStoryTimeFiles> Files;
     bool IsLoaded = false;
     // Made only when a batch has work for them; the first plays alone.
     std::vector<std::unique_ptr<TWorker>> Workers;
@@ -209,7 +212,8 @@ struct TStoryExplorer::TImpl
             : QStringLiteral("the limit of %1 s").arg(Options.MaxSeconds);
     }
 
-    static void Find(TWorker &w, TFindingKind kind, int line, const QString &message)
+    static void Find(TWorker &w, TFindingKind kind, int line, const QString &message,
+        std::optional<TFileKind> file = std::nullopt)
     {
         if (!w.Sink) {
             return;
@@ -218,7 +222,7 @@ struct TStoryExplorer::TImpl
             + QString::number(line) + QLatin1Char(':') + message;
         if (!w.SinkKeys.contains(key)) {
             w.SinkKeys.insert(key);
-            w.Sink->append(TFound { kind, line, message });
+            w.Sink->append(TFound { kind, line, message, file });
         }
     }
 
@@ -406,11 +410,12 @@ struct TStoryExplorer::TImpl
         worker->Player = std::make_unique<TStoryPlayer>(
             &worker->Clock, std::make_unique<TOfflineAudioOutput>());
         TStoryPlayer &p = *worker->Player;
-        p.SetStoryTime(true);
+        // One record of the files for every worker: each file is checked once per run.
+        p.SetStoryTime(true, Files);
         p.SetSkipMissingFiles(true);
-        p.SetMissingListener([w, &p](bool file, const QString &text) {
-            Find(*w, file ? TFindingKind::MissingFile : TFindingKind::MissingPose, p.LastLine(),
-                WithFullStop(text));
+        p.SetMissingListener([w, &p](const TStoryPlayer::TMissed &missed) {
+            Find(*w, missed.File ? TFindingKind::MissingFile : TFindingKind::MissingPose,
+                p.LastLine(), WithFullStop(missed.Text), missed.Kind);
         });
         p.SetPassInterrupt([this] { return Stopped(); });
         p.Start();
@@ -481,7 +486,8 @@ struct TStoryExplorer::TImpl
             return;
         }
         FindingIndex.insert(key, Report.Findings.size());
-        Report.Findings.append(TExploreFinding { found.Kind, found.Line, found.Message, path() });
+        Report.Findings.append(
+            TExploreFinding { found.Kind, found.Line, found.Message, path(), found.File });
     }
 
     int AddNode(TNode node)
@@ -771,6 +777,7 @@ void TStoryExplorer::Load()
         << 20;
     d.Loaded = TQivParser();
     d.Loaded.LoadScript(d.Options.Script);
+    d.Files = std::make_shared<TStoryTimeFiles>();
     d.AddWorker();
     TStoryPlayer &first = *d.Workers.front()->Player;
     if (!d.Options.Label.isEmpty()) {

@@ -7,11 +7,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QList>
 #include <QString>
 
+#include "FileKinds.h"
 #include "FindingKinds.h"
 #include "GlobalsStore.h"
 #include "QivVariables.h"
@@ -53,6 +55,8 @@ struct TExploreFinding
     int Line = 0;
     QString Message;
     TChoicePath Path;
+    // A missing file: its kind, as the command that names it declares.
+    std::optional<TFileKind> FileKind = std::nullopt;
 };
 
 struct TExploreEnding

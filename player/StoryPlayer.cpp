@@ -7,6 +7,7 @@
 #include <QMetaMethod>
 
 #include "FilenameUtils.h"
+#include "PictureLoader.h"
 #include "PlayerCommands.h"
 #include "QivErrors.h"
 
@@ -250,7 +251,8 @@ void TStoryPlayer::PictureLoaded(const QString &path, bool damaged)
     }
 }
 
-void TStoryPlayer::MissingFile(const QString &tag, const QString &name, const QString &hint)
+void TStoryPlayer::MissingFile(
+    const QString &tag, const QString &name, const QString &hint, std::optional<TFileKind> kind)
 {
     const QString text = MissingFileText(tag, name);
     Log(text);
@@ -258,11 +260,46 @@ void TStoryPlayer::MissingFile(const QString &tag, const QString &name, const QS
         Log(hint);
     }
     if (FOnMissing) {
-        FOnMissing(true, text);
+        FOnMissing(TMissed { true, kind, text });
     }
     if (!FSkipMissingFiles) {
         throw EQivError(text);
     }
+}
+
+void TStoryPlayer::MissingFile(const TResourceFile &file)
+{
+    MissingFile(QString(file.Tag), file.ReportPath() ? ResourcePathOf(file) : file.Name,
+        OtherExtensionsText(file), file.Kind);
+}
+
+QString TStoryPlayer::FindFile(const TResourceFile &file)
+{
+    return FStoryFiles ? FStoryFiles->Find(file) : LocateResource(file);
+}
+
+QImage TStoryPlayer::Picture(const QString &path, bool *damaged)
+{
+    return FStoryFiles ? FStoryFiles->Picture(path, damaged) : LoadPicture(path, damaged);
+}
+
+void TStoryPlayer::SetStoryTime(bool on, std::shared_ptr<TStoryTimeFiles> files)
+{
+    FStoryTime = on;
+    if (!on) {
+        FStoryFiles.reset();
+        FSoundPlayer->SetSilent(false);
+        return;
+    }
+    // Story time that goes on keeps what its run found.
+    if (files) {
+        FStoryFiles = std::move(files);
+    } else if (!FStoryFiles) {
+        FStoryFiles = std::make_shared<TStoryTimeFiles>();
+    }
+    FSoundPlayer->SetSilent(true, [files = FStoryFiles](const QString &path, bool sample) {
+        files->CheckSound(path, sample);
+    });
 }
 
 void TStoryPlayer::ExecuteConsoleEntry(const QString &entry)

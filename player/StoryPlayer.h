@@ -17,6 +17,7 @@
 #include "Clock.h"
 #include "CommandContext.h"
 #include "CommandHandlers.h"
+#include "FileKinds.h"
 #include "FrameComposer.h"
 #include "GlobalsStore.h"
 #include "LineTable.h"
@@ -28,6 +29,7 @@
 #include "StorySaves.h"
 #include "StoryScene.h"
 #include "StoryState.h"
+#include "StoryTimeFiles.h"
 
 // Shows a failure: (caption, message).
 using TErrorBox = std::function<void(const QString &caption, const QString &message)>;
@@ -129,9 +131,12 @@ public:
 
     // The console log.
     void Log(const QString &text) override;
-    // Logs "TAG file not found: ..." (and the hint) and fails with it unless missing files
-    // are skipped.
-    void MissingFile(const QString &tag, const QString &name, const QString &hint) override;
+    // Logs "TAG file not found: ..." (and the hint), tells the missing-file listener, with
+    // the kind of the file when it is known, and fails with it unless missing files are
+    // skipped.
+    void MissingFile(const QString &tag, const QString &name, const QString &hint,
+        std::optional<TFileKind> kind = std::nullopt);
+    void MissingFile(const TResourceFile &file) override;
 
     void SetSkipMissingFiles(bool skip) { FSkipMissingFiles = skip; }
 
@@ -166,12 +171,10 @@ public:
 
     // Story time, for the explorer: timed and sound waits end at once and the clock (a
     // manual one) moves on by their length, so nothing waits for the wall clock; sound
-    // files are checked, not played.
-    void SetStoryTime(bool on)
-    {
-        FStoryTime = on;
-        FSoundPlayer->SetSilent(on);
-    }
+    // files are checked, not played. Each file a command names is found, checked and decoded
+    // once per run, however often commands name it: files is the record the explorer's
+    // players share; without it the player keeps one of its own until story time ends.
+    void SetStoryTime(bool on, std::shared_ptr<TStoryTimeFiles> files = nullptr);
 
     // Asked every few hundred lines of a pass: true ends the pass there, as its time does.
     // The explorer's story time never runs out, so its own limit ends a long pass this way.
@@ -195,9 +198,18 @@ public:
     // story offers no such choice, or ends or loops before the path does.
     void PlayPath(const QList<int> &path);
 
-    // Hears of every file a command misses (file), whether or not missing files are
-    // skipped, and of every pose a character line names that its character lacks.
-    void SetMissingListener(std::function<void(bool file, const QString &text)> listener)
+    // What the story misses: a file, of the kind its command names (unknown only for one
+    // reported without its command), or a pose a character line names that its character
+    // lacks.
+    struct TMissed
+    {
+        bool File = true;
+        std::optional<TFileKind> Kind = std::nullopt;
+        QString Text;
+    };
+
+    // Hears of everything the story misses, whether or not missing files are skipped.
+    void SetMissingListener(std::function<void(const TMissed &missed)> listener)
     {
         FOnMissing = std::move(listener);
     }
@@ -309,6 +321,8 @@ private:
     void ButtonClicked(TScreenButton *button) override;
     TRunState RunCommand(const TCmdData &cmd) override;
     void ResetScene() override;
+    QString FindFile(const TResourceFile &file) override;
+    QImage Picture(const QString &path, bool *damaged) override;
     void PictureLoaded(const QString &path, bool damaged) override;
     void Invalidate() override;
     void RepaintNow() override;
@@ -355,10 +369,12 @@ private:
     bool FVarsBatch = false;
     bool FVarsDirty = false;
     bool FStoryTime = false;
+    // In story time: what this run found of the files its commands name.
+    std::shared_ptr<TStoryTimeFiles> FStoryFiles;
     // PlayPath plays through endings without closing the window.
     bool FFollowingPath = false;
     uint64_t FWaitsBegun = 0;
-    std::function<void(bool, const QString &)> FOnMissing;
+    std::function<void(const TMissed &)> FOnMissing;
     std::function<bool()> FPassInterrupt;
     std::vector<uint32_t> FLinesRun;
     uint64_t FLinesExecuted = 0;

@@ -173,7 +173,7 @@ bool TStoryPlayer::CharacterLine(const QString &line)
             + QLatin1Char(':') + parts.Pose + QLatin1Char('.');
         Log(text);
         if (FOnMissing) {
-            FOnMissing(false, text);
+            FOnMissing(TMissed { false, std::nullopt, text });
         }
     } else {
         try {
@@ -210,7 +210,7 @@ void TStoryPlayer::ShowPose(const TCharRef &character, const TCharPose &pose)
     const QString path = ResourcePath(FParser->ImagesFolder(), pose.FileName);
     // Decoded into a temporary: a picture that fails leaves the shown one in place.
     bool damaged = false;
-    QImage picture = LoadPicture(path, &damaged);
+    QImage picture = Picture(path, &damaged);
     PictureLoaded(path, damaged);
     const bool bitmap
         = QFileInfo(path).suffix().compare(QLatin1String("bmp"), Qt::CaseInsensitive) == 0;

@@ -71,12 +71,8 @@ TMargins ReadTwMargin(const TCmdData &cmd)
 }
 
 // twpic and cursor name their pictures exactly; a missing one is reported by its path.
-TResourceFile WindowPicture(const TQivParser &doc, const char *tag, const QString &name)
-{
-    TResourceFile picture = TResourceFile::Exact(QLatin1String(tag), doc.ImagesFolder(), name);
-    picture.ReportPath = true;
-    return picture;
-}
+constexpr TFileParam TwPicFileParam { "FILE", TFileKind::Picture, TFileLookup::Exact, "TwPic" };
+constexpr TFileParam CursorFileParam { "FILE", TFileKind::Picture, TFileLookup::Exact, "Cursor" };
 
 const QString &ReadTwPic(const TCmdData &cmd)
 {
@@ -86,7 +82,7 @@ const QString &ReadTwPic(const TCmdData &cmd)
 
 void CheckTwPic(const TCmdData &cmd, TCommandCheck &check)
 {
-    check.NeedFile(WindowPicture(check.Document(), "TwPic", ReadTwPic(cmd)));
+    check.NeedFile(TResourceFile::Of(TwPicFileParam, check.Document(), ReadTwPic(cmd)));
 }
 
 // «none, w, h» or «file, frame width, frame height [, ms per frame]». The command loads the
@@ -131,7 +127,7 @@ void CheckCursor(const TCmdData &cmd, TCommandCheck &check)
     if (r.None) {
         return;
     }
-    check.NeedFile(WindowPicture(check.Document(), "Cursor", r.File));
+    check.NeedFile(TResourceFile::Of(CursorFileParam, check.Document(), r.File));
     if (!r.FrameError.isEmpty() || !r.IntervalError.isEmpty()) {
         throw EQivError(r.FrameError + r.IntervalError);
     }
@@ -151,9 +147,9 @@ QList<TCommandEntry> TTextWindowCommands::Entries()
         { "twpos", &TwPos, &CheckRead<ReadTwPos> },
         { "settwpos", &TwPos, &CheckRead<ReadTwPos> },
         { "twmargin", &TwMargin, &CheckRead<ReadTwMargin> },
-        { "twpic", &TwPic, &CheckTwPic },
-        { "cursor", &Cursor, &CheckCursor },
-        { "setcursor", &Cursor, &CheckCursor },
+        { "twpic", &TwPic, &CheckTwPic, nullptr, { TwPicFileParam } },
+        { "cursor", &Cursor, &CheckCursor, nullptr, { CursorFileParam } },
+        { "setcursor", &Cursor, &CheckCursor, nullptr, { CursorFileParam } },
     };
 }
 
@@ -202,14 +198,14 @@ TRunState TTextWindowCommands::TwMargin(TCommandContext &c, const TCmdData &cmd)
 
 TRunState TTextWindowCommands::TwPic(TCommandContext &c, const TCmdData &cmd)
 {
-    const TResourceFile picture = WindowPicture(c.Document, "TwPic", ReadTwPic(cmd));
-    const QString path = FindResource(picture);
+    const TResourceFile picture = TResourceFile::Of(TwPicFileParam, c.Document, ReadTwPic(cmd));
+    const QString path = c.Host.FindFile(picture);
     if (path.isEmpty()) {
-        c.Host.MissingFile(picture.Tag, ResourcePathOf(picture), QString());
+        c.Host.MissingFile(picture);
         return rsRunning;
     }
     bool damaged = false;
-    c.Scene.TextBox().FBox.LoadFromFile(path, &damaged);
+    c.Scene.TextBox().FBox.ShowPicture(path, c.Host.Picture(path, &damaged));
     c.Host.PictureLoaded(path, damaged);
     c.Host.RepaintNow();
     return rsRunning;
@@ -225,14 +221,14 @@ TRunState TTextWindowCommands::Cursor(TCommandContext &c, const TCmdData &cmd)
         c.Host.RepaintNow();
         return rsRunning;
     }
-    const TResourceFile picture = WindowPicture(c.Document, "Cursor", r.File);
-    const QString path = FindResource(picture);
+    const TResourceFile picture = TResourceFile::Of(CursorFileParam, c.Document, r.File);
+    const QString path = c.Host.FindFile(picture);
     if (path.isEmpty()) {
-        c.Host.MissingFile(picture.Tag, ResourcePathOf(picture), QString());
+        c.Host.MissingFile(picture);
         return rsRunning;
     }
     bool damaged = false;
-    cursor.LoadFromFile(path, &damaged);
+    cursor.ShowPicture(path, c.Host.Picture(path, &damaged));
     c.Host.PictureLoaded(path, damaged);
     if (!r.FrameError.isEmpty()) {
         throw EQivError(r.FrameError);

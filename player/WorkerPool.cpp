@@ -2,6 +2,33 @@
 // working that the caller waits on.
 #include "WorkerPool.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <sched.h>
+
+int CoresGiven()
+{
+    // A machine with more processors than a cpu_set_t holds needs a larger set: the kernel
+    // refuses a smaller one with EINVAL.
+    for (int count = CPU_SETSIZE; count <= (1 << 20); count *= 2) {
+        const std::unique_ptr<cpu_set_t, void (*)(cpu_set_t *)> set(
+            CPU_ALLOC(count), [](cpu_set_t *allocated) { CPU_FREE(allocated); });
+        if (!set) {
+            break;
+        }
+        const size_t size = CPU_ALLOC_SIZE(count);
+        CPU_ZERO_S(size, set.get());
+        if (sched_getaffinity(0, size, set.get()) == 0) {
+            return std::max(CPU_COUNT_S(size, set.get()), 1);
+        }
+        if (errno != EINVAL) {
+            break;
+        }
+    }
+    return static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+}
+
 TWorkerPool::~TWorkerPool()
 {
     {

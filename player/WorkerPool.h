@@ -1,6 +1,7 @@
 // Threads kept for rounds of work, such as the explorer's batches of branches: a round runs
 // one task on the calling thread and on as many threads of the pool as it asks for. A thread
-// starts only when a round first needs it, and waits between rounds.
+// starts only when a round first needs it, and waits between rounds. How many threads are
+// worth having is how many cores the process may run on.
 #pragma once
 
 #include <condition_variable>
@@ -9,6 +10,10 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+// The processors this thread may run on: its CPU affinity (sched_getaffinity), which taskset
+// and a cgroup's cpuset narrow, rather than all that the machine has; at least 1.
+int CoresGiven();
 
 class TWorkerPool
 {

@@ -57,7 +57,12 @@ void TBgControl::SetScreenSize(QSize size)
 
 void TBgControl::LoadPicture(const QString &fileName, bool *damaged)
 {
-    FPicture = ::LoadPicture(fileName, damaged);
+    ShowPicture(fileName, ::LoadPicture(fileName, damaged));
+}
+
+void TBgControl::ShowPicture(const QString &fileName, const QImage &picture)
+{
+    FPicture = picture;
     FFile = fileName;
     Changed();
 }

@@ -71,6 +71,8 @@ public:
     // Decodes the file first: a picture that cannot be read leaves the shown one in place.
     // damaged: see ::LoadPicture.
     void LoadPicture(const QString &fileName, bool *damaged = nullptr);
+    // Shows a picture already decoded from the file.
+    void ShowPicture(const QString &fileName, const QImage &picture);
     void ClearPicture();
     void SetFit(bool fit);
     void SetPosition(int x, int y);

@@ -281,7 +281,12 @@ void TTransparentBox::Changed()
 
 void TTransparentBox::LoadFromFile(const QString &path, bool *damaged)
 {
-    FImage = LoadPicture(path, damaged);
+    ShowPicture(path, LoadPicture(path, damaged));
+}
+
+void TTransparentBox::ShowPicture(const QString &path, const QImage &picture)
+{
+    FImage = picture;
     FPicture = true;
     FFile = path;
     Changed();
@@ -379,7 +384,12 @@ void TAniBitmap::SetImage(const QImage &image)
 
 void TAniBitmap::LoadFromFile(const QString &path, bool *damaged)
 {
-    SetImage(LoadPicture(path, damaged));
+    ShowPicture(path, LoadPicture(path, damaged));
+}
+
+void TAniBitmap::ShowPicture(const QString &path, const QImage &picture)
+{
+    SetImage(picture);
     FFile = path;
 }
 

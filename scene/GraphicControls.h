@@ -226,6 +226,8 @@ public:
     // Loads a picture into the box; it stays until the colour or the inset changes.
     // damaged: see LoadPicture.
     void LoadFromFile(const QString &path, bool *damaged = nullptr);
+    // Shows a picture already decoded from the file, as LoadFromFile does.
+    void ShowPicture(const QString &path, const QImage &picture);
     // A new size for the panel's own pixels (a menu's box follows its layout).
     void Resize(int width, int height);
     void RenderBox();
@@ -297,6 +299,8 @@ public:
     void SetImage(const QImage &image);
     // damaged: see LoadPicture.
     void LoadFromFile(const QString &path, bool *damaged = nullptr);
+    // Shows a picture already decoded from the file.
+    void ShowPicture(const QString &path, const QImage &picture);
     void SetFrameSize(int width, int height);
 
     void SetInterval(uint32_t ms) { FInterval = ms; }

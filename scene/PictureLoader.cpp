@@ -267,15 +267,16 @@ void CheckBudget(const QString &path, QSize size, qint64 bytes)
     if (inUse + bytes <= (qint64(BudgetMb) << 20)) {
         return;
     }
-    throw EQivError(QStringLiteral("Cannot load picture \"%1\". It is %2x%3 pixels, %4 MB "
-                                   "decoded; with the %5 MB of pictures shown that is over the "
-                                   "budget of %6 MB.")
-                        .arg(path)
-                        .arg(size.width())
-                        .arg(size.height())
-                        .arg((bytes + (1 << 20) - 1) >> 20)
-                        .arg((inUse + (1 << 20) - 1) >> 20)
-                        .arg(BudgetMb));
+    throw EPictureBudget(
+        QStringLiteral("Cannot load picture \"%1\". It is %2x%3 pixels, %4 MB "
+                       "decoded; with the %5 MB of pictures shown that is over the "
+                       "budget of %6 MB.")
+            .arg(path)
+            .arg(size.width())
+            .arg(size.height())
+            .arg((bytes + (1 << 20) - 1) >> 20)
+            .arg((inUse + (1 << 20) - 1) >> 20)
+            .arg(BudgetMb));
 }
 
 } // namespace

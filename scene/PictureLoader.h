@@ -6,6 +6,16 @@
 #include <QImage>
 #include <QString>
 
+#include "QivErrors.h"
+
+// A picture refused because the pictures in use would take it past the budget: refused for
+// what else is shown, not for what its file holds.
+class EPictureBudget : public EQivError
+{
+public:
+    using EQivError::EQivError;
+};
+
 // The picture of a file, decoded once and shared by everyone who shows it for as long as
 // one of them does; a file changed since is decoded again. Fails with the reader's reason,
 // so a picture that cannot be read never replaces the one shown. A picture larger than the

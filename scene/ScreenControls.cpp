@@ -26,7 +26,11 @@ void TScreenObject::MouseLeave()
 
 void TScreenImg::LoadPicture(const QString &fileName, bool *damaged)
 {
-    const QImage picture = ::LoadPicture(fileName, damaged);
+    ShowPicture(fileName, ::LoadPicture(fileName, damaged));
+}
+
+void TScreenImg::ShowPicture(const QString &fileName, const QImage &picture)
+{
     SetPicture(picture, fileName.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive));
     FFile = fileName;
 }

@@ -85,6 +85,8 @@ public:
     // Decodes the file (any format the picture reader knows); fails with the reader's reason.
     // damaged: see ::LoadPicture.
     void LoadPicture(const QString &fileName, bool *damaged = nullptr);
+    // Shows a picture already decoded from the file.
+    void ShowPicture(const QString &fileName, const QImage &picture);
     void SetPicture(const QImage &picture, bool bitmap);
     // A bitmap's key colour: its pixels are not drawn when transparent drawing is on, and
     // are never hit (clNone counts as white there).

@@ -299,8 +299,9 @@ QString ExploreHelpText()
         "  --random N        past a limit, go on with N random playthroughs\n"
         "  --seed N          the seed of those playthroughs (default: from the clock; the\n"
         "                    report says it)\n"
-        "  --jobs N          threads sharing the work (default: the machine's cores); the\n"
-        "                    report is the same for any number\n"
+        "  --jobs N          threads sharing the work (default: the cores the program may\n"
+        "                    run on, which taskset narrows); the report is the same for any\n"
+        "                    number\n"
         "  --strict          unreached lines count as findings for the exit status\n");
     return intro + FindingsHelp(TFindingTool::Explore) + options;
 }

@@ -35,7 +35,7 @@ struct TAppOptions
     int Random = 0;
     bool HasSeed = false;
     quint64 Seed = 0;
-    // 0: the machine's cores.
+    // 0: the cores the process may run on.
     int Jobs = 0;
     // Play these choices by themselves, then pause ("2,1,3"; playthroughs split by "/").
     QString Path;

@@ -4,7 +4,6 @@
 #include <csignal>
 #include <cstdio>
 #include <random>
-#include <thread>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -23,6 +22,7 @@
 #include "ScriptWarnings.h"
 #include "StoryExplorer.h"
 #include "StoryServer.h"
+#include "WorkerPool.h"
 
 namespace {
 
@@ -109,9 +109,7 @@ int RunExplore(int argc, char *argv[], const TAppOptions &options)
     explore.MaxLines = options.MaxLines;
     explore.Random = options.Random;
     explore.Seed = options.HasSeed ? options.Seed : std::random_device()();
-    explore.Jobs = options.Jobs > 0
-        ? options.Jobs
-        : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    explore.Jobs = options.Jobs > 0 ? options.Jobs : CoresGiven();
     TStoryExplorer explorer(explore);
     try {
         explorer.Load();

@@ -2,6 +2,7 @@
 // endings, path counts and globals across playthroughs; the same report for any number of
 // jobs; the limits and the random playthroughs past them; what a state costs.
 #include <malloc.h>
+#include <sched.h>
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include "QivVariables.h"
 #include "StoryExplorer.h"
 #include "TestHelpers.h"
+#include "WorkerPool.h"
 
 namespace {
 
@@ -130,6 +132,8 @@ private Q_SLOTS:
     void longScriptHeldOnceForAnyJobs();
     void choicePaths_data();
     void choicePaths();
+    void jobsDefaultToTheCoresGiven_data();
+    void jobsDefaultToTheCoresGiven();
 
 private:
     QString Write(const QString &name, const QByteArray &bytes);
@@ -541,6 +545,41 @@ void TstExplore::choicePaths()
              QStringLiteral("-1") }) {
         QVERIFY_THROWS_EXCEPTION(EQivError, ParseChoicePath(bad));
     }
+}
+
+void TstExplore::jobsDefaultToTheCoresGiven_data()
+{
+    QTest::addColumn<int>("cores");
+    QTest::addRow("one") << 1;
+    QTest::addRow("two") << 2;
+    QTest::addRow("all the test was given") << 0;
+}
+
+// As taskset narrows them: the processors this thread may run on, not the machine's count.
+void TstExplore::jobsDefaultToTheCoresGiven()
+{
+    QFETCH(int, cores);
+    cpu_set_t given;
+    CPU_ZERO(&given);
+    QCOMPARE(sched_getaffinity(0, sizeof given, &given), 0);
+    const int had = CPU_COUNT(&given);
+    if (cores > had) {
+        QSKIP("the test runs on fewer cores");
+    }
+    const int wanted = cores > 0 ? cores : had;
+    cpu_set_t narrowed;
+    CPU_ZERO(&narrowed);
+    int kept = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && kept < wanted; ++cpu) {
+        if (CPU_ISSET(cpu, &given)) {
+            CPU_SET(cpu, &narrowed);
+            ++kept;
+        }
+    }
+    QCOMPARE(sched_setaffinity(0, sizeof narrowed, &narrowed), 0);
+    const int found = CoresGiven();
+    QCOMPARE(sched_setaffinity(0, sizeof given, &given), 0);
+    QCOMPARE(found, wanted);
 }
 
 QTEST_MAIN(TstExplore)
