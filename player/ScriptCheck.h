@@ -24,6 +24,7 @@ struct TScriptProblem
 
     // Something playing passes over in silence rather than refuses.
     bool Warning() const { return IsWarning(Kind); }
+
     // What a file the line names gave: the kind its command declares for it.
     std::optional<TFileKind> FileKind = std::nullopt;
 };
