@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "QivErrors.h"
-#include "Reference.h"
 #include "StoryLines.h"
 
 TStoryDebugger::TStoryDebugger(TQivParser &document, TListener listener)
@@ -174,47 +173,6 @@ void TStoryDebugger::Forget()
     }
 }
 
-// .help: the console's words, the commands and the topics; .help NAME: that command's
-// reference entry, or the part of the reference that the word names.
-void TStoryDebugger::Help(const QString &name)
-{
-    if (!name.isEmpty()) {
-        const QStringList *lines = nullptr;
-        if (const TReferenceEntry *entry = FindReference(name)) {
-            lines = &entry->Lines;
-        } else if (const TReferenceTopic *topic = FindTopic(name)) {
-            lines = &topic->Lines;
-        } else {
-            throw EQivError(
-                QStringLiteral("No command or topic \"%1\" in the reference; .help lists them.")
-                    .arg(name));
-        }
-        for (const QString &line : *lines) {
-            FListener.Log(line);
-        }
-        return;
-    }
-    FListener.Log(
-        QStringLiteral("Console words: .break LINE or .break FILE:LINE sets or removes a "
-                       "breakpoint, .breaks lists them, .continue, .step, .stepin and .stepout go "
-                       "on from a pause, .help NAME shows a command's forms and parameters, "
-                       ".help TOPIC a part of the reference (.help markup, .help colours, .help "
-                       "sizes, .help conditions, .help fonts)."));
-    FListener.Log(
-        QStringLiteral("Anything else is a script command, run at once (@set gold, 5); an "
-                       "empty line is a click."));
-    QStringList names;
-    for (const TReferenceEntry &entry : Reference()) {
-        names.append(entry.Names.join(QLatin1Char('/')));
-    }
-    FListener.Log(QStringLiteral("Commands: %1.").arg(names.join(QStringLiteral(", "))));
-    QStringList titles;
-    for (const TReferenceTopic &topic : Topics()) {
-        titles.append(topic.Title);
-    }
-    FListener.Log(QStringLiteral("Topics: %1.").arg(titles.join(QStringLiteral("; "))));
-}
-
 // The words begin with "." so that no script command can be taken for one; an entry
 // beginning with "." is a word or a mistake.
 void TStoryDebugger::Word(const QString &entry)
@@ -235,7 +193,12 @@ void TStoryDebugger::Word(const QString &entry)
     }
     FListener.Log(QStringLiteral(">> ") + entry);
     if (isHelp) {
-        Help(argument);
+        if (!FHelp) {
+            throw EQivError(QStringLiteral("This program has no reference to show."));
+        }
+        for (const QString &line : FHelp(argument)) {
+            FListener.Log(line);
+        }
         return;
     }
     if (isBreak) {

@@ -26,6 +26,9 @@ public:
         std::function<void(const QStringList &)> ScriptLoaded;
     };
 
+    // What .help NAME shows (an empty name: the overview); fails on a name it does not know.
+    using THelp = std::function<QStringList(const QString &name)>;
+
     TStoryDebugger(TQivParser &document, TListener listener);
 
     // Breakpoints, lines counted from 0 in the expanded script.
@@ -75,6 +78,9 @@ public:
     // .break, .breaks, .continue, .step, .stepin, .stepout, .help; fails on any other word.
     void Word(const QString &entry);
 
+    // The reference lives with the author's tools: the program gives the debugger its help.
+    void SetHelp(THelp help) { FHelp = std::move(help); }
+
     // Reads the script again and goes on where the story was: the same label and the same
     // number of lines after it, or the start when the label is gone. Returns of open calls
     // and breakpoints move the same way; everything else of the story stays. A script that
@@ -91,10 +97,9 @@ private:
     };
 
     void Resume(TStepMode mode);
-    void Help(const QString &name);
-
     TQivParser &FDoc;
     TListener FListener;
+    THelp FHelp;
     QSet<int> FBreakpoints;
     bool FPaused = false;
     TStepMode FStepMode = TStepMode::None;

@@ -26,6 +26,7 @@
 #include "LabelsPage.h"
 #include "QivParser_Form_VarEdit.h"
 #include "RecentMenu.h"
+#include "Reference.h"
 #include "ScriptView.h"
 #include "StackPage.h"
 #include "StoryExplorer.h"
@@ -63,6 +64,7 @@ TForm_Main::TForm_Main(const TAppOptions &options, TClock *clock, QWidget *paren
         clock = FOwnClock.get();
     }
     FPlayer = std::make_unique<TStoryPlayer>(clock);
+    FPlayer->Debugger().SetHelp(ConsoleHelp);
     if (options.NoErrorBox) {
         // The variable editor's checks are logged like every other failure.
         TForm_VarEdit::SetErrorBox([this](QWidget *, const QString &, const QString &message) {

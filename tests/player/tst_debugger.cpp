@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "PlayerFixture.h"
+#include "Reference.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ void TstDebugger::init()
 {
     Prepare();
     MakePlayer();
+    FPlayer->Debugger().SetHelp(ConsoleHelp);
 }
 
 void TstDebugger::cleanup()

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "QivErrors.h"
+
 namespace {
 
 enum class TPart
@@ -224,4 +226,44 @@ const TReferenceEntry *FindReference(const QString &name)
         }
     }
     return nullptr;
+}
+
+// .help: the console's words, the commands and the topics; .help NAME: that command's
+// reference entry, or the part of the reference that the word names.
+QStringList ConsoleHelp(const QString &name)
+{
+    if (!name.isEmpty()) {
+        const QStringList *lines = nullptr;
+        if (const TReferenceEntry *entry = FindReference(name)) {
+            lines = &entry->Lines;
+        } else if (const TReferenceTopic *topic = FindTopic(name)) {
+            lines = &topic->Lines;
+        } else {
+            throw EQivError(
+                QStringLiteral("No command or topic \"%1\" in the reference; .help lists them.")
+                    .arg(name));
+        }
+        return *lines;
+    }
+    QStringList help;
+    help.append(
+        QStringLiteral("Console words: .break LINE or .break FILE:LINE sets or removes a "
+                       "breakpoint, .breaks lists them, .continue, .step, .stepin and .stepout go "
+                       "on from a pause, .help NAME shows a command's forms and parameters, "
+                       ".help TOPIC a part of the reference (.help markup, .help colours, .help "
+                       "sizes, .help conditions, .help fonts)."));
+    help.append(
+        QStringLiteral("Anything else is a script command, run at once (@set gold, 5); an "
+                       "empty line is a click."));
+    QStringList names;
+    for (const TReferenceEntry &entry : Reference()) {
+        names.append(entry.Names.join(QLatin1Char('/')));
+    }
+    help.append(QStringLiteral("Commands: %1.").arg(names.join(QStringLiteral(", "))));
+    QStringList titles;
+    for (const TReferenceTopic &topic : Topics()) {
+        titles.append(topic.Title);
+    }
+    help.append(QStringLiteral("Topics: %1.").arg(titles.join(QStringLiteral("; "))));
+    return help;
 }

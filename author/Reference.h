@@ -50,3 +50,7 @@ const QList<TReferenceTopic> &Topics();
 // word beginning with it ("sizes", "conditions", "fonts"; "colors" finds "Colours"); null
 // when none.
 const TReferenceTopic *FindTopic(const QString &word);
+
+// What the console's .help shows: its words, the commands and the topics; with a name, that
+// command's entry or the part of the reference the word names. Fails on a name it lacks.
+QStringList ConsoleHelp(const QString &name);
