@@ -51,6 +51,11 @@ TStoryPlayer::TStoryPlayer(TClock *clock, std::unique_ptr<TAudioOutput> audio, Q
             [this] { Q_EMIT CharactersChanged(); } });
     FComposer = std::make_unique<TFrameComposer>(
         FClock, *FScene, [this](bool now, const QRect &area) { Q_EMIT FrameChanged(now, area); });
+    FWindowWaits
+        = std::make_unique<TEventLoopWaits>(*FClock, static_cast<TEventLoopWaits::THost &>(*this));
+    FStoryTimeWaits
+        = std::make_unique<TStoryTimeWaits>(*FClock, [this] { FComposer->UpdateFrame(); });
+    FWaits = FWindowWaits.get();
     FSaves = std::make_unique<TStorySaves>(*this);
     FSaves->Store().FOnLog = [this](const QString &line) { Log(line); };
     FContext = std::make_unique<TCommandContext>(
@@ -286,6 +291,7 @@ QImage TStoryPlayer::Picture(const QString &path, bool *damaged)
 void TStoryPlayer::SetStoryTime(bool on, std::shared_ptr<TStoryTimeFiles> files)
 {
     FStoryTime = on;
+    FWaits = on ? static_cast<TStoryWaits *>(FStoryTimeWaits.get()) : FWindowWaits.get();
     if (!on) {
         FStoryFiles.reset();
         FSoundPlayer->SetSilent(false);

@@ -17,6 +17,7 @@
 #include "Clock.h"
 #include "CommandContext.h"
 #include "CommandHandlers.h"
+#include "EventLoopWaits.h"
 #include "FileKinds.h"
 #include "FrameComposer.h"
 #include "GlobalsStore.h"
@@ -30,12 +31,13 @@
 #include "StoryScene.h"
 #include "StoryState.h"
 #include "StoryTimeFiles.h"
+#include "StoryWaits.h"
 
 // Shows a failure: (caption, message).
 using TErrorBox = std::function<void(const QString &caption, const QString &message)>;
 
 // The command handlers reach the interpreter through TCommandHost only.
-class TStoryPlayer : public QObject, private TCommandHost
+class TStoryPlayer : public QObject, private TCommandHost, private TEventLoopWaits::THost
 {
     Q_OBJECT
 
@@ -301,14 +303,18 @@ private:
     void EndWait();
     // The buttons that Choose counts, in the order they were placed.
     QList<TScreenButton *> ChoiceButtons() const;
-    // Waits while goOn holds, looking again at least every pollMs.
+    // Waits while goOn holds (none: for the wait's time), looking again every pollMs.
     void WaitWhile(const std::function<bool()> &goOn, uint32_t pollMs);
+    // The window's side of a wait.
+    bool SkipsWaits() const override;
+    void WaitTurn() override;
+    void WaitOver() override;
     void ConfirmMenuSelection();
     void CloseMenu();
     // Queues a markup failure met while the text window was drawn.
     void ReportMarkupError();
     // The next frame, animation or fade deadline, whether or not lines can run.
-    uint32_t NextFrameDueMs() const;
+    uint32_t NextFrameDueMs() const override;
     // Inside a pass the variables' changes are told once, at its end (or before a wait).
     void VariablesTouched();
     void FlushVariablesChanged();
@@ -343,6 +349,10 @@ private:
     std::unique_ptr<TCommandContext> FContext;
     std::unique_ptr<TStorySaves> FSaves;
     TReadingModes FReading;
+    // Who keeps the story's time: the window's event loop, or story time.
+    std::unique_ptr<TEventLoopWaits> FWindowWaits;
+    std::unique_ptr<TStoryTimeWaits> FStoryTimeWaits;
+    TStoryWaits *FWaits = nullptr;
 
     // Story state.
     TRunState FRunState = rsRunning;

@@ -219,7 +219,7 @@ void TStoryPlayer::ShowPose(const TCharRef &character, const TCharPose &pose)
 
 void TStoryPlayer::WaitDelay()
 {
-    WaitWhile([] { return true; }, UINT32_MAX);
+    WaitWhile(nullptr, UINT32_MAX);
 }
 
 // Ends with the effect or with the limit, whichever comes first.
@@ -232,9 +232,8 @@ void TStoryPlayer::WaitForSound()
     }
 }
 
-// Counts FWaitMs down while the frame keeps animating, the music fades go on and the
-// window stays responsive; closing and the debugger's jumps set FWaitMs to 0 and so end the
-// wait.
+// The wait is handed to whoever keeps the story's time: the window's event loop, or story
+// time. Closing and the debugger's jumps set FWaitMs to 0 and so end it.
 void TStoryPlayer::WaitWhile(const std::function<bool()> &goOn, uint32_t pollMs)
 {
     // What changed before the wait is shown while it lasts, and what a typed command
@@ -252,14 +251,6 @@ void TStoryPlayer::WaitWhile(const std::function<bool()> &goOn, uint32_t pollMs)
 
     FWaitInterrupted = false;
     ++FWaitsBegun;
-    if (FStoryTime) {
-        // A manual clock moves on, so that glides and fades end with the wait; the frame
-        // takes that time now, so the page after the wait types from its first letter.
-        FClock->Skip(FWaitMs);
-        FWaitMs = 0;
-        FComposer->UpdateFrame();
-        return;
-    }
     ++FWaitDepth;
 
     struct Depth
@@ -269,47 +260,26 @@ void TStoryPlayer::WaitWhile(const std::function<bool()> &goOn, uint32_t pollMs)
         ~Depth() { --Count; }
     } depth { FWaitDepth };
 
-    uint32_t start = FClock->Ticks();
-    // goOn is asked every pollMs from the start of the wait, whenever frames wake the loop
-    // in between, so that how long a wait lasts does not depend on the frames shown.
-    uint32_t nextPoll = start + pollMs;
-    bool going = goOn();
-    while (FWaitMs != 0 && going) {
-        // Skipping waits for no time and no sound.
-        if (FReading.Skipping()) {
-            FWaitMs = 0;
-            break;
-        }
-        // A cross-fade begun just before the wait would otherwise hold the new music at
-        // volume 1 until the wait ends.
-        FSoundPlayer->UpdateFades();
-        FComposer->UpdateFrame();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        ReportMarkupError();
-        if (FWaitMs == 0) {
-            break;
-        }
-        // Asleep until the wait ends, something is due, the next look or an event comes.
-        const uint32_t toPoll = pollMs == UINT32_MAX ? UINT32_MAX : nextPoll - FClock->Ticks();
-        const uint32_t sleep = std::min({ FWaitMs, NextFrameDueMs(), toPoll });
-        FClock->WaitForEvents(std::max<uint32_t>(sleep, 1));
-        const uint32_t now = FClock->Ticks();
-        const uint32_t elapsed = now - start;
-        if (elapsed < FWaitMs) {
-            FWaitMs -= elapsed;
-            start = now;
-        } else {
-            FWaitMs = 0;
-        }
-        if (pollMs != UINT32_MAX && static_cast<int32_t>(now - nextPoll) >= 0) {
-            while (static_cast<int32_t>(now - nextPoll) >= 0) {
-                nextPoll += pollMs;
-            }
-            going = goOn();
-        }
-    }
-    // The frame's clock catches up with the last sleep here, as it does after every other
-    // sleep: handed to the next page, the wait would type that page in part at once.
+    FWaits->Wait(TStoryWait { FWaitMs, goOn, pollMs });
+}
+
+bool TStoryPlayer::SkipsWaits() const
+{
+    return FReading.Skipping();
+}
+
+void TStoryPlayer::WaitTurn()
+{
+    // A cross-fade begun just before the wait would otherwise hold the new music at volume 1
+    // until the wait ends.
+    FSoundPlayer->UpdateFades();
+    FComposer->UpdateFrame();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    ReportMarkupError();
+}
+
+void TStoryPlayer::WaitOver()
+{
     FComposer->UpdateFrame();
 }
 
