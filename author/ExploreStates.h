@@ -1,7 +1,6 @@
-// What the explorer keeps of a story's states: a fixed-size digest of everything that decides
-// what the story does next, and each kept state's lists shared with the equal lists of the
-// states kept before it, so that states which differ in a few values cost little more than
-// those values.
+// What the explorer keeps of a story's states: each kept state's lists shared with the equal
+// lists of the states kept before it, so that states which differ in a few values cost little
+// more than those values.
 #pragma once
 
 #include <cstdint>
@@ -12,25 +11,8 @@
 #include <QMultiHash>
 
 #include "GlobalsStore.h"
+#include "StateDigest.h"
 #include "StoryState.h"
-
-struct TStateDigest
-{
-    quint64 High = 0;
-    quint64 Low = 0;
-
-    friend bool operator==(const TStateDigest &, const TStateDigest &) = default;
-};
-
-inline size_t qHash(const TStateDigest &digest, size_t seed = 0) noexcept
-{
-    return static_cast<size_t>(digest.Low) ^ seed;
-}
-
-// The digest of the fields that decide what the story does next (marked so in the state's
-// field lists: the place and its call stack, the text block, the run state, the variables,
-// the menu items and buttons on offer, the characters, the product) and of the globals saved.
-TStateDigest StateDigest(const TStoryState &state, const TSavedGlobals &saves);
 
 // Used from one thread at a time; the lists and scenes it hands out may be read on any.
 class TStateInterner

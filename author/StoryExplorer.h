@@ -17,6 +17,7 @@
 #include "FindingKinds.h"
 #include "GlobalsStore.h"
 #include "QivVariables.h"
+#include "StoryDriver.h"
 
 class TQivParser;
 
@@ -40,7 +41,7 @@ struct TExploreOptions
     int Random = 0;
     uint64_t Seed = 0;
     // Lines a path may play without waiting for the reader before it counts as endless.
-    int64_t MaxLines = 1'000'000;
+    int64_t MaxLines = TStoryDriver::DefaultMaxLines;
     int Jobs = 1;
 };
 
@@ -100,8 +101,6 @@ class TStoryExplorer
 public:
     static constexpr uint64_t PathCap = 1'000'000'000;
     static constexpr int MaxGlobalSets = 8;
-    // Pages in a row without a choice or an ending before a path counts as endless.
-    static constexpr int MaxPages = 100'000;
 
     explicit TStoryExplorer(TExploreOptions options);
     ~TStoryExplorer();

@@ -178,6 +178,8 @@ public:
     // players share; without it the player keeps one of its own until story time ends.
     void SetStoryTime(bool on, std::shared_ptr<TStoryTimeFiles> files = nullptr);
 
+    bool StoryTime() const { return FStoryTime; }
+
     // Asked every few hundred lines of a pass: true ends the pass there, as its time does.
     // The explorer's story time never runs out, so its own limit ends a long pass this way.
     void SetPassInterrupt(std::function<bool()> interrupt)

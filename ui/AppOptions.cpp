@@ -168,8 +168,8 @@ TAppOptions ParseAppOptions(const QStringList &args)
     }
     const bool exploreOnly = options.Globals || options.Runs != 1 || !options.JsonPath.isEmpty()
         || !options.LcovPath.isEmpty() || !options.DotPath.isEmpty() || options.MaxStates != 100'000
-        || options.MaxSeconds > 0 || options.MaxLines != 1'000'000 || options.Random > 0
-        || options.HasSeed || options.Jobs > 0;
+        || options.MaxSeconds > 0 || options.MaxLines != TStoryDriver::DefaultMaxLines
+        || options.Random > 0 || options.HasSeed || options.Jobs > 0;
     if (exploreOnly && !options.Explore) {
         fail(QStringLiteral("--globals, --runs, --json, --lcov, --dot, --max-states, "
                             "--max-seconds, --max-lines, --random, --seed and --jobs go with "

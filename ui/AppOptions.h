@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "StoryDriver.h"
+
 struct TAppOptions
 {
     QString Script;
@@ -31,7 +33,7 @@ struct TAppOptions
     double MaxSeconds = 0;
     // 0: half of what the machine gives the program.
     qint64 MaxMemoryMB = 0;
-    qint64 MaxLines = 1'000'000;
+    qint64 MaxLines = TStoryDriver::DefaultMaxLines;
     int Random = 0;
     bool HasSeed = false;
     quint64 Seed = 0;
