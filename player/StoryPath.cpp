@@ -37,8 +37,8 @@ void TStoryPlayer::PlayPath(const QList<int> &path)
         switch (at.Stop) {
         case TDriveStop::Loop:
             if (at.Loop == TDriveLoop::Lines || at.Loop == TDriveLoop::TimedLines) {
-                throw EQivError(QStringLiteral("The path runs more than %1 lines without a "
-                                               "choice, at %2: it loops.")
+                throw EQivError(QStringLiteral("The path runs more than %1 lines without "
+                                               "waiting for the reader, at %2: it loops.")
                                     .arg(driver.MaxLines())
                                     .arg(where));
             }

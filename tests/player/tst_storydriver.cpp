@@ -166,8 +166,8 @@ void TstStoryDriver::loopBetweenTheOldLimitsIsOneLoop()
     QVERIFY(finding->Path.isEmpty());
     fixture.MakePlayer();
     fixture.FPlayer->OpenScript(script);
-    const QString expected = QStringLiteral("The path runs more than %1 lines without a choice, "
-                                            "at %2: it loops.")
+    const QString expected = QStringLiteral("The path runs more than %1 lines without waiting for "
+                                            "the reader, at %2: it loops.")
                                  .arg(TStoryDriver::DefaultMaxLines)
                                  .arg(fixture.FPlayer->Debugger().DescribeLine(finding->Line));
     try {
