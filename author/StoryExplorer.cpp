@@ -142,7 +142,7 @@ struct TStoryExplorer::TImpl
     static constexpr qsizetype Batch = 4096;
 
     TExploreOptions Options;
-    // The script, loaded once: each worker's player opens a copy, which shares its lines.
+    // The script, loaded once: every worker's player plays this very script.
     TQivParser Loaded;
     // What the workers found of the story's files.
     std::shared_ptr<TStoryTimeFiles> Files;
@@ -420,10 +420,7 @@ struct TStoryExplorer::TImpl
         p.SetPassInterrupt([this] { return Stopped(); });
         p.Start();
         p.GlobalsForChange().Detach(Options.SavedGlobals);
-        p.OpenDocument(Loaded);
-        if (!Workers.empty()) {
-            p.ShareScriptTables(*Workers.front()->Player);
-        }
+        p.OpenLoaded(Loaded.Script());
         Workers.push_back(std::move(worker));
     }
 
