@@ -18,8 +18,8 @@ QList<TQivVariable> GlobalsOf(const QList<TQivVariable> &vars)
 
 } // namespace
 
-void TStoryExplorer::TImpl::Find(TWorker &w, TFindingKind kind, int line, const QString &message,
-    std::optional<TFileKind> file)
+void TStoryExplorer::TImpl::Find(
+    TWorker &w, TFindingKind kind, int line, const QString &message, std::optional<TFileKind> file)
 {
     if (!w.Sink) {
         return;
@@ -126,8 +126,8 @@ void TStoryExplorer::TImpl::AddWorker()
 {
     auto worker = std::make_unique<TWorker>();
     TWorker *w = worker.get();
-    worker->Player = std::make_unique<TStoryPlayer>(
-        &worker->Clock, std::make_unique<TOfflineAudioOutput>());
+    worker->Player
+        = std::make_unique<TStoryPlayer>(&worker->Clock, std::make_unique<TOfflineAudioOutput>());
     TStoryPlayer &p = *worker->Player;
     // One record of the files for every worker: each file is checked once per run.
     p.SetStoryTime(true, Files);
@@ -137,32 +137,28 @@ void TStoryExplorer::TImpl::AddWorker()
         if (w->Driver->Locating()) {
             return;
         }
-        Find(*w, missed.File ? TFindingKind::MissingFile : TFindingKind::MissingPose,
-            p.LastLine(), WithFullStop(missed.Text), missed.Kind);
+        Find(*w, missed.File ? TFindingKind::MissingFile : TFindingKind::MissingPose, p.LastLine(),
+            WithFullStop(missed.Text), missed.Kind);
     });
     p.SetPassInterrupt([this] { return Stopped(); });
     worker->Driver = std::make_unique<TStoryDriver>(p,
-        TStoryDriver::THooks {
-            [w](int line, const QString &message) {
-                Find(*w, TFindingKind::Error, line, WithFullStop(message));
-            },
+        TStoryDriver::THooks { [w](int line, const QString &message) {
+                                  Find(*w, TFindingKind::Error, line, WithFullStop(message));
+                              },
             [this] { return Stopped(); } },
         Options.MaxLines);
     p.Start();
     p.GlobalsForChange().Detach(Options.SavedGlobals);
-    p.OpenDocument(Loaded);
-    if (!Workers.empty()) {
-        p.ShareScriptTables(*Workers.front()->Player);
-    }
+    p.OpenLoaded(Loaded.Script());
     Workers.push_back(std::move(worker));
 }
 
-qsizetype TStoryExplorer::TImpl::Play(qsizetype count, const std::function<void(TWorker &, qsizetype)> &play)
+qsizetype TStoryExplorer::TImpl::Play(
+    qsizetype count, const std::function<void(TWorker &, qsizetype)> &play)
 {
     // A few branches are played faster than threads start.
-    size_t jobs = count < 8
-        ? 1
-        : std::min(static_cast<size_t>(Options.Jobs), static_cast<size_t>(count));
+    size_t jobs
+        = count < 8 ? 1 : std::min(static_cast<size_t>(Options.Jobs), static_cast<size_t>(count));
     while (Workers.size() < jobs && !Stopped()) {
         AddWorker();
     }

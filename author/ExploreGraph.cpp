@@ -19,7 +19,6 @@ uint64_t SaturatedMul(uint64_t a, uint64_t b)
     return a > TStoryExplorer::PathCap / b ? TStoryExplorer::PathCap : a * b;
 }
 
-
 } // namespace
 
 TChoicePath TStoryExplorer::TImpl::PathOf(int node) const

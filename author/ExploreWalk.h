@@ -118,7 +118,7 @@ struct TStoryExplorer::TImpl
     static constexpr qsizetype Batch = 4096;
 
     TExploreOptions Options;
-    // The script, loaded once: each worker's player opens a copy, which shares its lines.
+    // The script, loaded once: every worker's player plays this very script.
     TQivParser Loaded;
     // What the workers found of the story's files.
     std::shared_ptr<TStoryTimeFiles> Files;
@@ -164,7 +164,6 @@ struct TStoryExplorer::TImpl
     // the fewest choices that reaches it.
     QList<TEndHit> ExploreRun(const QList<int> &roots, int run);
 
-
     // The branches (ExploreBranches.cpp).
 
     static void Find(TWorker &w, TFindingKind kind, int line, const QString &message,
@@ -191,7 +190,6 @@ struct TStoryExplorer::TImpl
     // Random playthroughs from root, each with its own generator from the seed, so that they
     // are the same however many jobs play them.
     void RandomRuns(int root);
-
 
     // The graph of states and the report (ExploreGraph.cpp).
 

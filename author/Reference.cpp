@@ -252,9 +252,8 @@ QStringList ConsoleHelp(const QString &name)
                        "on from a pause, .help NAME shows a command's forms and parameters, "
                        ".help TOPIC a part of the reference (.help markup, .help colours, .help "
                        "sizes, .help conditions, .help fonts)."));
-    help.append(
-        QStringLiteral("Anything else is a script command, run at once (@set gold, 5); an "
-                       "empty line is a click."));
+    help.append(QStringLiteral("Anything else is a script command, run at once (@set gold, 5); an "
+                               "empty line is a click."));
     QStringList names;
     for (const TReferenceEntry &entry : Reference()) {
         names.append(entry.Names.join(QLatin1Char('/')));

@@ -24,12 +24,12 @@
 #include "PlayerCommands.h"
 #include "QivEngine.h"
 #include "QivErrors.h"
+#include "ScriptChecker.h"
 #include "ScriptScans.h"
 #include "ScriptWarnings.h"
 #include "SoundPlayer.h"
 #include "StoryLines.h"
 #include "TextMarkup.h"
-#include "ScriptChecker.h"
 
 using namespace ScriptCheckWalk;
 

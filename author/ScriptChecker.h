@@ -22,6 +22,7 @@
 #include "ScriptScans.h"
 #include "ScriptWarnings.h"
 #include "StoryLines.h"
+#include "TextMarkup.h"
 
 namespace ScriptCheckWalk {
 

@@ -38,12 +38,12 @@ void TStoryExplorer::TImpl::CheckMemory()
 
 QString TStoryExplorer::TImpl::StopReason() const
 {
-    return Stop.load() == OutOfMemory
-        ? QStringLiteral("the limit of %1 MB").arg(MaxMemory >> 20)
-        : QStringLiteral("the limit of %1 s").arg(Options.MaxSeconds);
+    return Stop.load() == OutOfMemory ? QStringLiteral("the limit of %1 MB").arg(MaxMemory >> 20)
+                                      : QStringLiteral("the limit of %1 s").arg(Options.MaxSeconds);
 }
 
-QList<TStoryExplorer::TImpl::TEndHit> TStoryExplorer::TImpl::ExploreRun(const QList<int> &roots, int run)
+QList<TStoryExplorer::TImpl::TEndHit> TStoryExplorer::TImpl::ExploreRun(
+    const QList<int> &roots, int run)
 {
     QList<TItem> level;
     for (const int root : roots) {

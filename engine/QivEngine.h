@@ -1,16 +1,19 @@
-// The script document and the command-line splitter: a loaded script is its lines with
-// includes expanded, a cursor, a call stack and the folder it came from. It executes
-// nothing itself; the host's interpreter step reads it and moves the cursor.
+// The script document and the command-line splitter: the document is where the story stands
+// in its script (a cursor and a call stack) and points at the script, which it shares with
+// every other document of it. It executes nothing itself; the host's interpreter step reads
+// it and moves the cursor.
 #pragma once
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include "Script.h"
 #include "StateFields.h"
 
 using TStringArray = QStringList;
@@ -43,32 +46,6 @@ QString CopyRange(const QString &text, qsizetype first, qsizetype last);
 // Removes a pair of double quotes that encloses the whole text.
 void Unquote(QString &text);
 
-// Where a line of the expanded script comes from.
-struct TLineOrigin
-{
-    // The file as the script names it: the main script as it was given to LoadScript, an
-    // include as its directive writes it. Empty for lines set without a file.
-    QString File;
-    // Counted from 0 in that file.
-    int Line = 0;
-};
-
-// Expanded lines First, First + 1, ... are lines FileLine, FileLine + 1, ... of File, up to
-// the next run: one record per stretch, however long the script.
-struct TOriginRun
-{
-    int First = 0;
-    int FileLine = 0;
-    QString File;
-};
-
-// An include directive that could not be expanded, where it stands.
-struct TIncludeProblem
-{
-    TLineOrigin Where;
-    QString Message;
-};
-
 extern const QStringList ImageExts;
 extern const QStringList MusicExts;
 extern const QStringList SoundExts;
@@ -100,13 +77,12 @@ class TQivParser
 public:
     using TEvent = std::function<void(TQivParser *)>;
 
-    // Includes nest at most this deep.
-    static constexpr int MaxIncludeDepth = 32;
-    // Includes may make a script at most this long.
-    static constexpr qint64 MaxScriptLines = 10'000'000;
+    static constexpr int MaxIncludeDepth = TScript::MaxIncludeDepth;
+    static constexpr qint64 MaxScriptLines = TScript::MaxScriptLines;
 
-    // problems: when given, a directive that cannot be expanded is noted there and left out,
-    // and the load goes on; otherwise it fails the load. The script itself must be readable.
+    // Reads the script at path and opens it as OpenScript does. problems: as TScript::Load
+    // takes them. A load that fails leaves an empty script of that path, and those who show
+    // the lines hear of it as of a load.
     void LoadScript(const QString &path, QList<TIncludeProblem> *problems = nullptr);
 
     // How long includes may make a script, and how often directives may be followed to
@@ -117,35 +93,37 @@ public:
     // the directives followed.
     qint64 LoadWork() const { return FLoadWork; }
 
-    // Expands include directives; names resolve against the script folder.
-    void ExpandIncludes(QStringList &lines);
-    // Replaces the lines without reading a file (the labels are indexed again).
+    // Replaces the script with lines of no file, in the same folder; the cursor and the stack
+    // stay.
     void SetLines(const QStringList &lines);
-    // Takes the script that fresh loaded, with its folder, origins and labels; the cursor, the
-    // stack and the events stay this document's. Nothing is fired.
-    void TakeScript(TQivParser &&fresh);
-    // Takes a script loaded elsewhere as a load of it here would: the cursor on its first
-    // line, no open calls, and the load's events fired. A copy shares the lines and their
-    // label index.
-    void TakeLoaded(TQivParser loaded);
+    // Takes another script as a reload does: the cursor, the stack and the events stay this
+    // document's. Nothing is fired.
+    void SetScript(TScript::TPtr script);
+    // Takes a script as a load of it would: the cursor on its first line, no open calls, and
+    // the load's events fired.
+    void OpenScript(TScript::TPtr script);
     // Replaces the return lines of the open calls, the bottom of the stack first.
     void SetStackFrames(const QList<int> &returnLines);
 
-    TLineOrigin Origin(int line) const;
-    // The expanded line that is line fileLine (from 0) of file, where file is either the name
-    // the script uses for it or that name's last part; the first one when the file is
-    // included more than once; -1 when there is none.
-    int FindSourceLine(const QString &file, int fileLine) const;
-    // Whether some line of the expanded script comes from file, named as FindSourceLine
-    // takes it.
-    bool HasSourceFile(const QString &file) const;
+    // Never null; shared with whoever else plays it, and whole for as long as they hold it.
+    const TScript::TPtr &Script() const { return FScript; }
 
-    const QList<TOriginRun> &Origins() const { return FOrigins; }
+    TLineOrigin Origin(int line) const { return FScript->Origin(line); }
+
+    int FindSourceLine(const QString &file, int fileLine) const
+    {
+        return FScript->FindSourceLine(file, fileLine);
+    }
+
+    bool HasSourceFile(const QString &file) const { return FScript->HasSourceFile(file); }
+
+    const QList<TOriginRun> &Origins() const { return FScript->Origins(); }
 
     // The path the script was loaded from, as it was given; empty before a load.
-    const QString &ScriptPath() const { return FScriptPath; }
+    const QString &ScriptPath() const { return FScript->Path(); }
 
-    int FindLabel(const QString &name) const;
+    int FindLabel(const QString &name) const { return FScript->FindLabel(name); }
+
     void Call(int line);
     void Return();
     void ClearStack();
@@ -170,22 +148,22 @@ public:
 
     void EndUpdate();
 
-    QString ImagesFolder() const { return FScriptFolder + QStringLiteral("images/"); }
+    QString ImagesFolder() const { return ScriptFolder() + QStringLiteral("images/"); }
 
-    QString MusicFolder() const { return FScriptFolder + QStringLiteral("music/"); }
+    QString MusicFolder() const { return ScriptFolder() + QStringLiteral("music/"); }
 
-    QString SoundFolder() const { return FScriptFolder + QStringLiteral("sound/"); }
+    QString SoundFolder() const { return ScriptFolder() + QStringLiteral("sound/"); }
 
-    QString FontsFolder() const { return FScriptFolder + QStringLiteral("fonts/"); }
+    QString FontsFolder() const { return ScriptFolder() + QStringLiteral("fonts/"); }
 
-    const QStringList &Lines() const { return FLines; }
+    const QStringList &Lines() const { return FScript->Lines(); }
 
-    int LineCount() const { return static_cast<int>(FLines.size()); }
+    int LineCount() const { return FScript->LineCount(); }
 
-    // Changes whenever the lines do, so that what is kept for each line is known to be stale.
+    // Changes whenever the script does.
     quint64 Generation() const { return FGeneration; }
 
-    const QString &ScriptFolder() const { return FScriptFolder; }
+    const QString &ScriptFolder() const { return FScript->Folder(); }
 
     // Return lines of the active calls, the top of the stack first.
     QList<int> StackFrames() const;
@@ -202,20 +180,13 @@ public:
     TEvent FOnCursorChanged;
 
 private:
-    // Called whenever FLines changes: labels are indexed anew and the generation moves on.
-    void IndexLabels();
     void Fire(const TEvent &event);
 
-    QStringList FLines;
-    QList<TOriginRun> FOrigins;
-    QString FScriptPath;
-    QString FScriptFolder;
+    TScript::TPtr FScript = TScript::Empty();
     qint64 FMaxScriptLines = MaxScriptLines;
     qint64 FLoadWork = 0;
     int FCurrentLine = 0;
     QList<int> FStack; // return lines, top at the back
     int FUpdateCount = 0;
     quint64 FGeneration = 0;
-    // Case-folded label name -> first line that carries it.
-    QHash<QString, int> FLabels;
 };

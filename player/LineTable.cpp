@@ -9,7 +9,7 @@ TLineKinds::TLineKinds(const QStringList &lines)
     , FKinds(std::make_unique<std::atomic<uint8_t>[]>(static_cast<size_t>(lines.size())))
 { }
 
-TLineKind TLineKinds::Kind(int line)
+TLineKind TLineKinds::Kind(int line) const
 {
     std::atomic<uint8_t> &known = FKinds[static_cast<size_t>(line)];
     uint8_t kind = known.load(std::memory_order_relaxed);
@@ -29,11 +29,19 @@ TLineTable::TLineTable(const TQivParser &doc, const TCommandManager &registry,
     Q_ASSERT(static_cast<int>(FEntries.size()) == FRegistry.Count());
 }
 
-void TLineTable::Rebuild(std::shared_ptr<TLineKinds> kinds)
+const TLineKinds &TLineKinds::Of(const TScript &script)
 {
-    FGeneration = FDoc.Generation();
-    const auto lines = static_cast<size_t>(FDoc.LineCount());
-    FKinds = kinds ? std::move(kinds) : std::make_shared<TLineKinds>(FDoc.Lines());
+    const TScriptCompanion &kinds = script.Companion(
+        [](const TScript &s) { return std::make_unique<TLineKinds>(s.Lines()); });
+    Q_ASSERT(dynamic_cast<const TLineKinds *>(&kinds));
+    return static_cast<const TLineKinds &>(kinds);
+}
+
+void TLineTable::Rebuild()
+{
+    FScript = FDoc.Script();
+    const auto lines = static_cast<size_t>(FScript->LineCount());
+    FKinds = &TLineKinds::Of(*FScript);
     // A short script keeps every one of its commands.
     FSlots = std::vector<TSlot>(std::bit_ceil(std::clamp<size_t>(lines, 1, MaxKept)));
 }
@@ -53,7 +61,7 @@ const TPreparedCommand &TLineTable::Command(int line)
     if (slot.Line != line) {
         slot.Line = -1;
         slot.Command.reset();
-        ParseCommand(FDoc.Lines().at(line), FSplit);
+        ParseCommand(FScript->Lines().at(line), FSplit);
         slot.Command = Prepare(FSplit);
         slot.Line = line;
     }
@@ -63,24 +71,16 @@ const TPreparedCommand &TLineTable::Command(int line)
 qsizetype TLineTable::KeptCommands() const
 {
     // Those of lines gone are freed when the step next asks for a line.
-    if (FGeneration != FDoc.Generation()) {
+    if (FScript != FDoc.Script()) {
         return 0;
     }
     return std::count_if(
         FSlots.cbegin(), FSlots.cend(), [](const TSlot &slot) { return slot.Line >= 0; });
 }
 
-void TLineTable::ShareKinds(TLineTable &other)
-{
-    other.Sync();
-    if (other.FKinds->IsFor(FDoc.Lines())) {
-        Rebuild(other.FKinds);
-    }
-}
-
 int TLineTable::FindLabel(const QString &label) const
 {
-    return FDoc.FindLabel(label);
+    return FScript->FindLabel(label);
 }
 
 TPreparedPtr TLineTable::Prepare(const TCmdData &cmd) const

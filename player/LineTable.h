@@ -15,27 +15,29 @@
 #include "StoryLines.h"
 
 // The kind of each line outside a text block, read as the lines first run: until then a line
-// costs one byte. Players that opened copies of one loaded document may share it from several
-// threads, since each one that reads a line writes the same kind.
-class TLineKinds
+// costs one byte. Made once per script and kept beside it, it serves every player of that
+// script, from several threads, since each one that reads a line writes the same kind.
+class TLineKinds final : public TScriptCompanion
 {
 public:
     explicit TLineKinds(const QStringList &lines);
 
-    TLineKind Kind(int line);
+    TLineKind Kind(int line) const;
 
-    // Whether these are the kinds of lines: the very list, not only equal lines.
-    bool IsFor(const QStringList &lines) const { return FLines.isSharedWith(lines); }
+    // Those of script, made by the first to ask.
+    static const TLineKinds &Of(const TScript &script);
 
 private:
-    QStringList FLines;
+    // The script's own, which outlive this.
+    const QStringList &FLines;
     // 1 + the line's kind; 0 until the line is first read.
     std::unique_ptr<std::atomic<uint8_t>[]> FKinds;
 };
 
-// Built anew whenever the document's lines change (a load, a reload, lines set), line by
-// line as the lines first run: until then a line costs one byte. The commands kept ready are
-// capped, so a long story does not keep what every line it ran was made into.
+// Built anew whenever the document takes another script (a load, a reload, lines set): the
+// line kinds are the script's own, the commands are made ready line by line as they first run
+// for this player's registry. The commands kept ready are capped, so a long story does not
+// keep what every line it ran was made into.
 //
 // The table changes only when it is asked for a line, never while a command it returned
 // runs: a wait inside a command lets the window work, a reload included, and the command
@@ -59,30 +61,26 @@ public:
     // How many commands are kept ready now.
     qsizetype KeptCommands() const;
 
-    // Reads the line kinds from other's table, which serves a copy of the same loaded lines,
-    // so that they are kept once.
-    void ShareKinds(TLineTable &other);
-
 private:
-    // Builds the table anew when the document's lines changed.
+    // Builds the table anew when the document took another script.
     void Sync()
     {
-        if (FGeneration != FDoc.Generation()) {
+        if (FScript != FDoc.Script()) {
             Rebuild();
         }
     }
 
-    // kinds: those of another table for the same lines; none makes its own.
-    void Rebuild(std::shared_ptr<TLineKinds> kinds = nullptr);
+    void Rebuild();
     int FindLabel(const QString &label) const override;
     TPreparedPtr Prepare(const TCmdData &cmd) const override;
 
     const TQivParser &FDoc;
     const TCommandManager &FRegistry;
     std::vector<const TCommandEntry *> FEntries;
-    // The document's generation the table was built for; none at first.
-    quint64 FGeneration = UINT64_MAX;
-    std::shared_ptr<TLineKinds> FKinds;
+    // The script the table was built for, held so that the commands made ready from it stay
+    // whole until the table is next asked; none at first.
+    TScript::TPtr FScript;
+    const TLineKinds *FKinds = nullptr;
 
     struct TSlot
     {

@@ -13,16 +13,16 @@ void TStoryDebugger::ReloadScript()
         throw EQivError(QStringLiteral("No script is loaded."));
     }
     // Read whole first: a script that cannot be read leaves the story where it is.
-    TQivParser fresh;
-    fresh.LoadScript(FDoc.ScriptPath());
+    // Another script: whoever still plays the old one keeps it whole.
+    TScript::TPtr fresh = TScript::Load(FDoc.ScriptPath());
 
-    const TLineMap map(FDoc.Lines(), fresh.Lines());
+    const TLineMap map(FDoc.Lines(), fresh->Lines());
     const int cursor = FDoc.CurrentLine();
     QList<int> returns = FDoc.StackFrames();
     std::reverse(returns.begin(), returns.end());
     const QList<int> breakpoints = Breakpoints();
 
-    FDoc.TakeScript(std::move(fresh));
+    FDoc.SetScript(std::move(fresh));
     FListener.ScriptLoaded(FDoc.Lines());
 
     for (int &line : returns) {

@@ -327,14 +327,12 @@ void TStoryPlayer::ExecuteConsoleEntry(const QString &entry)
 
 void TStoryPlayer::OpenScript(const QString &path)
 {
-    TQivParser loaded;
-    loaded.LoadScript(path);
-    OpenDocument(std::move(loaded));
+    OpenLoaded(TScript::Load(path));
 }
 
-void TStoryPlayer::OpenDocument(TQivParser loaded)
+void TStoryPlayer::OpenLoaded(TScript::TPtr script)
 {
-    const QString path = loaded.ScriptPath();
+    const QString path = script->Path();
     // The breakpoints belonged to the lines of the script that goes.
     EndWait();
     FDebugger->Forget();
@@ -350,7 +348,7 @@ void TStoryPlayer::OpenDocument(TQivParser loaded)
     }
     FSaves->Store().Clear();
     FReading.ClearHistory();
-    FParser->TakeLoaded(std::move(loaded));
+    FParser->OpenScript(std::move(script));
     FSaves->StoryOpened();
     LoadScriptFonts();
     FScriptEnded = false;

@@ -85,9 +85,9 @@ public:
     // Reads the script whole before anything changes: one that cannot be read leaves the
     // story playing where it was.
     void OpenScript(const QString &path);
-    // Opens a script already read (a copy shares its lines): the full reset, then the story
-    // from its first line.
-    void OpenDocument(TQivParser loaded);
+    // Opens a script already read, shared with whoever else holds it: the full reset, then
+    // the story from its first line.
+    void OpenLoaded(TScript::TPtr script);
     // Starts decoding the pictures the story shows before its first text, from the current
     // line on, so that they are ready when the first pass reaches them.
     void PrefetchPictures();
@@ -232,10 +232,6 @@ public:
 
     // The script's lines as the step runs them.
     const TLineTable &LineTable() const { return *FLineTable; }
-
-    // What this player makes of the script's lines and never changes, taken from other,
-    // which opened a copy of the same loaded document: a long script keeps it once.
-    void ShareScriptTables(TStoryPlayer &other) { FLineTable->ShareKinds(*other.FLineTable); }
 
     const TSoundPlayer &Sound() const { return *FSoundPlayer; }
 

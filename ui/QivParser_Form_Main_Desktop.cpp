@@ -53,11 +53,10 @@ QString TForm_Main::OpenStory(const QString &path)
     try {
         // Read whole before anything changes: a story that cannot be read leaves the one
         // playing where it is.
-        TQivParser loaded;
-        loaded.LoadScript(path);
+        TScript::TPtr loaded = TScript::Load(path);
         // The story that goes keeps its place, as it does when the window closes.
         KeepPlace();
-        FPlayer->OpenDocument(std::move(loaded));
+        FPlayer->OpenLoaded(std::move(loaded));
         FPlayer->Log(QStringLiteral("Script loaded."));
         return QString();
     } catch (const EQivError &e) {

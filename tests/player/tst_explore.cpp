@@ -130,6 +130,8 @@ private Q_SLOTS:
     void statesCostLittle_data();
     void statesCostLittle();
     void longScriptHeldOnceForAnyJobs();
+    void oneScriptForAnyJobs_data();
+    void oneScriptForAnyJobs();
     void choicePaths_data();
     void choicePaths();
     void jobsDefaultToTheCoresGiven_data();
@@ -520,6 +522,31 @@ void TstExplore::longScriptHeldOnceForAnyJobs()
     // Each job still counts the lines it plays, four bytes a line.
     QVERIFY2(grownKb[1] < 2 * grownKb[0],
         qPrintable(QStringLiteral("%1 kB, %2 kB").arg(grownKb[0]).arg(grownKb[1])));
+}
+
+void TstExplore::oneScriptForAnyJobs_data()
+{
+    QTest::addColumn<int>("jobs");
+    QTest::addRow("one job") << 1;
+    QTest::addRow("eight jobs") << 8;
+}
+
+// However many jobs play it, the script is read and made once, and the report names that very
+// script.
+void TstExplore::oneScriptForAnyJobs()
+{
+    QFETCH(int, jobs);
+    TExploreOptions options;
+    options.Script = Write(QStringLiteral("shared/story.qiv"), MenuStory(3, 4));
+    options.Jobs = jobs;
+    const quint64 made = TScript::Made();
+    TStoryExplorer explorer(options);
+    explorer.Load();
+    const TScript::TPtr loaded = explorer.Document().Script();
+    const TExploreReport report = explorer.Explore();
+    QCOMPARE(report.Paths, 64u);
+    QCOMPARE(TScript::Made() - made, 1u);
+    QCOMPARE(explorer.Document().Script(), loaded);
 }
 
 void TstExplore::choicePaths_data()

@@ -33,6 +33,7 @@ private Q_SLOTS:
     void returnsAndBreakpointsMove();
     void jumpsFollowTheEditedLabels_data();
     void jumpsFollowTheEditedLabels();
+    void heldScriptStaysWhole();
     void unreadableScriptChangesNothing();
 
 private:
@@ -189,10 +190,36 @@ void TstReload::jumpsFollowTheEditedLabels()
     QCOMPARE(FErrors, errors);
 }
 
+// A reload makes another script; a player still playing the old one (as a job of the
+// explorer would) plays it as it was read.
+void TstReload::heldScriptStaysWhole()
+{
+    Play(Original);
+    const TScript::TPtr old = FPlayer->Document().Script();
+    const QStringList lines = old->Lines();
+    TStoryPlayer other(FClock.get(), std::make_unique<TClockedAudioOutput>(FClock.get()));
+    other.Start();
+    other.OpenLoaded(old);
+
+    Reload(QString(Original).replace("#harbour\n@set b, 1\n", "@set z, 1\n#harbour\n"));
+    QCOMPARE(FErrors, QStringList());
+    QVERIFY(FPlayer->Document().Script() != old);
+    QCOMPARE(FPlayer->Document().FindLabel("harbour"), 7);
+
+    QCOMPARE(other.Document().Script(), old);
+    QCOMPARE(old->Lines(), lines);
+    QCOMPARE(old->FindLabel("harbour"), 6);
+    other.GotoLabel("harbour");
+    other.RunPass();
+    QCOMPARE(other.Variables().ValueOf(u"b"), 1);
+    QCOMPARE(other.Variables().ValueOf(u"z"), 0);
+}
+
 void TstReload::unreadableScriptChangesNothing()
 {
     Play(Original);
     const QStringList lines = FPlayer->Document().Lines();
+    const TScript::TPtr script = FPlayer->Document().Script();
     Reload(QString(Original) + "@include gone.qiv\n");
     QVERIFY(QFile::remove(FDir->filePath("story.qiv")));
     FPlayer->Guarded([&] { FPlayer->Debugger().ReloadScript(); });
@@ -203,6 +230,7 @@ void TstReload::unreadableScriptChangesNothing()
             "Cannot open file \"" + FDir->filePath("story.qiv")
                 + "\". No such file or directory." }));
     QCOMPARE(FPlayer->Document().Lines(), lines);
+    QCOMPARE(FPlayer->Document().Script(), script);
     QCOMPARE(FPlayer->Document().CurrentLine(), 6);
     QCOMPARE(FPlayer->RunState(), rsWaitClick);
 }

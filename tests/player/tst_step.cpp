@@ -454,25 +454,24 @@ void TstStep::passInterrupt()
     QVERIFY(FPlayer->Variables().ValueOf(u"n") > 1000);
 }
 
-// Players of copies of one loaded script read its lines once between them; a player of
-// another script keeps reading its own, though the first read the same line numbers.
+// Players of one loaded script read its lines once between them; a player of another script
+// keeps reading its own, though the first read the same line numbers.
 void TstStep::lineKindsSharedOnlyForTheSameLines()
 {
-    TQivParser loaded;
-    loaded.LoadScript(WriteFile(QStringLiteral("commands.qiv"), "@set a, 1\n@set b, 2\n"));
+    const TScript::TPtr loaded
+        = TScript::Load(WriteFile(QStringLiteral("commands.qiv"), "@set a, 1\n@set b, 2\n"));
     TStoryPlayer first(FClock.get(), std::make_unique<TClockedAudioOutput>(FClock.get()));
     first.Start();
-    first.OpenDocument(loaded);
+    first.OpenLoaded(loaded);
     first.RunPass();
     QCOMPARE(first.Variables().ValueOf(u"b"), 2);
 
-    FPlayer->OpenDocument(loaded);
-    FPlayer->ShareScriptTables(first);
+    FPlayer->OpenLoaded(loaded);
+    QCOMPARE(FPlayer->Document().Script(), first.Document().Script());
     FPlayer->RunPass();
     QCOMPARE(FPlayer->Variables().ValueOf(u"b"), 2);
 
     OpenStory("Anna: Hello.\n@set c, 3\n");
-    FPlayer->ShareScriptTables(first);
     FPlayer->RunPass();
     QCOMPARE(FPlayer->Scene().TextBox().FScroller.Text(), QString(" Hello."));
     QVERIFY2(FErrors.isEmpty(), qPrintable(FErrors.join('\n')));

@@ -36,6 +36,7 @@ private Q_SLOTS:
     void cleanup();
     void recentStories();
     void recentMenu();
+    void storyReadOnce();
     void drop_data();
     void drop();
     void storyServer();
@@ -195,6 +196,28 @@ void TstDesktop::recentMenu()
     QCOMPARE(RecentRows(), QStringList({ "-", "&Clear Recent" }));
     QVERIFY(!FWindow->mRecent->actions().last()->isEnabled());
     QCOMPARE(ReadAll(TForm_Main::RecentListPath()), QByteArray());
+}
+
+// The window reads a story once and plays that very script, following a path too; a story
+// that cannot be read leaves it playing.
+void TstDesktop::storyReadOnce()
+{
+    MakeWindow(QByteArray());
+    const QString tale = Write("tale.qiv",
+        "@item A, a\n@item B, b\n@menu\n#a\n@set x, 1\n@waitclk\n#b\n@set x, 2\n@waitclk\n");
+    const quint64 made = TScript::Made();
+    QCOMPARE(FWindow->OpenStory(tale), QString());
+    QCOMPARE(TScript::Made() - made, 1u);
+    const TScript::TPtr opened = FWindow->Player().Document().Script();
+    QCOMPARE(opened->Path(), tale);
+
+    FWindow->Player().PlayPath({ 2 });
+    QCOMPARE(FWindow->Player().Document().CurrentLine(), 6);
+    QCOMPARE(FWindow->Player().Document().Script(), opened);
+    QCOMPARE(TScript::Made() - made, 1u);
+
+    QVERIFY(!FWindow->OpenStory(FDir->filePath("none.qiv")).isEmpty());
+    QCOMPARE(FWindow->Player().Document().Script(), opened);
 }
 
 void TstDesktop::drop_data()
