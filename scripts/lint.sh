@@ -7,7 +7,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
-folders=(engine scene audio player author ui tests bench examples/tools packaging fuzz)
+folders=(engine scene audio story player author ui tests bench examples/tools packaging fuzz)
 existing=()
 for folder in "${folders[@]}"; do
   [[ -d "$folder" ]] && existing+=("$folder")

@@ -84,7 +84,7 @@ QString ProgramLiterals()
 {
     static const QRegularExpression literal(QStringLiteral(R"re("((?:[^"\\\n]|\\.)*)")re"));
     QString all;
-    for (const char *folder : { "engine", "scene", "audio", "player", "ui" }) {
+    for (const char *folder : { "engine", "scene", "audio", "story", "player", "author", "ui" }) {
         QDirIterator it(QStringLiteral(QIV_SOURCE_DIR "/") + QLatin1String(folder),
             { QStringLiteral("*.cpp"), QStringLiteral("*.h") }, QDir::Files);
         while (it.hasNext()) {
