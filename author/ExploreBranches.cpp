@@ -1,4 +1,4 @@
-// The explorer's branches: workers, each a story player with its automatic reader, play
+// The explorer's branches: workers, each a story runtime with its automatic reader, play
 // from a state at a choice to the next choice, an ending or a stop, and what the reader meets
 // on the way becomes findings.
 #include <random>
@@ -34,10 +34,10 @@ void TStoryExplorer::TImpl::Find(
 
 void TStoryExplorer::TImpl::Ending(TWorker &w, TOutcome &out, int line, bool exit)
 {
-    TStoryPlayer &p = *w.Player;
+    TStoryRuntime &p = *w.Runtime;
     TEndHit hit { line, exit, GlobalsOf(p.Variables().Items()), {}, {}, {} };
     // Closing the window saves the product's globals.
-    TGlobalsStore &store = p.GlobalsForChange();
+    TGlobalsStore &store = p.Globals();
     if (store.HasProduct()) {
         store.Save();
     }
@@ -49,7 +49,7 @@ void TStoryExplorer::TImpl::Ending(TWorker &w, TOutcome &out, int line, bool exi
 
 void TStoryExplorer::TImpl::Advance(TWorker &w, TOutcome &out)
 {
-    TStoryPlayer &p = *w.Player;
+    TStoryRuntime &p = *w.Runtime;
     const TDriveResult at = w.Driver->Advance();
     switch (at.Stop) {
     case TDriveStop::Stopped:
@@ -70,7 +70,7 @@ void TStoryExplorer::TImpl::Advance(TWorker &w, TOutcome &out)
     case TDriveStop::Choice:
         out.Choice = true;
         out.State = p.TakeState();
-        out.Saves = p.GlobalsForChange().DetachedSaves();
+        out.Saves = p.Globals().DetachedSaves();
         out.Key = StateDigest(out.State, out.Saves);
         out.Count = at.Choices;
         out.Line = at.Line;
@@ -104,12 +104,12 @@ QString TStoryExplorer::TImpl::LoopMessage(TDriveLoop loop) const
 TStoryExplorer::TImpl::TOutcome TStoryExplorer::TImpl::RunItem(
     TWorker &w, const TStoryState &state, const TSavedGlobals &saves, int line, int choice)
 {
-    TStoryPlayer &p = *w.Player;
+    TStoryRuntime &p = *w.Runtime;
     TOutcome out;
     w.Sink = &out.Found;
     w.SinkKeys.clear();
     p.RestoreState(state);
-    p.GlobalsForChange().SetDetachedSaves(saves);
+    p.Globals().SetDetachedSaves(saves);
     bool goOn = true;
     if (choice >= 0) {
         goOn = w.Driver->Choose(choice, line);
@@ -126,29 +126,26 @@ void TStoryExplorer::TImpl::AddWorker()
 {
     auto worker = std::make_unique<TWorker>();
     TWorker *w = worker.get();
-    worker->Player
-        = std::make_unique<TStoryPlayer>(&worker->Clock, std::make_unique<TOfflineAudioOutput>());
-    TStoryPlayer &p = *worker->Player;
+    worker->Runtime = std::make_unique<TStoryRuntime>(
+        &worker->Clock, std::make_unique<TOfflineAudioOutput>(), &worker->Host);
+    TStoryRuntime &p = *worker->Runtime;
+    worker->Frame
+        = std::make_unique<TFrameComposer>(&worker->Clock, p.Scene(), [](bool, const QRect &) {});
+    worker->Host.Frame = worker->Frame.get();
     // One record of the files for every worker: each file is checked once per run.
     p.SetStoryTime(true, Files);
     p.SetSkipMissingFiles(true);
-    p.SetMissingListener([w, &p](const TStoryPlayer::TMissed &missed) {
-        // What a loop meets while its first line is looked for, it met before.
-        if (w->Driver->Locating()) {
-            return;
-        }
-        Find(*w, missed.File ? TFindingKind::MissingFile : TFindingKind::MissingPose, p.LastLine(),
-            WithFullStop(missed.Text), missed.Kind);
+    // Failures, missing files and missing poses become findings; the reader reports nothing
+    // while it plays a loop again to find its first line.
+    p.SetReportListener([w](const TStoryReport &report) {
+        Find(*w, report.Kind, report.Line, WithFullStop(report.Text), report.File);
     });
     p.SetPassInterrupt([this] { return Stopped(); });
-    worker->Driver = std::make_unique<TStoryDriver>(p,
-        TStoryDriver::THooks { [w](int line, const QString &message) {
-                                  Find(*w, TFindingKind::Error, line, WithFullStop(message));
-                              },
-            [this] { return Stopped(); } },
-        Options.MaxLines);
+    worker->Driver = std::make_unique<TStoryDriver>(
+        p, [this] { return Stopped(); }, Options.MaxLines);
+    worker->Frame->StartClock();
     p.Start();
-    p.GlobalsForChange().Detach(Options.SavedGlobals);
+    p.Globals().Detach(Options.SavedGlobals);
     p.OpenLoaded(Loaded.Script());
     Workers.push_back(std::move(worker));
 }

@@ -16,9 +16,10 @@
 
 #include "Clock.h"
 #include "ExploreStates.h"
+#include "FrameComposer.h"
 #include "StoryDriver.h"
 #include "StoryExplorer.h"
-#include "StoryPlayer.h"
+#include "StoryRuntime.h"
 #include "WorkerPool.h"
 
 struct TStoryExplorer::TImpl
@@ -95,10 +96,37 @@ struct TStoryExplorer::TImpl
         int Stops = 0;
     };
 
+    // A worker's runtime shows nothing, but its frame keeps the story's pace: in story time a
+    // wait's end moves glides and typing on as the window's frame would, and the pace is part
+    // of the state at a choice.
+    struct TFrameHost : TStoryRuntime::THost
+    {
+        TFrameComposer *Frame = nullptr;
+
+        void Invalidate() override { Frame->Invalidate(); }
+
+        void RepaintNow() override { Frame->RepaintNow(); }
+
+        void SuspendRepaint() override { Frame->SuspendRepaint(); }
+
+        void ResumeRepaint() override { Frame->ResumeRepaint(); }
+
+        bool RepaintSuspended() const override { return Frame->RepaintSuspended(); }
+
+        void CaughtUp() override { Frame->UpdateFrame(); }
+
+        TFramePacing Pacing() const override { return Frame->Pacing(); }
+
+        void SetPacing(const TFramePacing &pacing) override { Frame->SetPacing(pacing); }
+    };
+
     struct TWorker
     {
         TManualClock Clock;
-        std::unique_ptr<TStoryPlayer> Player;
+        TFrameHost Host;
+        // Created in this order and freed in reverse: the frame shows the runtime's scene.
+        std::unique_ptr<TStoryRuntime> Runtime;
+        std::unique_ptr<TFrameComposer> Frame;
         // Reads the story for the explorer as --path reads it.
         std::unique_ptr<TStoryDriver> Driver;
         QList<TFound> *Sink = nullptr;

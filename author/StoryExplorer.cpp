@@ -113,7 +113,7 @@ void TStoryExplorer::Load()
     d.Loaded.LoadScript(d.Options.Script);
     d.Files = std::make_shared<TStoryTimeFiles>();
     d.AddWorker();
-    TStoryPlayer &first = *d.Workers.front()->Player;
+    TStoryRuntime &first = *d.Workers.front()->Runtime;
     if (!d.Options.Label.isEmpty()) {
         first.GotoLabel(d.Options.Label);
     }
@@ -186,7 +186,7 @@ TExploreReport TStoryExplorer::Explore()
     }
     d.Report.LinesRun.assign(static_cast<size_t>(Document().LineCount()), 0);
     for (const auto &worker : d.Workers) {
-        const std::vector<uint32_t> &runs = worker->Player->LinesRun();
+        const std::vector<uint32_t> &runs = worker->Runtime->Counters().LinesRun;
         for (size_t i = 0; i < runs.size() && i < d.Report.LinesRun.size(); ++i) {
             d.Report.LinesRun[i] += runs[i];
         }

@@ -45,7 +45,7 @@ void BM_OpenMillionLines(benchmark::State &state)
     TManualClock clock;
     auto window = DebugWindow(clock);
     for (auto _ : state) {
-        window->Player().OpenScript(path);
+        window->Player().Runtime().OpenScript(path);
         QCoreApplication::processEvents();
     }
 }
@@ -64,8 +64,8 @@ void BM_LoopWithVarsPage(benchmark::State &state)
         window->pnlTools->setCurrentWidget(window->tsVariables);
     }
     for (auto _ : state) {
-        window->Player().OpenScript(path);
-        while (window->Player().RunState() == rsRunning) {
+        window->Player().Runtime().OpenScript(path);
+        while (window->Player().Runtime().RunState() == rsRunning) {
             window->Player().RunPass();
         }
     }

@@ -111,7 +111,7 @@ void BM_UpdateFrameUnchanged(benchmark::State &state)
     TStoryPlayer player(&clock);
     player.Start();
     player.Composer().SetScreenSize(QSize(1024, 768));
-    player.OpenScript(story);
+    player.Runtime().OpenScript(story);
     player.RunPass();
     clock.Advance(100);
     player.Composer().UpdateFrame();
@@ -163,20 +163,20 @@ void BM_FullFrame(benchmark::State &state)
         &player, &TStoryPlayer::LogLine, [&](const QString &line) { log.append(line); });
     player.Start();
     player.Composer().SetScreenSize(QSize(1920, 1080));
-    player.OpenScript(story);
-    for (int i = 0; i < 10 && player.RunState() != rsWaitMenu; ++i) {
+    player.Runtime().OpenScript(story);
+    for (int i = 0; i < 10 && player.Runtime().RunState() != rsWaitMenu; ++i) {
         player.RunPass();
-        if (player.RunState() == rsWaitClick) {
-            player.ClickAdvance();
+        if (player.Runtime().RunState() == rsWaitClick) {
+            player.Runtime().ClickAdvance();
         }
     }
     clock.Advance(10000);
     player.Composer().UpdateFrame();
     QImage buffer = player.Composer().Frame();
-    if (player.RunState() != rsWaitMenu || buffer.size() != QSize(1920, 1080)) {
+    if (player.Runtime().RunState() != rsWaitMenu || buffer.size() != QSize(1920, 1080)) {
         state.SkipWithError(
             qPrintable(QStringLiteral("the scene was not set up: state %1, buffer %2x%3, %4")
-                           .arg(player.RunState())
+                           .arg(player.Runtime().RunState())
                            .arg(buffer.width())
                            .arg(buffer.height())
                            .arg(log.join('\n').right(300))));
@@ -207,17 +207,17 @@ void BM_TypingFrame(benchmark::State &state)
     TStoryPlayer player(&clock);
     player.Start();
     player.Composer().SetScreenSize(QSize(1920, 1080));
-    player.OpenScript(story);
+    player.Runtime().OpenScript(story);
     player.RunPass();
     player.Composer().Frame();
     const int whole = player.Composer().RenderCount();
     int pages = 0;
     int64_t frames = 0;
     for (auto _ : state) {
-        if (!player.Scene().TextBox().IsTyping()) {
+        if (!player.Runtime().Scene().TextBox().IsTyping()) {
             // The next page is a new text: its first frame is a whole one, not timed.
             state.PauseTiming();
-            player.ClickAdvance();
+            player.Runtime().ClickAdvance();
             player.RunPass();
             clock.Advance(TStoryPlayer::FrameIntervalMs);
             player.Composer().UpdateFrame();
@@ -252,7 +252,7 @@ struct TTypedOutStory
         picture.save(dir.filePath(QStringLiteral("images/") + pictureName));
         Player.Start();
         Player.Composer().SetScreenSize(QSize(1920, 1080));
-        Player.OpenScript(story);
+        Player.Runtime().OpenScript(story);
         Player.RunPass();
         Clock.Advance(10000);
         Player.RunPass();

@@ -30,11 +30,12 @@ void BM_CountingLoop(benchmark::State &state)
     file.close();
     int64_t commands = 0;
     for (auto _ : state) {
-        player.OpenScript(file.fileName());
-        while (player.Document().CurrentLine() < player.Document().LineCount()) {
-            player.Step();
+        player.Runtime().OpenScript(file.fileName());
+        while (
+            player.Runtime().Document().CurrentLine() < player.Runtime().Document().LineCount()) {
+            player.Runtime().Step();
         }
-        const int32_t reached = player.Variables().ValueOf(u"i");
+        const int32_t reached = player.Runtime().Variables().ValueOf(u"i");
         if (reached != iterations) {
             state.SkipWithError(qPrintable(QStringLiteral("the loop stopped at %1").arg(reached)));
         }
@@ -70,16 +71,17 @@ void BM_FlatScriptMemory(benchmark::State &state)
         TStoryPlayer player(&clock);
         player.Start();
         const auto start = std::chrono::steady_clock::now();
-        player.OpenScript(file.fileName());
+        player.Runtime().OpenScript(file.fileName());
         const int64_t opened = StatusKb("VmRSS:");
         const auto loaded = std::chrono::steady_clock::now();
-        while (player.Document().CurrentLine() < player.Document().LineCount()) {
-            player.Step();
+        while (
+            player.Runtime().Document().CurrentLine() < player.Runtime().Document().LineCount()) {
+            player.Runtime().Step();
         }
         const std::chrono::duration<double> playing = std::chrono::steady_clock::now() - loaded;
         state.counters["open_s"] = std::chrono::duration<double>(loaded - start).count();
         state.counters["played_lines_per_s"] = lines / playing.count();
-        if (player.Variables().ValueOf(u"nnnn") != lines - lines / 10) {
+        if (player.Runtime().Variables().ValueOf(u"nnnn") != lines - lines / 10) {
             state.SkipWithError("the script did not run to its end");
         }
         state.counters["opened_rss_delta_MB"] = double(opened - before) / 1024;

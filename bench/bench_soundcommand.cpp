@@ -54,14 +54,14 @@ void BM_SoundCommandLatency(benchmark::State &state, const char *name, int forma
     TOfflineAudioOutput *device = output.get();
     TStoryPlayer player(&clock, std::move(output));
     player.Start();
-    player.OpenScript(script.fileName());
-    player.Step();
+    player.Runtime().OpenScript(script.fileName());
+    player.Runtime().Step();
     double worst = 0;
     for (auto _ : state) {
         // The reader clicks; the next step runs the sound command and waits for a click again.
-        player.ClickAdvance();
+        player.Runtime().ClickAdvance();
         const auto start = std::chrono::steady_clock::now();
-        player.Step();
+        player.Runtime().Step();
         const double stepMs
             = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                   .count();

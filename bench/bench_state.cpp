@@ -31,20 +31,21 @@ struct TPlayed
             = std::make_unique<TStoryPlayer>(&Clock, std::make_unique<TClockedAudioOutput>(&Clock));
         Player->Start();
         Player->Composer().SetScreenSize(QSize(1024, 768));
-        Player->OpenScript(ExampleStory);
+        Player->Runtime().OpenScript(ExampleStory);
         for (int i = 0; i < 3000 && !Player->Closing(); ++i) {
             Clock.Advance(16);
             Player->RunPass();
-            const TRunState run = Player->RunState();
+            const TRunState run = Player->Runtime().RunState();
             if (run != rsRunning && run != rsQuit
-                && (States.isEmpty() || States.last().Place != Player->Document().Place())) {
-                States.append(Player->TakeState());
+                && (States.isEmpty()
+                    || States.last().Place != Player->Runtime().Document().Place())) {
+                States.append(Player->Runtime().TakeState());
             }
-            Player->ClickAdvance();
-            Player->ClickAdvance();
+            Player->Runtime().ClickAdvance();
+            Player->Runtime().ClickAdvance();
         }
         // The player goes on from a state again, as the explorer's would.
-        Player->OpenScript(ExampleStory);
+        Player->Runtime().OpenScript(ExampleStory);
     }
 };
 
@@ -60,10 +61,10 @@ void BM_TakeState(benchmark::State &state)
     qsizetype index = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        played.Player->RestoreState(played.States.at(index));
+        played.Player->Runtime().RestoreState(played.States.at(index));
         index = (index + 1) % played.States.size();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(played.Player->TakeState());
+        benchmark::DoNotOptimize(played.Player->Runtime().TakeState());
     }
     state.counters["states"] = double(played.States.size());
 }
@@ -76,7 +77,7 @@ void BM_RestoreState(benchmark::State &state)
     TPlayed &played = Played();
     qsizetype index = 0;
     for (auto _ : state) {
-        played.Player->RestoreState(played.States.at(index));
+        played.Player->Runtime().RestoreState(played.States.at(index));
         index = (index + 1) % played.States.size();
     }
 }
@@ -88,14 +89,14 @@ void BM_RestoreSameChoice(benchmark::State &state)
     TPlayed &played = Played();
     const TStoryState &choice = played.States.at(played.States.size() / 2);
     for (auto _ : state) {
-        played.Player->RestoreState(choice);
+        played.Player->Runtime().RestoreState(choice);
     }
 }
 
 void BM_SaveSlot(benchmark::State &state)
 {
     TPlayed &played = Played();
-    played.Player->RestoreState(played.States.at(played.States.size() / 2));
+    played.Player->Runtime().RestoreState(played.States.at(played.States.size() / 2));
     const QString path = played.Player->Saves().Store().SlotPath(1);
     for (auto _ : state) {
         played.Player->Saves().SaveTo(path);
@@ -105,7 +106,7 @@ void BM_SaveSlot(benchmark::State &state)
 void BM_LoadSlot(benchmark::State &state)
 {
     TPlayed &played = Played();
-    played.Player->RestoreState(played.States.at(played.States.size() / 2));
+    played.Player->Runtime().RestoreState(played.States.at(played.States.size() / 2));
     const QString path = played.Player->Saves().Store().SlotPath(1);
     played.Player->Saves().SaveTo(path);
     for (auto _ : state) {

@@ -11,8 +11,9 @@
 #include <QStringList>
 
 #include "QivEngine.h"
+#include "StoryPause.h"
 
-class TStoryDebugger
+class TStoryDebugger : public TStoryPause
 {
 public:
     // What the debugger tells the rest of the program.
@@ -45,17 +46,17 @@ public:
     // "line 12 (story.qiv:12)", counted from 1.
     QString DescribeLine(int line) const;
 
-    bool Paused() const { return FPaused; }
+    bool Paused() const override { return FPaused; }
 
     // Whether the interpreter must ask PauseBefore before each line.
-    bool Watching() const
+    bool Watching() const override
     {
         return !FBreakpoints.isEmpty() || FStepMode != TStepMode::None || FResumeLine >= 0;
     }
 
     // Pauses before line when a breakpoint or a step asks to; true when it did. inTextBlock:
     // whether the line is read as a page of a text block.
-    bool PauseBefore(int line, bool inTextBlock);
+    bool PauseBefore(int line, bool inTextBlock) override;
 
     // Going on from a pause. Step: until the next line that does something at this call
     // depth or above, a call being one step; Step Into: until the next such line at any
@@ -66,14 +67,14 @@ public:
     void StepInto();
     void StepOut();
     // Ends a pause and any step (a restart, a load).
-    void EndPause();
+    void EndPause() override;
     // A script goes: its breakpoints and any pause go with it.
-    void Forget();
+    void Forget() override;
 
     // A click that the paused story would lose (state: the run state); true when kept.
-    bool KeepClick(TRunState state);
+    bool KeepClick(TRunState state) override;
     // The click kept while paused, taken once.
-    bool TakeKeptClick();
+    bool TakeKeptClick() override;
 
     // .break, .breaks, .continue, .step, .stepin, .stepout, .help; fails on any other word.
     void Word(const QString &entry);

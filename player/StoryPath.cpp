@@ -8,7 +8,8 @@
 
 void TStoryPlayer::PlayPath(const QList<int> &path)
 {
-    const bool wasStoryTime = FStoryTime;
+    TStoryRuntime &runtime = *FRuntime;
+    const bool wasStoryTime = runtime.StoryTime();
 
     struct TBackInTime
     {
@@ -18,18 +19,18 @@ void TStoryPlayer::PlayPath(const QList<int> &path)
         ~TBackInTime()
         {
             Player.FFollowingPath = false;
-            Player.SetStoryTime(StoryTime);
+            Player.FRuntime->SetStoryTime(StoryTime);
         }
     } back { *this, wasStoryTime };
 
-    SetStoryTime(true);
+    runtime.SetStoryTime(true);
     FFollowingPath = true;
-    EndWait();
+    runtime.EndWait();
     FDebugger->EndPause();
 
-    // Playing shows the failure and goes on, and so does the path.
-    TStoryDriver driver(
-        *this, { [this](int, const QString &message) { ReportError(message); }, {} });
+    // Playing shows the failure and goes on, and so does the path: the failures the reader
+    // reports are shown as the window shows them.
+    TStoryDriver driver(runtime, {});
     qsizetype next = 0;
     while (next < path.size()) {
         const TDriveResult at = driver.Advance();
@@ -60,7 +61,7 @@ void TStoryPlayer::PlayPath(const QList<int> &path)
             }
             // The next playthrough starts with the globals this one left.
             ++next;
-            Restart();
+            runtime.Restart();
             continue;
         case TDriveStop::Choice:
         case TDriveStop::DeadEnd:

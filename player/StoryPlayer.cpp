@@ -1,14 +1,11 @@
-// The player's life: creation of the engine objects, the main loop's pass, closing, the
-// console log and queued failures, the console entry, loading and the three resets, and
-// what the command handlers ask of the interpreter.
+// The player's life: the runtime and what shows it, the main loop's pass, closing, the
+// console log and queued failures, the console entry, and the runtime's host: its
+// notifications become the window's signals.
 #include "StoryPlayer.h"
 
 #include <QCoreApplication>
 #include <QMetaMethod>
 
-#include "FilenameUtils.h"
-#include "PictureLoader.h"
-#include "PlayerCommands.h"
 #include "QivErrors.h"
 
 TStoryPlayer::TStoryPlayer(TClock *clock, std::unique_ptr<TAudioOutput> audio, QObject *parent)
@@ -19,47 +16,29 @@ TStoryPlayer::TStoryPlayer(TClock *clock, std::unique_ptr<TAudioOutput> audio, Q
     FErrorBox = [this](const QString &, const QString &message) {
         Log(QStringLiteral("Error: ") + message);
     };
-    InstallFontSubstitutions();
-
-    FParser = std::make_unique<TQivParser>();
-    FParser->FOnLoaded = [this](TQivParser *doc) {
-        FLinesRun.assign(static_cast<size_t>(doc->LineCount()), 0);
-        Q_EMIT ScriptLoaded(doc->Lines());
-    };
-    FParser->FOnStackChanged = [this](TQivParser *) { Q_EMIT StackChanged(); };
-    FParser->FOnCursorChanged
-        = [this](TQivParser *doc) { Q_EMIT CursorChanged(doc->CurrentLine()); };
-    FDebugger = std::make_unique<TStoryDebugger>(*FParser,
+    FRuntime = std::make_unique<TStoryRuntime>(
+        FClock, std::move(audio), static_cast<TStoryRuntime::THost *>(this));
+    FDebugger = std::make_unique<TStoryDebugger>(FRuntime->Document(),
         TStoryDebugger::TListener { [this](const QString &line) { Log(line); },
             [this] { Q_EMIT BreakpointsChanged(); },
             [this](int line) { Q_EMIT PauseChanged(line); },
             [this](const QStringList &lines) {
-                FLinesRun.assign(static_cast<size_t>(lines.size()), 0);
+                FRuntime->LinesReloaded();
                 Q_EMIT ScriptLoaded(lines);
             } });
-    FVars = std::make_unique<TQivVariables>();
-    FGlobals = std::make_unique<TGlobalsStore>(*FVars, [this](const QString &line) { Log(line); });
-    FCommands = std::make_unique<TCommandManager>();
-    RegisterCommands();
-    FSoundPlayer = std::make_unique<TSoundPlayer>(FClock, std::move(audio));
-    FScene = std::make_unique<TStoryScene>(FClock,
-        TStoryScene::TListener { [this](const QString &line) { Log(line); },
-            [this] { FComposer->Invalidate(); },
-            [this](const QString &title) { Q_EMIT TitleChanged(title); },
-            [this](const QString &text) { Q_EMIT ChapterChanged(text); },
-            [this](const QString &text) { Q_EMIT SectionChanged(text); },
-            [this] { Q_EMIT CharactersChanged(); } });
-    FComposer = std::make_unique<TFrameComposer>(
-        FClock, *FScene, [this](bool now, const QRect &area) { Q_EMIT FrameChanged(now, area); });
+    FComposer = std::make_unique<TFrameComposer>(FClock, FRuntime->Scene(),
+        [this](bool now, const QRect &area) { Q_EMIT FrameChanged(now, area); });
     FWindowWaits
         = std::make_unique<TEventLoopWaits>(*FClock, static_cast<TEventLoopWaits::THost &>(*this));
-    FStoryTimeWaits
-        = std::make_unique<TStoryTimeWaits>(*FClock, [this] { FComposer->UpdateFrame(); });
-    FWaits = FWindowWaits.get();
+    FRuntime->Attach(FDebugger.get(), FWindowWaits.get());
+    // The failures the automatic reader meets on the way are shown as playing shows them.
+    FRuntime->SetReportListener([this](const TStoryReport &report) {
+        if (report.Kind == TFindingKind::Error) {
+            ReportError(report.Text);
+        }
+    });
     FSaves = std::make_unique<TStorySaves>(*this);
     FSaves->Store().FOnLog = [this](const QString &line) { Log(line); };
-    FContext = std::make_unique<TCommandContext>(
-        TCommandContext { *this, *FParser, *FVars, *FScene, *FSoundPlayer, *FGlobals });
 }
 
 TStoryPlayer::~TStoryPlayer() = default;
@@ -68,27 +47,7 @@ void TStoryPlayer::Start()
 {
     // Typing measures from now: the first page is typed like every other.
     FComposer->StartClock();
-    const QString soundError = FSoundPlayer->InitError();
-    if (!soundError.isEmpty()) {
-        Log(soundError);
-        Log(FSoundPlayer->InitDetail());
-    }
-    ResetAll();
-}
-
-void TStoryPlayer::RegisterCommands()
-{
-    FCommands->SetDefaultHandler(
-        [this](const TCmdData &cmd) { return UnrecognizedCommand(*FContext, cmd); });
-    // The step calls the handlers the registry resolves, straight from their entries.
-    std::vector<const TCommandEntry *> entries;
-    for (const TCommandEntry &entry : CommandTable()) {
-        const TPlayerHandler handler = entry.Handler;
-        FCommands->RegisterHandler(QLatin1String(entry.Name),
-            [this, handler](const TCmdData &cmd) { return handler(*FContext, cmd); });
-        entries.push_back(&entry);
-    }
-    FLineTable = std::make_unique<TLineTable>(*FParser, *FCommands, std::move(entries));
+    FRuntime->Start();
 }
 
 // Variables change with nearly every command of a busy loop: their notification is only
@@ -96,50 +55,23 @@ void TStoryPlayer::RegisterCommands()
 void TStoryPlayer::connectNotify(const QMetaMethod &signal)
 {
     if (signal == QMetaMethod::fromSignal(&TStoryPlayer::VariablesChanged)) {
-        FVars->FOnChange = [this](TQivVariables *) { VariablesTouched(); };
+        FRuntime->SetVariablesListened(true);
     }
 }
 
 void TStoryPlayer::disconnectNotify(const QMetaMethod &signal)
 {
-    if (FVars && signal == QMetaMethod::fromSignal(&TStoryPlayer::VariablesChanged)
+    if (FRuntime && signal == QMetaMethod::fromSignal(&TStoryPlayer::VariablesChanged)
         && !isSignalConnected(signal)) {
-        FVars->FOnChange = nullptr;
+        FRuntime->SetVariablesListened(false);
     }
-}
-
-void TStoryPlayer::VariablesTouched()
-{
-    if (FVarsBatch) {
-        FVarsDirty = true;
-    } else {
-        Q_EMIT VariablesChanged();
-    }
-}
-
-void TStoryPlayer::FlushVariablesChanged()
-{
-    FVarsBatch = false;
-    if (FVarsDirty) {
-        FVarsDirty = false;
-        Q_EMIT VariablesChanged();
-    }
-}
-
-void TStoryPlayer::SetRunState(TRunState state)
-{
-    if (state == FRunState) {
-        return;
-    }
-    FRunState = state;
-    Q_EMIT RunStateChanged(state);
 }
 
 int TStoryPlayer::Run()
 {
-    while (!FClosing) {
+    while (!Closing()) {
         RunPass();
-        if (!FClosing) {
+        if (!Closing()) {
             SleepUntilDue();
         }
     }
@@ -152,7 +84,7 @@ void TStoryPlayer::SleepUntilDue()
     FClock->WaitForEvents(due);
     // The frame's clock catches up with the time slept, as the passes the sleep stands for
     // would have: a page that the next pass shows starts typing from its first letter.
-    if (due > 0 && !FClosing) {
+    if (due > 0 && !Closing()) {
         Guarded([&] { FComposer->UpdateFrame(); });
     }
 }
@@ -162,19 +94,14 @@ void TStoryPlayer::RunPass()
     try {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         ReportMarkupError();
-        if (!FClosing) {
-            FSoundPlayer->UpdateFades();
-            Step();
+        if (!Closing()) {
+            FRuntime->Sound().UpdateFades();
+            FRuntime->Step();
         }
-        if (FPendingState && !FClosing) {
-            const TStoryState state = std::move(*FPendingState);
-            FPendingState.reset();
-            ApplyState(state);
-        }
-        if (!FClosing) {
+        if (!Closing()) {
             AdvanceByMode();
         }
-        if (!FClosing) {
+        if (!Closing()) {
             FComposer->UpdateFrame();
         }
     } catch (const EQivError &e) {
@@ -189,8 +116,9 @@ void TStoryPlayer::Close()
 {
     // The globals are saved before the story goes; a failure is shown at once, since the
     // main loop ends with this call.
-    if (FGlobals->HasProduct()) {
-        Guarded([&] { FGlobals->Save(); });
+    TGlobalsStore &globals = FRuntime->Globals();
+    if (globals.HasProduct()) {
+        Guarded([&] { globals.Save(); });
         ShowQueuedErrors();
     }
     try {
@@ -198,8 +126,7 @@ void TStoryPlayer::Close()
     } catch (const EQivError &e) {
         Log(e.Message());
     }
-    FWaitMs = 0;
-    FClosing = true;
+    FRuntime->Close();
 }
 
 void TStoryPlayer::Guarded(const std::function<void()> &fn)
@@ -220,7 +147,7 @@ void TStoryPlayer::ReportError(const QString &message)
 
 void TStoryPlayer::ReportMarkupError()
 {
-    const QString error = FScene->TextBox().FScroller.TakeMarkupError();
+    const QString error = FRuntime->Scene().TextBox().FScroller.TakeMarkupError();
     if (!error.isEmpty()) {
         ReportError(error);
     }
@@ -231,8 +158,9 @@ void TStoryPlayer::ShowQueuedErrors()
     // A modal box runs its own event loop, which may queue further failures.
     while (!FPendingErrors.isEmpty()) {
         const QString message = FPendingErrors.takeFirst();
+        const QString title = FRuntime->Scene().Title();
         if (message.size() <= MaxErrorChars) {
-            FErrorBox(FScene->Title(), message);
+            FErrorBox(title, message);
             continue;
         }
         const qsizetype cut
@@ -240,7 +168,7 @@ void TStoryPlayer::ShowQueuedErrors()
         // A box lays its whole text out again and again: a text a script made huge would
         // keep the window from answering for minutes. The console keeps it whole, once.
         Log(QStringLiteral("Error, in full: ") + message);
-        FErrorBox(FScene->Title(), message.left(cut) + QChar(0x2026));
+        FErrorBox(title, message.left(cut) + QChar(0x2026));
     }
 }
 
@@ -249,69 +177,10 @@ void TStoryPlayer::Log(const QString &text)
     Q_EMIT LogLine(text);
 }
 
-void TStoryPlayer::PictureLoaded(const QString &path, bool damaged)
-{
-    if (damaged) {
-        Log(QStringLiteral("Damaged picture, shown as far as it could be read: \"%1\"").arg(path));
-    }
-}
-
-void TStoryPlayer::MissingFile(
-    const QString &tag, const QString &name, const QString &hint, std::optional<TFileKind> kind)
-{
-    const QString text = MissingFileText(tag, name);
-    Log(text);
-    if (!hint.isEmpty()) {
-        Log(hint);
-    }
-    if (FOnMissing) {
-        FOnMissing(TMissed { true, kind, text });
-    }
-    if (!FSkipMissingFiles) {
-        throw EQivError(text);
-    }
-}
-
-void TStoryPlayer::MissingFile(const TResourceFile &file)
-{
-    MissingFile(QString(file.Tag), file.ReportPath() ? ResourcePathOf(file) : file.Name,
-        OtherExtensionsText(file), file.Kind);
-}
-
-QString TStoryPlayer::FindFile(const TResourceFile &file)
-{
-    return FStoryFiles ? FStoryFiles->Find(file) : LocateResource(file);
-}
-
-QImage TStoryPlayer::Picture(const QString &path, bool *damaged)
-{
-    return FStoryFiles ? FStoryFiles->Picture(path, damaged) : LoadPicture(path, damaged);
-}
-
-void TStoryPlayer::SetStoryTime(bool on, std::shared_ptr<TStoryTimeFiles> files)
-{
-    FStoryTime = on;
-    FWaits = on ? static_cast<TStoryWaits *>(FStoryTimeWaits.get()) : FWindowWaits.get();
-    if (!on) {
-        FStoryFiles.reset();
-        FSoundPlayer->SetSilent(false);
-        return;
-    }
-    // Story time that goes on keeps what its run found.
-    if (files) {
-        FStoryFiles = std::move(files);
-    } else if (!FStoryFiles) {
-        FStoryFiles = std::make_shared<TStoryTimeFiles>();
-    }
-    FSoundPlayer->SetSilent(true, [files = FStoryFiles](const QString &path, bool sample) {
-        files->CheckSound(path, sample);
-    });
-}
-
 void TStoryPlayer::ExecuteConsoleEntry(const QString &entry)
 {
     if (entry.isEmpty()) {
-        ClickAdvance();
+        FRuntime->ClickAdvance();
         return;
     }
     if (entry.startsWith(QLatin1Char('.'))) {
@@ -322,24 +191,11 @@ void TStoryPlayer::ExecuteConsoleEntry(const QString &entry)
     ParseCommand(entry, cmd);
     Log(QStringLiteral(">> ") + entry);
     // A typed command never changes the run state by its result.
-    FCommands->Execute(cmd);
+    FRuntime->Commands().Execute(cmd);
 }
 
-void TStoryPlayer::OpenScript(const QString &path)
+void TStoryPlayer::StoryClosing()
 {
-    OpenLoaded(TScript::Load(path));
-}
-
-void TStoryPlayer::OpenLoaded(TScript::TPtr script)
-{
-    const QString path = script->Path();
-    // The breakpoints belonged to the lines of the script that goes.
-    EndWait();
-    FDebugger->Forget();
-    ResetAll();
-    // Loading starts outside any text block and without a collected or open menu.
-    FInTextBlock = false;
-    FScene->CloseMenu();
     // The pages seen of the story that goes are kept before another one comes.
     try {
         FSaves->Store().SaveSeen();
@@ -348,119 +204,20 @@ void TStoryPlayer::OpenLoaded(TScript::TPtr script)
     }
     FSaves->Store().Clear();
     FReading.ClearHistory();
-    FParser->OpenScript(std::move(script));
+}
+
+void TStoryPlayer::ScriptOpened()
+{
     FSaves->StoryOpened();
-    LoadScriptFonts();
-    FScriptEnded = false;
-    Q_EMIT StoryOpened(path);
 }
 
-void TStoryPlayer::LoadScriptFonts()
+void TStoryPlayer::PageShown(const QString &name, const QString &page)
 {
-    // Stories written on Windows may name the folder "Fonts".
-    const QString folder = ResolveCase(FParser->FontsFolder());
-    if (!folder.isEmpty()) {
-        FScene->LoadFontFolder(folder);
-    }
-}
-
-void TStoryPlayer::EndWait()
-{
-    if (FWaitMs != 0) {
-        FWaitMs = 0;
-        FWaitInterrupted = true;
-    }
-}
-
-void TStoryPlayer::Restart()
-{
-    EndWait();
-    FDebugger->EndPause();
-    FParser->Restart();
-    FInTextBlock = false;
-    ResetStory();
-    FScene->CloseMenu();
-    FScriptEnded = false;
-    SetRunState(rsRunning);
-    // The reset unloaded the story's fonts; the story needs them again from its first line.
-    LoadScriptFonts();
-}
-
-void TStoryPlayer::JumpTo(const QString &label)
-{
-    if (label.isEmpty()) {
-        return;
-    }
-    GotoLabel(label);
-    EndWait();
-    SetRunState(rsRunning);
-}
-
-void TStoryPlayer::GoOnFromLabel(const QString &label)
-{
-    GotoLabel(label);
-    EndWait();
-}
-
-void TStoryPlayer::JumpToLine(int line)
-{
-    if (line < 0 || line >= FParser->LineCount()) {
-        throw EQivError(QStringLiteral("Line %1 is not a line of the script.").arg(line + 1));
-    }
-    FParser->SetCursor(line);
-    EndWait();
-    SetRunState(rsRunning);
-}
-
-void TStoryPlayer::ResetScene()
-{
-    SetRunState(rsRunning);
-    TBackgroundCommands::SetBackground(*FContext, QStringLiteral("none"));
-    // Music and the background sound belong to the scene; a playing effect and the volumes
-    // do not.
-    FSoundPlayer->PlayMusic(QString(), false, 0);
-    FSoundPlayer->PlayBgSound(QString(), false, 0);
-    FScene->Reset();
-}
-
-void TStoryPlayer::ResetStory()
-{
-    FResumeWait = false;
-    FPendingState.reset();
-    ResetScene();
-    // The listeners hear of the layers, the local variables and the characters in this
-    // order.
-    FScene->ResetStoryLayers();
-    FVars->ClearLocals();
-    FScene->ResetStoryInfo();
-}
-
-void TStoryPlayer::ResetAll()
-{
-    ResetStory();
-    FGlobals->CloseProduct();
-    FVars->ClearAll();
-}
-
-void TStoryPlayer::PrefetchPictures()
-{
-    TBackgroundCommands::PrefetchPictures(*FParser, FInTextBlock);
-}
-
-void TStoryPlayer::SetDelay(uint32_t ms)
-{
-    FWaitMs = ms;
-}
-
-void TStoryPlayer::SetSoundWait(uint32_t ms, bool cut)
-{
-    FWaitMs = ms;
-    FCutSound = cut;
-}
-
-TRunState TStoryPlayer::RunCommand(const TCmdData &cmd)
-{
-    return FCommands->Execute(cmd);
+    TSaveStore &store = FSaves->Store();
+    const uint64_t key = TSaveStore::PageKey(page);
+    const bool seen = store.Seen(key);
+    store.MarkSeen(key);
+    FReading.PageShown(name, page, seen, FClock->Ticks());
 }
 
 void TStoryPlayer::Invalidate()
@@ -486,4 +243,76 @@ void TStoryPlayer::ResumeRepaint()
 bool TStoryPlayer::RepaintSuspended() const
 {
     return FComposer->RepaintSuspended();
+}
+
+void TStoryPlayer::CaughtUp()
+{
+    FComposer->UpdateFrame();
+}
+
+TFramePacing TStoryPlayer::Pacing() const
+{
+    return FComposer->Pacing();
+}
+
+void TStoryPlayer::SetPacing(const TFramePacing &pacing)
+{
+    FComposer->SetPacing(pacing);
+}
+
+void TStoryPlayer::OnStoryOpened(const QString &path)
+{
+    Q_EMIT StoryOpened(path);
+}
+
+void TStoryPlayer::OnScriptLoaded(const QStringList &lines)
+{
+    Q_EMIT ScriptLoaded(lines);
+}
+
+void TStoryPlayer::OnStackChanged()
+{
+    Q_EMIT StackChanged();
+}
+
+void TStoryPlayer::OnCursorChanged(int line)
+{
+    Q_EMIT CursorChanged(line);
+}
+
+void TStoryPlayer::OnVariablesChanged()
+{
+    Q_EMIT VariablesChanged();
+}
+
+void TStoryPlayer::OnCharactersChanged()
+{
+    Q_EMIT CharactersChanged();
+}
+
+void TStoryPlayer::OnTitleChanged(const QString &title)
+{
+    Q_EMIT TitleChanged(title);
+}
+
+void TStoryPlayer::OnChapterChanged(const QString &text)
+{
+    Q_EMIT ChapterChanged(text);
+}
+
+void TStoryPlayer::OnSectionChanged(const QString &text)
+{
+    Q_EMIT SectionChanged(text);
+}
+
+void TStoryPlayer::OnRunStateChanged(TRunState state)
+{
+    Q_EMIT RunStateChanged(state);
+}
+
+void TStoryPlayer::OnCloseRequested()
+{
+    if (!FFollowingPath) {
+        Q_EMIT CloseRequested();
+    }
 }

@@ -76,7 +76,7 @@ TStorySaves::TStorySaves(TStoryPlayer &player)
 
 void TStorySaves::StoryOpened()
 {
-    const TQivParser &doc = FPlayer.Document();
+    const TQivParser &doc = FPlayer.Runtime().Document();
     if (doc.ScriptPath().isEmpty() || doc.LineCount() == 0) {
         FStore.Clear();
         return;
@@ -105,11 +105,11 @@ QString TStorySaves::FirstWords(const QString &text, int maxChars)
 TSaveData TStorySaves::Make() const
 {
     TSaveData data;
-    data.State = FPlayer.TakeState();
-    data.ScriptLines = FPlayer.Document().Lines();
+    data.State = FPlayer.Runtime().TakeState();
+    data.ScriptLines = FPlayer.Runtime().Document().Lines();
     TSaveInfo &info = data.Info;
     info.Story = FStore.StoryKey();
-    info.Script = QFileInfo(FPlayer.Document().ScriptPath()).absoluteFilePath();
+    info.Script = QFileInfo(FPlayer.Runtime().Document().ScriptPath()).absoluteFilePath();
     info.Time = QDateTime::currentDateTimeUtc();
     info.Chapter = data.State.Chapter;
     info.Section = data.State.Section;
@@ -120,7 +120,7 @@ TSaveData TStorySaves::Make() const
             Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     // Files inside the story's folder are kept relative to it, so the folder may move.
-    const QString folder = FPlayer.Document().ScriptFolder();
+    const QString folder = FPlayer.Runtime().Document().ScriptFolder();
     ForEachFileField(data.State, [&](QString &file, TFileKind /*kind*/) {
         if (!folder.isEmpty() && file.startsWith(folder)) {
             file = file.mid(folder.size());
@@ -145,7 +145,7 @@ void TStorySaves::LoadFrom(const QString &path)
     if (!FStore.HasStory()) {
         throw EQivError(QStringLiteral("No story is open to load a save into."));
     }
-    const TQivParser &doc = FPlayer.Document();
+    const TQivParser &doc = FPlayer.Runtime().Document();
     TSaveData data = TSaveFile::Load(path, TSaveFile::LimitFor(doc.Lines()));
     const QString text = QStringLiteral("Cannot load the save \"%1\": ").arg(path);
     if (data.Info.Story != FStore.StoryKey()) {
@@ -224,7 +224,7 @@ void TStorySaves::LoadFrom(const QString &path)
         back = std::clamp(back, 0, doc.LineCount());
     }
 
-    FPlayer.RestoreState(state);
+    FPlayer.Runtime().RestoreState(state);
 }
 
 QList<TStorySaves::TSlot> TStorySaves::Slots() const

@@ -12,7 +12,7 @@ TCharsPage::TCharsPage(TStoryPlayer *player, QWidget *parent)
 void TCharsPage::Refresh()
 {
     clear();
-    for (const TCharRef &character : FPlayer->Scene().Characters().Chars()) {
+    for (const TCharRef &character : FPlayer->Runtime().Scene().Characters().Chars()) {
         addItem(character->Name);
     }
 }

@@ -45,8 +45,8 @@ TInfoPage::TInfoPage(TStoryPlayer *player, QWidget *parent)
     lblCurrentSection->setObjectName(QStringLiteral("lblCurrentSection"));
     layout->addWidget(lblCurrentSection);
     layout->addStretch(1);
-    lblCurrentChapter->setText(player->Scene().ChapterText());
-    lblCurrentSection->setText(player->Scene().SectionText());
+    lblCurrentChapter->setText(player->Runtime().Scene().ChapterText());
+    lblCurrentSection->setText(player->Runtime().Scene().SectionText());
     connect(player, &TStoryPlayer::ChapterChanged, lblCurrentChapter, &QLabel::setText);
     connect(player, &TStoryPlayer::SectionChanged, lblCurrentSection, &QLabel::setText);
 }

@@ -43,5 +43,5 @@ void TLabelsPage::mouseDoubleClickEvent(QMouseEvent *event)
     }
     setCurrentIndex(index);
     const QString label = index.data().toString();
-    FPlayer->Guarded([&] { FPlayer->GoOnFromLabel(label); });
+    FPlayer->Guarded([&] { FPlayer->Runtime().GoOnFromLabel(label); });
 }

@@ -100,7 +100,7 @@ TForm_Main::TForm_Main(const TAppOptions &options, TClock *clock, QWidget *paren
     connect(FPlayer.get(), &TStoryPlayer::ScriptLoaded, mmScript, &TScriptView::SetLines);
     connect(FPlayer.get(), &TStoryPlayer::CursorChanged, mmScript, &TScriptView::SetCurrentLine);
     connect(mmScript, &TScriptView::JumpRequested, this,
-        [this](int line) { FPlayer->Guarded([&] { FPlayer->JumpToLine(line); }); });
+        [this](int line) { FPlayer->Guarded([&] { FPlayer->Runtime().JumpToLine(line); }); });
     connect(FPlayer.get(), &TStoryPlayer::BreakpointsChanged, mmScript,
         [this] { mmScript->SetBreakpoints(FPlayer->Debugger().Breakpoints()); });
     connect(FPlayer.get(), &TStoryPlayer::PauseChanged, mmScript,
@@ -123,7 +123,7 @@ TForm_Main::~TForm_Main() = default;
 
 void TForm_Main::BuildWindow()
 {
-    setWindowTitle(FPlayer->Scene().Title());
+    setWindowTitle(FPlayer->Runtime().Scene().Title());
     QFont windowFont(QStringLiteral("Tahoma"));
     windowFont.setPixelSize(PointsToPixels(8));
     setFont(windowFont);
@@ -349,7 +349,7 @@ void TForm_Main::Startup(const TAppOptions &options)
 {
     FPlayer->Guarded([&] {
         if (options.HasScript) {
-            FPlayer->OpenScript(options.Script);
+            FPlayer->Runtime().OpenScript(options.Script);
         }
         // One that names no line is reported on its own; the others and the label still count.
         for (const QString &where : options.Breaks) {
@@ -359,7 +359,7 @@ void TForm_Main::Startup(const TAppOptions &options)
             });
         }
         if (options.HasLabel) {
-            FPlayer->GotoLabel(options.Label);
+            FPlayer->Runtime().GotoLabel(options.Label);
         }
         if (options.Continue) {
             const QString place = FPlayer->Saves().Store().ContinuePath();
@@ -376,7 +376,7 @@ void TForm_Main::Startup(const TAppOptions &options)
             FPlayer->Log(QStringLiteral("Following the path %1.").arg(FormatChoicePath(path)));
             FPlayer->PlayPath(path);
         }
-        FPlayer->PrefetchPictures();
+        FPlayer->Runtime().PrefetchPictures();
     });
 }
 

@@ -70,7 +70,7 @@ void TForm_Main::BuildActions()
         this, "actSkipMissingFiles", QStringLiteral("Skip Missing Files"), settings, true);
     actSkipMissingFiles->setChecked(true);
     connect(actSkipMissingFiles, &QAction::toggled, this,
-        [this](bool checked) { FPlayer->SetSkipMissingFiles(checked); });
+        [this](bool checked) { FPlayer->Runtime().SetSkipMissingFiles(checked); });
     actFullscreen
         = MakeAction(this, "actFullscreen", QStringLiteral("Fullscreen"), QString(), true);
     // Return and the keypad's Enter; the menu shows the first.
@@ -84,7 +84,7 @@ void TForm_Main::BuildActions()
     actFlowRestart = MakeAction(this, "actFlowRestart", QStringLiteral("Restart"), flow);
     actFlowRestart->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     connect(actFlowRestart, &QAction::triggered, this,
-        [this] { FPlayer->Guarded([&] { FPlayer->Restart(); }); });
+        [this] { FPlayer->Guarded([&] { FPlayer->Runtime().Restart(); }); });
     actFlowJumpTo = MakeAction(this, "actFlowJumpTo", QStringLiteral("Jump To..."), flow);
     actFlowJumpTo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
     connect(actFlowJumpTo, &QAction::triggered, this, [this] { actFlowJumpToExecute(); });
@@ -126,8 +126,8 @@ void TForm_Main::BuildDebugActions()
 // The line picked last in the script view, or the line the story runs next.
 void TForm_Main::actToggleBreakpointExecute()
 {
-    const int line
-        = mmScript->CaretLine() >= 0 ? mmScript->CaretLine() : FPlayer->Document().CurrentLine();
+    const int line = mmScript->CaretLine() >= 0 ? mmScript->CaretLine()
+                                                : FPlayer->Runtime().Document().CurrentLine();
     FPlayer->Guarded([&] { FPlayer->Debugger().ToggleBreakpoint(line); });
 }
 
@@ -181,7 +181,8 @@ void TForm_Main::BuildMenus()
 void TForm_Main::actLoadExecute()
 {
     const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open script"),
-        DialogFolder(FPlayer->Document()), QStringLiteral("Qiv Scripts (*.qiv);;All Files (*)"));
+        DialogFolder(FPlayer->Runtime().Document()),
+        QStringLiteral("Qiv Scripts (*.qiv);;All Files (*)"));
     if (path.isEmpty()) {
         return;
     }
@@ -193,12 +194,12 @@ void TForm_Main::actFlowJumpToExecute()
     // Cancel gives the empty text, which jumps nowhere.
     const QString label = QInputDialog::getText(
         this, QStringLiteral("Jump To..."), QStringLiteral("Enter label name:"));
-    FPlayer->Guarded([&] { FPlayer->JumpTo(label); });
+    FPlayer->Guarded([&] { FPlayer->Runtime().JumpTo(label); });
 }
 
 void TForm_Main::actDependenciesExecute()
 {
-    TForm_Dep::Execute(this, FPlayer->Document());
+    TForm_Dep::Execute(this, FPlayer->Runtime().Document());
 }
 
 void TForm_Main::BuildCoverageActions()
@@ -218,7 +219,7 @@ void TForm_Main::ConnectLineMarks()
     // The view asks for the rows it draws; the cursor moves at the end of every pass that
     // played lines, and the view repaints then.
     mmScript->SetPlayCounts([this](int line) -> uint32_t {
-        const std::vector<uint32_t> &runs = FPlayer->LinesRun();
+        const std::vector<uint32_t> &runs = FPlayer->Runtime().Counters().LinesRun;
         return static_cast<size_t>(line) < runs.size() ? runs[static_cast<size_t>(line)] : 0;
     });
     mmScript->SetShowPlayed(actPlayedLines->isChecked());
@@ -235,7 +236,7 @@ void TForm_Main::ConnectLineMarks()
 void TForm_Main::actOpenCoverageExecute()
 {
     const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open coverage"),
-        DialogFolder(FPlayer->Document()),
+        DialogFolder(FPlayer->Runtime().Document()),
         QStringLiteral("Coverage (*.info *.lcov);;All Files (*)"));
     if (!path.isEmpty()) {
         OpenCoverage(path);
@@ -264,7 +265,7 @@ void TForm_Main::WarnOfStaleCoverage(const QString &path, const TCoverageFit &fi
 
 bool TForm_Main::OpenCoverage(const QString &path)
 {
-    const TQivParser &doc = FPlayer->Document();
+    const TQivParser &doc = FPlayer->Runtime().Document();
     bool shown = false;
     FPlayer->Guarded([&] {
         const QByteArray bytes = ReadFileBytes(path, MaxCoverageBytes);

@@ -56,7 +56,7 @@ QString TForm_Main::OpenStory(const QString &path)
         TScript::TPtr loaded = TScript::Load(path);
         // The story that goes keeps its place, as it does when the window closes.
         KeepPlace();
-        FPlayer->OpenLoaded(std::move(loaded));
+        FPlayer->Runtime().OpenLoaded(std::move(loaded));
         FPlayer->Log(QStringLiteral("Script loaded."));
         return QString();
     } catch (const EQivError &e) {

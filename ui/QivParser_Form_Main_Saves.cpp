@@ -203,8 +203,9 @@ void TForm_Main::KeepPlace()
         return;
     }
     // A story that has ended has no place to go on from.
-    if (FPlayer->RunState() == rsQuit || FPlayer->ScriptEnded()
-        || FPlayer->Document().CurrentLine() >= FPlayer->Document().LineCount()) {
+    if (FPlayer->Runtime().RunState() == rsQuit || FPlayer->Runtime().ScriptEnded()
+        || FPlayer->Runtime().Document().CurrentLine()
+            >= FPlayer->Runtime().Document().LineCount()) {
         QFile::remove(store.ContinuePath());
         return;
     }

@@ -24,7 +24,7 @@ TStackPage::TStackPage(TStoryPlayer *player, QWidget *parent)
 void TStackPage::StackChanged()
 {
     clear();
-    const TQivParser &doc = FPlayer->Document();
+    const TQivParser &doc = FPlayer->Runtime().Document();
     QStringList rows { Row(doc.CurrentLine()) };
     for (int line : doc.StackFrames()) {
         rows.append(Row(line));

@@ -96,7 +96,7 @@ void TVarsPage::RefreshVarsList()
     if (!FPlayer) {
         return;
     }
-    const TQivVariables &vars = FPlayer->Variables();
+    const TQivVariables &vars = FPlayer->Runtime().Variables();
     QStringList rows;
     rows.reserve(vars.Count());
     for (int i = 0; i < vars.Count(); ++i) {
@@ -116,7 +116,7 @@ void TVarsPage::sbVarAddClick()
     QString name;
     int32_t value = 0;
     if (TForm_VarEdit::NewVariable(window(), name, value) == QDialog::Accepted) {
-        FPlayer->Guarded([&] { FPlayer->VariablesForChange().SetVar(name, value); });
+        FPlayer->Guarded([&] { FPlayer->Runtime().Variables().SetVar(name, value); });
         RefreshVarsList();
     }
 }
@@ -124,19 +124,20 @@ void TVarsPage::sbVarAddClick()
 void TVarsPage::sbVarEditClick()
 {
     const int row = SelectedRow();
-    if (row < 0 || row >= FPlayer->Variables().Count()) {
+    if (row < 0 || row >= FPlayer->Runtime().Variables().Count()) {
         return;
     }
-    const QString name = FPlayer->Variables().GetName(row);
+    const QString name = FPlayer->Runtime().Variables().GetName(row);
     // The list may be a frame behind the store: only the variable shown is edited.
     if (!Rows().value(row).startsWith(name + QLatin1Char('='))) {
         RefreshVarsList();
         return;
     }
-    int32_t value = FPlayer->Variables().GetValue(row);
+    int32_t value = FPlayer->Runtime().Variables().GetValue(row);
     if (TForm_VarEdit::EditVariable(window(), name, value) == QDialog::Accepted
-        && row < FPlayer->Variables().Count() && FPlayer->Variables().GetName(row) == name) {
-        FPlayer->Guarded([&] { FPlayer->VariablesForChange().SetValue(row, value); });
+        && row < FPlayer->Runtime().Variables().Count()
+        && FPlayer->Runtime().Variables().GetName(row) == name) {
+        FPlayer->Guarded([&] { FPlayer->Runtime().Variables().SetValue(row, value); });
         RefreshVarsList();
     }
 }
@@ -144,14 +145,15 @@ void TVarsPage::sbVarEditClick()
 void TVarsPage::sbVarDelClick()
 {
     const int row = SelectedRow();
-    if (row < 0 || row >= FPlayer->Variables().Count()) {
+    if (row < 0 || row >= FPlayer->Runtime().Variables().Count()) {
         return;
     }
-    if (!Rows().value(row).startsWith(FPlayer->Variables().GetName(row) + QLatin1Char('='))) {
+    if (!Rows().value(row).startsWith(
+            FPlayer->Runtime().Variables().GetName(row) + QLatin1Char('='))) {
         RefreshVarsList();
         return;
     }
-    FPlayer->Guarded([&] { FPlayer->VariablesForChange().Delete(row); });
+    FPlayer->Guarded([&] { FPlayer->Runtime().Variables().Delete(row); });
     RefreshVarsList();
 }
 

@@ -70,7 +70,7 @@ void TViewportBox::paintEvent(QPaintEvent *event)
         FPlayer->Guarded([&] { FPlayer->Composer().RenderFrame(painter, inside); });
     }
     if (Tracing()) {
-        const TTextScroller &text = FPlayer->Scene().TextBox().FScroller;
+        const TTextScroller &text = FPlayer->Runtime().Scene().TextBox().FScroller;
         Trace(QStringLiteral("frame %1/%2").arg(text.Shown()).arg(text.Text().size()));
     }
 }

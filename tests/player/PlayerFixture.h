@@ -97,14 +97,15 @@ struct TPlayerFixture
     // Writes the script into the story folder and opens it.
     void OpenStory(const QString &text)
     {
-        FPlayer->OpenScript(WriteFile(QStringLiteral("story.qiv"), text.toUtf8()));
+        FPlayer->Runtime().OpenScript(WriteFile(QStringLiteral("story.qiv"), text.toUtf8()));
     }
 
     // Opens the script and runs passes until it waits for something or ends.
     void Play(const QString &text)
     {
         OpenStory(text);
-        for (int pass = 0; pass < 10 && FPlayer->RunState() == rsRunning && !FPlayer->Closing();
+        for (int pass = 0;
+             pass < 10 && FPlayer->Runtime().RunState() == rsRunning && !FPlayer->Closing();
              ++pass) {
             FPlayer->RunPass();
         }
@@ -121,8 +122,8 @@ struct TPlayerFixture
     // then runs one pass.
     void Continue()
     {
-        for (int i = 0; i < 2 && FPlayer->RunState() != rsRunning; ++i) {
-            FPlayer->ClickAdvance();
+        for (int i = 0; i < 2 && FPlayer->Runtime().RunState() != rsRunning; ++i) {
+            FPlayer->Runtime().ClickAdvance();
         }
         FPlayer->RunPass();
     }
@@ -144,7 +145,7 @@ struct TPlayerFixture
     // The variables as «name=value» in their order, blank-separated.
     QString Vars() const
     {
-        const TQivVariables &vars = FPlayer->Variables();
+        const TQivVariables &vars = FPlayer->Runtime().Variables();
         QStringList items;
         for (int i = 0; i < vars.Count(); ++i) {
             items.append(vars.GetName(i) + QLatin1Char('=') + QString::number(vars.GetValue(i)));

@@ -188,7 +188,7 @@ void TstAudio::messages()
     QFETCH(QString, error);
     QFETCH(QStringList, log);
     MakeOfflinePlayer();
-    FPlayer->SetSkipMissingFiles(skipMissing);
+    FPlayer->Runtime().SetSkipMissingFiles(skipMissing);
     Command("@bgmusic theme");
     Command("@bgsound surf");
     const QList<int> before = Heard();
@@ -234,11 +234,11 @@ void TstAudio::soundWait()
     // The wait and the lines after it run in one pass.
     const int waited = int(FClock->Ticks() - start);
     QVERIFY2(FErrors.isEmpty(), qPrintable(FErrors.join('\n')));
-    QCOMPARE(FPlayer->RunState(), rsWaitClick);
-    QCOMPARE(FPlayer->Variables().ValueOf(u"after"), 1);
+    QCOMPARE(FPlayer->Runtime().RunState(), rsWaitClick);
+    QCOMPARE(FPlayer->Runtime().Variables().ValueOf(u"after"), 1);
     // The wait loop looks every 10 ms.
     QVERIFY2(waited >= waitedMs && waited < waitedMs + 10, qPrintable(QString::number(waited)));
-    QCOMPARE(FPlayer->Sound().IsEffectPlaying(), playingAfter);
+    QCOMPARE(FPlayer->Runtime().Sound().IsEffectPlaying(), playingAfter);
 }
 
 void TstAudio::closingEndsSoundWait()
@@ -256,7 +256,7 @@ void TstAudio::closingEndsSoundWait()
     QVERIFY(FPlayer->Closing());
     // The wait ends as soon as the close is handled, without sleeping again.
     QCOMPARE(FClock->Ticks() - start, 0u);
-    QCOMPARE(FPlayer->Variables().ValueOf(u"after"), 0);
+    QCOMPARE(FPlayer->Runtime().Variables().ValueOf(u"after"), 0);
 }
 
 void TstAudio::mixHeard_data()
@@ -346,7 +346,7 @@ void TstAudio::fadesGoOnDuringWaits()
     MakeOfflinePlayer();
     OpenStory("@bgmusic theme\n@bgmusic night, fade, max\n" + wait + "\n@waitclk\n");
     FPlayer->RunPass();
-    QCOMPARE(FPlayer->RunState(), rsWaitClick);
+    QCOMPARE(FPlayer->Runtime().RunState(), rsWaitClick);
     // The cross-fade ran its course during the wait.
     const QList<int> now = Heard().mid(0, 2);
     QVERIFY2(Near(now, { 0, 255 }, 5), qPrintable(Text(now)));
@@ -365,13 +365,13 @@ void TstAudio::withoutDeviceInRealTime()
         TStoryPlayer player(&clock);
         QObject::connect(&player, &TStoryPlayer::LogLine, [&](const QString &l) { log.append(l); });
         player.Start();
-        player.OpenScript(
+        player.Runtime().OpenScript(
             WriteFile("story.qiv", "@sound door, , , 5000\n@set after, 1\n@waitclk\n"));
         QElapsedTimer timer;
         timer.start();
         player.RunPass();
         waited = timer.elapsed();
-        after = player.Variables().ValueOf(u"after");
+        after = player.Runtime().Variables().ValueOf(u"after");
     }
     if (driver.isNull()) {
         qunsetenv("SDL_AUDIODRIVER");

@@ -130,9 +130,9 @@ void TstAudioInput::oddInput()
         QVERIFY2(Logged(log), qPrintable(Log()));
     }
     // The story went on past the line.
-    QCOMPARE(FPlayer->Variables().ValueOf(u"after"), 1);
-    QCOMPARE(FPlayer->RunState(), rsWaitClick);
-    QCOMPARE(FPlayer->Sound().IsEffectPlaying(), plays);
+    QCOMPARE(FPlayer->Runtime().Variables().ValueOf(u"after"), 1);
+    QCOMPARE(FPlayer->Runtime().RunState(), rsWaitClick);
+    QCOMPARE(FPlayer->Runtime().Sound().IsEffectPlaying(), plays);
 }
 
 void TstAudioInput::thousandSoundsInARow()
@@ -146,15 +146,15 @@ void TstAudioInput::thousandSoundsInARow()
     const uint32_t start = FClock->Ticks();
     FPlayer->RunPass();
     QVERIFY2(FErrors.isEmpty(), qPrintable(FErrors.join('\n')));
-    QCOMPARE(FPlayer->Variables().ValueOf(u"after"), 1);
+    QCOMPARE(FPlayer->Runtime().Variables().ValueOf(u"after"), 1);
     // One pass, nothing waited: no time went by.
     QCOMPARE(FClock->Ticks() - start, 0u);
     QCOMPARE(FLog.count("Playing sound \"door\", vol=200."), 499);
     // The last one plays on: a door would have ended by now.
     FClock->Advance(1000);
-    QVERIFY(FPlayer->Sound().IsEffectPlaying());
+    QVERIFY(FPlayer->Runtime().Sound().IsEffectPlaying());
     FClock->Advance(2100);
-    QVERIFY(!FPlayer->Sound().IsEffectPlaying());
+    QVERIFY(!FPlayer->Runtime().Sound().IsEffectPlaying());
 }
 
 QTEST_MAIN(TstAudioInput)

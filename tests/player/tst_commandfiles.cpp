@@ -419,7 +419,7 @@ void TstCommandFiles::checkedOncePerRun()
             QCOMPARE(report.Endings.size(), 1);
         } else {
             fixture.MakePlayer();
-            fixture.FPlayer->OpenScript(script);
+            fixture.FPlayer->Runtime().OpenScript(script);
             if (how == "path") {
                 fixture.FPlayer->PlayPath({ story == many ? 3 : 1 });
             } else {

@@ -24,8 +24,8 @@ QStringList TstCommandTable::Registered()
     TManualClock clock;
     TStoryPlayer player(&clock);
     QStringList names;
-    for (int i = 0; i < player.Commands().Count(); ++i) {
-        names.append(player.Commands().Handler(i).Name);
+    for (int i = 0; i < player.Runtime().Commands().Count(); ++i) {
+        names.append(player.Runtime().Commands().Handler(i).Name);
     }
     return names;
 }

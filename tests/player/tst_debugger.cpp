@@ -65,7 +65,7 @@ int TstDebugger::Settle()
     for (int i = 0; i < 5; ++i) {
         FPlayer->RunPass();
     }
-    return FPlayer->Debugger().Paused() ? FPlayer->Document().CurrentLine() : -1;
+    return FPlayer->Debugger().Paused() ? FPlayer->Runtime().Document().CurrentLine() : -1;
 }
 
 void TstDebugger::breakpointPausesBeforeItsLine()
@@ -75,8 +75,8 @@ void TstDebugger::breakpointPausesBeforeItsLine()
     FPlayer->Debugger().SetBreakpoint(8, true);
     QCOMPARE(Settle(), 8);
     QCOMPARE(Vars(), QString("a=1"));
-    QCOMPARE(FPlayer->RunState(), rsRunning);
-    QCOMPARE(FPlayer->Document().StackDepth(), 1);
+    QCOMPARE(FPlayer->Runtime().RunState(), rsRunning);
+    QCOMPARE(FPlayer->Runtime().Document().StackDepth(), 1);
     QCOMPARE(pauses.size(), 1);
     QCOMPARE(pauses.at(0).at(0).toInt(), 8);
     QVERIFY(Logged("Paused before line 9 (" + FDir->filePath("story.qiv") + ":9)."));
@@ -89,9 +89,9 @@ void TstDebugger::breakpointPausesBeforeItsLine()
     QCOMPARE(pauses.size(), 2);
     QCOMPARE(pauses.at(1).at(0).toInt(), -1);
     QCOMPARE(Settle(), -1);
-    QCOMPARE(FPlayer->RunState(), rsWaitClick);
+    QCOMPARE(FPlayer->Runtime().RunState(), rsWaitClick);
     QCOMPARE(Vars(), QString("a=1 n=1 d=1 b=1"));
-    FPlayer->ClickAdvance();
+    FPlayer->Runtime().ClickAdvance();
     QCOMPARE(Settle(), 5);
     FPlayer->Debugger().ToggleBreakpoint(5);
     FPlayer->Debugger().Continue();
@@ -142,7 +142,7 @@ void TstDebugger::steps()
         } else if (action == "continue") {
             FPlayer->Debugger().Continue();
         } else {
-            FPlayer->ClickAdvance();
+            FPlayer->Runtime().ClickAdvance();
         }
         seen.append(Settle());
     }
@@ -155,14 +155,14 @@ void TstDebugger::pausedStoryStaysLive()
     FPlayer->Debugger().SetBreakpoint(1, true);
     QCOMPARE(Settle(), 1);
     // The background glides on while the story waits at the breakpoint.
-    const double start = FPlayer->Scene().Background().Position().X;
+    const double start = FPlayer->Runtime().Scene().Background().Position().X;
     FClock->Advance(500);
     FPlayer->RunPass();
-    QVERIFY(FPlayer->Scene().Background().Position().X != start);
+    QVERIFY(FPlayer->Runtime().Scene().Background().Position().X != start);
     // Typed commands run; a jump moves the pause, and the story goes on from there.
     Command("@set typed, 7");
     QCOMPARE(Vars(), QString("typed=7"));
-    FPlayer->JumpTo("there");
+    FPlayer->Runtime().JumpTo("there");
     QCOMPARE(Settle(), 2);
     FPlayer->Debugger().Continue();
     QCOMPARE(Settle(), -1);
@@ -176,13 +176,13 @@ void TstDebugger::clickWhilePausedIsKept()
     QCOMPARE(Settle(), 1);
     FPlayer->ViewportClicked(QPoint(10, 10));
     QCOMPARE(Settle(), 1);
-    QCOMPARE(FPlayer->RunState(), rsRunning);
+    QCOMPARE(FPlayer->Runtime().RunState(), rsRunning);
     // The kept click meets the text as soon as it is shown: it finishes the typing, and
     // the next click goes on.
     FPlayer->Debugger().Continue();
     QCOMPARE(Settle(), -1);
-    QCOMPARE(FPlayer->RunState(), rsWaitClick);
-    QVERIFY(!FPlayer->Scene().TextBox().IsTyping());
+    QCOMPARE(FPlayer->Runtime().RunState(), rsWaitClick);
+    QVERIFY(!FPlayer->Runtime().Scene().TextBox().IsTyping());
     QCOMPARE(Vars(), QString("a=1"));
     FPlayer->KeyPressed(13);
     Settle();
@@ -267,9 +267,9 @@ void TstDebugger::consoleWords()
     QCOMPARE(FErrors,
         QStringList { "No command or topic \"frobnicate\" in the reference; .help lists them." });
     // An empty entry is a click.
-    QCOMPARE(FPlayer->RunState(), rsWaitClick);
+    QCOMPARE(FPlayer->Runtime().RunState(), rsWaitClick);
     Command("");
-    QCOMPARE(FPlayer->RunState(), rsRunning);
+    QCOMPARE(FPlayer->Runtime().RunState(), rsRunning);
 }
 
 void TstDebugger::breakpointsBelongToTheScript()
@@ -279,7 +279,7 @@ void TstDebugger::breakpointsBelongToTheScript()
     QCOMPARE(Settle(), 2);
     QSignalSpy changed(FPlayer.get(), &TStoryPlayer::BreakpointsChanged);
     // Restart goes on from the first line without the pause, keeping the breakpoints.
-    FPlayer->Restart();
+    FPlayer->Runtime().Restart();
     QVERIFY(!FPlayer->Debugger().Paused());
     QCOMPARE(Settle(), 2);
     // Another script has none.

@@ -213,7 +213,7 @@ void TstFlow::prefixesWait()
     QVERIFY2(waited >= 500 && waited < 520, qPrintable(QString::number(waited)));
     QCOMPARE(Vars(), "x=1 after=1");
     Play("@set x\n@if x, waitclk\n@set after");
-    QCOMPARE(FPlayer->RunState(), rsWaitClick);
+    QCOMPARE(FPlayer->Runtime().RunState(), rsWaitClick);
     QCOMPARE(Vars(), "x=1");
 }
 
@@ -223,13 +223,13 @@ void TstFlow::callAndReturn()
     Play(
         "@set a\n//\n@call sub\n@set back\n@goto end\n#sub\n@set inside\n@return\n#end\n@set done");
     QCOMPARE(Vars(), "a=1 inside=1 back=1 done=1");
-    QCOMPARE(FPlayer->Document().StackDepth(), 0);
+    QCOMPARE(FPlayer->Runtime().Document().StackDepth(), 0);
     QVERIFY(FErrors.isEmpty());
 
     Play("@call sub\n#sub\n@set sub\n@goto end\n@return\n#end");
     QCOMPARE(Vars(), "sub=1");
     // The goto out of the subroutine left its frame on the stack.
-    QCOMPARE(FPlayer->Document().StackFrames(), QList<int> { 1 });
+    QCOMPARE(FPlayer->Runtime().Document().StackFrames(), QList<int> { 1 });
 }
 
 void TstFlow::products()
@@ -249,7 +249,7 @@ void TstFlow::products()
     // Every load saves the current product's globals and starts without one.
     Command("@set gScore, 6");
     Play("@set nothing");
-    QVERIFY(!FPlayer->Globals().HasProduct());
+    QVERIFY(!FPlayer->Runtime().Globals().HasProduct());
     QCOMPARE(ReadAll(Data("Studio/Tale/globals.dat")), Utf16Le("gScore=6\r\n"));
     QCOMPARE(Vars(), "nothing=1");
 
@@ -282,7 +282,7 @@ void TstFlow::productNames()
     QFETCH(QString, error);
     Play("@product Safe\n@set gKeep, 1\n@product " + params + "\n@set gAfter, 2");
     QCOMPARE(FErrors, QStringList { error });
-    QCOMPARE(FPlayer->Globals().ProductName(), "Safe");
+    QCOMPARE(FPlayer->Runtime().Globals().ProductName(), "Safe");
     // Nothing was written outside the data folder or beside the product.
     QCOMPARE(QDir(FData->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
         QStringList { "Safe" });
@@ -301,7 +301,7 @@ void TstFlow::unwritableProductFolder()
     const QString error = "Cannot create folder \"" + Data("Blocked/") + "\". File exists.";
     // A product that cannot be opened is not set: a save has nowhere to go.
     QCOMPARE(FErrors, (QStringList { error, "Product info is not set." }));
-    QVERIFY(!FPlayer->Globals().HasProduct());
+    QVERIFY(!FPlayer->Runtime().Globals().HasProduct());
     QCOMPARE(Vars(), "gA=1 after=1");
     // The next product starts afresh: once its folder can be made it opens and saves.
     QVERIFY(blocker.remove());
@@ -315,7 +315,7 @@ void TstFlow::unwritableProductFolder()
         + "\n@product Co, Good\n@set gA, 3\n@saveglobals");
     QCOMPARE(FErrors.size(), 1);
     QVERIFY2(FErrors.first().contains("File name too long"), qPrintable(FErrors.first()));
-    QCOMPARE(FPlayer->Globals().ProductName(), "Good");
+    QCOMPARE(FPlayer->Runtime().Globals().ProductName(), "Good");
     QCOMPARE(ReadAll(Data("Co/Good/globals.dat")), Utf16Le("gA=3\r\n"));
 
     // A folder above the product's that is a file: that is the reason given.
@@ -382,7 +382,7 @@ void TstFlow::refusedGlobalsFile()
         QCOMPARE(FErrors,
             QStringList({ "Cannot open file \"" + path + "\". Larger than 4 MB.",
                 "Product info is not set." }));
-        QVERIFY(!FPlayer->Globals().HasProduct());
+        QVERIFY(!FPlayer->Runtime().Globals().HasProduct());
         QCOMPARE(QFileInfo(path).size(), size);
     }
 }
@@ -456,7 +456,7 @@ void TstFlow::failedSwitchKeepsTheProduct()
     Command("@product Else");
     QCOMPARE(FErrors.size(), 1);
     QCOMPARE(FErrors.first(), "Cannot create folder \"" + Data("Kept/") + "\". File exists.");
-    QCOMPARE(FPlayer->Globals().ProductName(), "Kept");
+    QCOMPARE(FPlayer->Runtime().Globals().ProductName(), "Kept");
     QCOMPARE(Vars(), "gA=2");
     QCOMPARE(ReadAll(Data("Kept.moved/globals.dat")), Utf16Le("gA=1\r\n"));
 }

@@ -59,10 +59,10 @@ void TstFonts::cleanup()
 
 QString TstFonts::Fonts()
 {
-    const TTextBox &box = FPlayer->Scene().TextBox();
+    const TTextBox &box = FPlayer->Runtime().Scene().TextBox();
     const QString name = Describe(box.NameFont());
     const QString typing = Describe(box.FScroller.Font());
-    const QString menu = Describe(FPlayer->Scene().MenuBox().Font());
+    const QString menu = Describe(FPlayer->Runtime().Scene().MenuBox().Font());
     Continue();
     const QString text = Describe(box.FScroller.Font());
     Continue();
@@ -182,8 +182,8 @@ void TstFonts::missingFace()
     QVERIFY(Logged("Font file not found: \"\""));
     QVERIFY(Logged("CharFont file not found: \"\""));
     QCOMPARE(Vars(), "after=1");
-    QCOMPARE(FPlayer->Scene().MenuBox().Font(), DefaultFont());
-    FPlayer->SetSkipMissingFiles(false);
+    QCOMPARE(FPlayer->Runtime().Scene().MenuBox().Font(), DefaultFont());
+    FPlayer->Runtime().SetSkipMissingFiles(false);
     Play("@namefont \"\"");
     QCOMPARE(FErrors, QStringList { "Font file not found: \"\"" });
 }
@@ -202,21 +202,21 @@ void TstFonts::fontsFolder()
     QCOMPARE(FLog.filter("Font manager"),
         (QStringList { "Font manager: Loaded font " + fontName + ".",
             "Font manager: Cannot load notes.txt: The file is not a font the system can read" }));
-    QCOMPARE(FPlayer->Scene().LoadedFonts().size(), 1);
+    QCOMPARE(FPlayer->Runtime().Scene().LoadedFonts().size(), 1);
 
     // The story reset unloads them; restart loads them again.
-    FPlayer->ResetStory();
-    QVERIFY(FPlayer->Scene().LoadedFonts().isEmpty());
+    FPlayer->Runtime().ResetStory();
+    QVERIFY(FPlayer->Runtime().Scene().LoadedFonts().isEmpty());
     FLog.clear();
-    FPlayer->Restart();
-    QCOMPARE(FPlayer->Scene().LoadedFonts().size(), 1);
+    FPlayer->Runtime().Restart();
+    QCOMPARE(FPlayer->Runtime().Scene().LoadedFonts().size(), 1);
     QCOMPARE(FLog.filter("Loaded font").size(), 1);
 
     // A story without a fonts folder loads none and says nothing about fonts.
     QVERIFY(QDir(FDir->filePath("fonts")).removeRecursively());
     FLog.clear();
     Play("@waitclk");
-    QVERIFY(FPlayer->Scene().LoadedFonts().isEmpty());
+    QVERIFY(FPlayer->Runtime().Scene().LoadedFonts().isEmpty());
     QVERIFY(FLog.filter("Font manager").isEmpty());
 }
 
@@ -240,13 +240,13 @@ void TstFonts::badFontFiles()
     }
     Play("@waitclk");
     QVERIFY(FErrors.isEmpty());
-    QCOMPARE(FPlayer->Scene().LoadedFonts().size(), 500);
+    QCOMPARE(FPlayer->Runtime().Scene().LoadedFonts().size(), 500);
     QVERIFY(Logged("Font manager: Cannot load empty.ttf: The file is empty"));
     QVERIFY(Logged("Font manager: Cannot load pipe.ttf: Not a regular file"));
     QCOMPARE(FLog.filter("Cannot load cut.ttf").size(), 1);
     QVERIFY(FLog.filter("folder.ttf").isEmpty());
-    FPlayer->ResetStory();
-    QVERIFY(FPlayer->Scene().LoadedFonts().isEmpty());
+    FPlayer->Runtime().ResetStory();
+    QVERIFY(FPlayer->Runtime().Scene().LoadedFonts().isEmpty());
 }
 
 void TstFonts::longFaceName()
@@ -254,9 +254,9 @@ void TstFonts::longFaceName()
     MakePlayer(true);
     Play("@font " + QString(10000, 'x') + ", 20\n:-\nStill readable.\n-:\n");
     QVERIFY(FErrors.isEmpty());
-    QCOMPARE(FPlayer->Scene().TextBox().FScroller.Font().Name.size(), 10000);
+    QCOMPARE(FPlayer->Runtime().Scene().TextBox().FScroller.Font().Name.size(), 10000);
     // The system draws a substitute face: the page is composed with text on it.
-    FPlayer->ClickAdvance();
+    FPlayer->Runtime().ClickAdvance();
     const QImage &frame = Shown();
     QVERIFY(!frame.isNull());
     QVERIFY(FErrors.isEmpty());

@@ -41,21 +41,23 @@ void TstMessages::cleanup()
 QString TstMessages::Snapshot() const
 {
     const TStoryPlayer &p = *FPlayer;
-    const TBgControl &bg = p.Scene().Background();
-    const TTextBox &box = p.Scene().TextBox();
+    const TBgControl &bg = p.Runtime().Scene().Background();
+    const TTextBox &box = p.Runtime().Scene().TextBox();
     const TRect r = box.BoxRect();
     const TMargins m = box.Margins();
-    const TCharRef anna = p.Scene().Characters().Find("Anna");
+    const TCharRef anna = p.Runtime().Scene().Characters().Find("Anna");
     return QStringList { QString::number(bg.Color()), QString::number(bg.Position().X),
         QString::number(bg.Position().Y), QString::number(bg.Zoom()),
         QString::number(bg.TintColor()), QString::number(bg.TintAlpha()), QString::number(bg.Fit()),
         QString("%1,%2,%3,%4").arg(r.Left).arg(r.Top).arg(r.Right).arg(r.Bottom),
         QString("%1,%2,%3,%4").arg(m.Left).arg(m.Top).arg(m.Right).arg(m.Bottom),
         QString::number(box.FBox.Color()), QString::number(box.FBox.Alpha()),
-        QString::number(box.Visible()), QString::number(p.Scene().ScreenObjects().Count()),
-        QString::number(p.Scene().MenuItems().size()),
-        QString::number(p.Scene().Characters().Count()),
-        QString::number(anna ? anna->Poses.size() : -1), QString::number(p.RunState()), Vars() }
+        QString::number(box.Visible()),
+        QString::number(p.Runtime().Scene().ScreenObjects().Count()),
+        QString::number(p.Runtime().Scene().MenuItems().size()),
+        QString::number(p.Runtime().Scene().Characters().Count()),
+        QString::number(anna ? anna->Poses.size() : -1), QString::number(p.Runtime().RunState()),
+        Vars() }
         .join(' ');
 }
 

@@ -134,7 +134,7 @@ void TstPartialFrames::equalToWholeFrames()
         "#away\n@waitclk\n");
     Both([&](TStoryPlayer &p) {
         p.Composer().SetScreenSize(screen);
-        p.OpenScript(FDir->filePath("story.qiv"));
+        p.Runtime().OpenScript(FDir->filePath("story.qiv"));
         p.Composer().UpdateFrame();
         p.RunPass();
     });
@@ -168,11 +168,11 @@ void TstPartialFrames::equalToWholeFrames()
                 qPrintable(QString("hover, step %1: a whole frame").arg(step)));
         }
     }
-    QVERIFY(!FPlayer->Scene().TextBox().IsTyping());
+    QVERIFY(!FPlayer->Runtime().Scene().TextBox().IsTyping());
     QVERIFY2(smallFrames >= 40, qPrintable(QString::number(smallFrames)));
     // The menu: its highlight moves with the keys and the pointer.
     Both([](TStoryPlayer &p) {
-        p.ClickAdvance();
+        p.Runtime().ClickAdvance();
         p.RunPass();
     });
     Check("menu open");

@@ -101,18 +101,18 @@ void TstReload::goesOnAtTheSamePlace()
     QFETCH(QString, vars);
     Play(Original);
     Continue();
-    QCOMPARE(FPlayer->Document().CurrentLine(), 9);
+    QCOMPARE(FPlayer->Runtime().Document().CurrentLine(), 9);
     Reload(edited);
     QCOMPARE(FErrors, QStringList());
     QVERIFY2(Logged(logged), qPrintable(Log()));
-    QCOMPARE(FPlayer->Document().CurrentLine(), line);
+    QCOMPARE(FPlayer->Runtime().Document().CurrentLine(), line);
     // Nothing else of the story changed: it still waits, with its variables, product,
     // characters and screen.
-    QCOMPARE(FPlayer->RunState(), rsWaitClick);
+    QCOMPARE(FPlayer->Runtime().RunState(), rsWaitClick);
     QCOMPARE(Vars(), QString("a=1 b=1"));
-    QCOMPARE(FPlayer->Globals().ProductName(), QString("Tests"));
-    QCOMPARE(FPlayer->Scene().Characters().Count(), 1);
-    QCOMPARE(FPlayer->Scene().Background().Color(), 0x0000FF);
+    QCOMPARE(FPlayer->Runtime().Globals().ProductName(), QString("Tests"));
+    QCOMPARE(FPlayer->Runtime().Scene().Characters().Count(), 1);
+    QCOMPARE(FPlayer->Runtime().Scene().Background().Color(), 0x0000FF);
     Continue();
     QCOMPARE(Vars(), vars);
 }
@@ -130,19 +130,19 @@ void TstReload::returnsAndBreakpointsMove()
     OpenStory(script);
     FPlayer->Debugger().SetBreakpoint(6, true);
     FPlayer->RunPass();
-    QCOMPARE(FPlayer->Document().StackFrames(), QList<int> { 2 });
+    QCOMPARE(FPlayer->Runtime().Document().StackFrames(), QList<int> { 2 });
     // Lines above the caller and inside the called section.
     Reload(QString(script)
                .replace("#start\n", "// the beginning\n#start\n")
                .replace("#sub\n", "@set early, 1\n#sub\n"));
     QVERIFY(Logged("Reloaded: line 7 is now line 9."));
-    QCOMPARE(FPlayer->Document().CurrentLine(), 8);
-    QCOMPARE(FPlayer->Document().StackFrames(), QList<int> { 3 });
+    QCOMPARE(FPlayer->Runtime().Document().CurrentLine(), 8);
+    QCOMPARE(FPlayer->Runtime().Document().StackFrames(), QList<int> { 3 });
     QCOMPARE(FPlayer->Debugger().Breakpoints(), QList<int> { 8 });
-    FPlayer->ClickAdvance();
+    FPlayer->Runtime().ClickAdvance();
     FPlayer->RunPass();
     QVERIFY(FPlayer->Debugger().Paused());
-    QCOMPARE(FPlayer->Document().CurrentLine(), 8);
+    QCOMPARE(FPlayer->Runtime().Document().CurrentLine(), 8);
     FPlayer->Debugger().Continue();
     FPlayer->RunPass();
     QCOMPARE(Vars(), QString("late=1 back=1"));
@@ -180,11 +180,11 @@ void TstReload::jumpsFollowTheEditedLabels()
     Play("#top\n@inc n\n@waitclk\n@goto top\n");
     Continue();
     QCOMPARE(Vars(), QString("n=2"));
-    FPlayer->VariablesForChange().SetVar("n", 1);
+    FPlayer->Runtime().Variables().SetVar("n", 1);
     Reload(edited);
     // A label gone is no failure of the reload: the jump fails when it runs.
     QCOMPARE(FErrors, QStringList());
-    QCOMPARE(FPlayer->Document().CurrentLine(), 3);
+    QCOMPARE(FPlayer->Runtime().Document().CurrentLine(), 3);
     Continue();
     QCOMPARE(Vars(), vars);
     QCOMPARE(FErrors, errors);
@@ -195,31 +195,31 @@ void TstReload::jumpsFollowTheEditedLabels()
 void TstReload::heldScriptStaysWhole()
 {
     Play(Original);
-    const TScript::TPtr old = FPlayer->Document().Script();
+    const TScript::TPtr old = FPlayer->Runtime().Document().Script();
     const QStringList lines = old->Lines();
     TStoryPlayer other(FClock.get(), std::make_unique<TClockedAudioOutput>(FClock.get()));
     other.Start();
-    other.OpenLoaded(old);
+    other.Runtime().OpenLoaded(old);
 
     Reload(QString(Original).replace("#harbour\n@set b, 1\n", "@set z, 1\n#harbour\n"));
     QCOMPARE(FErrors, QStringList());
-    QVERIFY(FPlayer->Document().Script() != old);
-    QCOMPARE(FPlayer->Document().FindLabel("harbour"), 7);
+    QVERIFY(FPlayer->Runtime().Document().Script() != old);
+    QCOMPARE(FPlayer->Runtime().Document().FindLabel("harbour"), 7);
 
-    QCOMPARE(other.Document().Script(), old);
+    QCOMPARE(other.Runtime().Document().Script(), old);
     QCOMPARE(old->Lines(), lines);
     QCOMPARE(old->FindLabel("harbour"), 6);
-    other.GotoLabel("harbour");
+    other.Runtime().GotoLabel("harbour");
     other.RunPass();
-    QCOMPARE(other.Variables().ValueOf(u"b"), 1);
-    QCOMPARE(other.Variables().ValueOf(u"z"), 0);
+    QCOMPARE(other.Runtime().Variables().ValueOf(u"b"), 1);
+    QCOMPARE(other.Runtime().Variables().ValueOf(u"z"), 0);
 }
 
 void TstReload::unreadableScriptChangesNothing()
 {
     Play(Original);
-    const QStringList lines = FPlayer->Document().Lines();
-    const TScript::TPtr script = FPlayer->Document().Script();
+    const QStringList lines = FPlayer->Runtime().Document().Lines();
+    const TScript::TPtr script = FPlayer->Runtime().Document().Script();
     Reload(QString(Original) + "@include gone.qiv\n");
     QVERIFY(QFile::remove(FDir->filePath("story.qiv")));
     FPlayer->Guarded([&] { FPlayer->Debugger().ReloadScript(); });
@@ -229,10 +229,10 @@ void TstReload::unreadableScriptChangesNothing()
             "Cannot open file \"" + FDir->filePath("gone.qiv") + "\". No such file or directory.",
             "Cannot open file \"" + FDir->filePath("story.qiv")
                 + "\". No such file or directory." }));
-    QCOMPARE(FPlayer->Document().Lines(), lines);
-    QCOMPARE(FPlayer->Document().Script(), script);
-    QCOMPARE(FPlayer->Document().CurrentLine(), 6);
-    QCOMPARE(FPlayer->RunState(), rsWaitClick);
+    QCOMPARE(FPlayer->Runtime().Document().Lines(), lines);
+    QCOMPARE(FPlayer->Runtime().Document().Script(), script);
+    QCOMPARE(FPlayer->Runtime().Document().CurrentLine(), 6);
+    QCOMPARE(FPlayer->Runtime().RunState(), rsWaitClick);
 }
 
 QTEST_MAIN(TstReload)

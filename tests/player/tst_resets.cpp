@@ -50,8 +50,8 @@ void TstResets::resetScene()
          "@title Kept\nAnna.\n@reset\n@waitclk\n");
     QVERIFY2(FErrors.isEmpty(), qPrintable(FErrors.join('\n')));
     const TStoryPlayer &p = *FPlayer;
-    const TBgControl &bg = p.Scene().Background();
-    const TTextBox &box = p.Scene().TextBox();
+    const TBgControl &bg = p.Runtime().Scene().Background();
+    const TTextBox &box = p.Runtime().Scene().TextBox();
     // Put back: the background (but its tint), the fonts, the text window and the menu box.
     QVERIFY(bg.Picture().isNull());
     QCOMPARE(bg.Color(), 0);
@@ -69,19 +69,19 @@ void TstResets::resetScene()
     QCOMPARE(box.FScroller.FMsPerChar, 8);
     QCOMPARE(box.FScroller.Text(), QString());
     QCOMPARE(box.NameFont(), DefaultFont());
-    QCOMPARE(p.Scene().MenuBox().Font(), DefaultFont());
+    QCOMPARE(p.Runtime().Scene().MenuBox().Font(), DefaultFont());
     // Left alone: variables, characters, the shown pose, images, menu items, the call
     // stack, the speaker's name and the title.
     QCOMPARE(Vars(), "kept=1");
-    QCOMPARE(p.Scene().Characters().Count(), 1);
-    QVERIFY(p.Scene().CurrentChar());
-    QCOMPARE(p.Scene().PosePicture().size(), QSize(100, 40));
-    QCOMPARE(p.Scene().ScreenObjects().Count(), 0); // bg dropped it
-    QCOMPARE(p.Scene().MenuItems().size(), 1);
-    QCOMPARE(p.Document().StackDepth(), 1);
+    QCOMPARE(p.Runtime().Scene().Characters().Count(), 1);
+    QVERIFY(p.Runtime().Scene().CurrentChar());
+    QCOMPARE(p.Runtime().Scene().PosePicture().size(), QSize(100, 40));
+    QCOMPARE(p.Runtime().Scene().ScreenObjects().Count(), 0); // bg dropped it
+    QCOMPARE(p.Runtime().Scene().MenuItems().size(), 1);
+    QCOMPARE(p.Runtime().Document().StackDepth(), 1);
     QCOMPARE(box.Name(), "Anna");
-    QCOMPARE(p.Scene().Title(), "Kept");
-    QCOMPARE(p.RunState(), rsWaitClick);
+    QCOMPARE(p.Runtime().Scene().Title(), "Kept");
+    QCOMPARE(p.Runtime().RunState(), rsWaitClick);
 }
 
 void TstResets::restart_data()
@@ -104,44 +104,44 @@ void TstResets::restart()
          "@call sub\n#sub\n"
         + script);
     Continue();
-    QCOMPARE(FPlayer->RunState(), state);
-    QCOMPARE(FPlayer->Scene().Background().TintAlpha(), 50.0);
-    QCOMPARE(FPlayer->Scene().ChapterText(), "1.");
-    QCOMPARE(FPlayer->Document().StackDepth(), 1);
+    QCOMPARE(FPlayer->Runtime().RunState(), state);
+    QCOMPARE(FPlayer->Runtime().Scene().Background().TintAlpha(), 50.0);
+    QCOMPARE(FPlayer->Runtime().Scene().ChapterText(), "1.");
+    QCOMPARE(FPlayer->Runtime().Document().StackDepth(), 1);
 
-    FPlayer->Restart();
-    QCOMPARE(FPlayer->RunState(), rsRunning);
-    QCOMPARE(FPlayer->Document().CurrentLine(), 0);
-    QCOMPARE(FPlayer->Document().StackDepth(), 0);
-    QVERIFY(!FPlayer->InTextBlock());
-    QVERIFY(!FPlayer->Scene().MenuBox().Visible());
-    QVERIFY(FPlayer->Scene().MenuItems().isEmpty());
-    QCOMPARE(FPlayer->Scene().ChapterText(), QString());
-    QCOMPARE(FPlayer->Scene().SectionText(), QString());
+    FPlayer->Runtime().Restart();
+    QCOMPARE(FPlayer->Runtime().RunState(), rsRunning);
+    QCOMPARE(FPlayer->Runtime().Document().CurrentLine(), 0);
+    QCOMPARE(FPlayer->Runtime().Document().StackDepth(), 0);
+    QVERIFY(!FPlayer->Runtime().TakeState().InTextBlock);
+    QVERIFY(!FPlayer->Runtime().Scene().MenuBox().Visible());
+    QVERIFY(FPlayer->Runtime().Scene().MenuItems().isEmpty());
+    QCOMPARE(FPlayer->Runtime().Scene().ChapterText(), QString());
+    QCOMPARE(FPlayer->Runtime().Scene().SectionText(), QString());
     // The story looks as at its first start: no tint, no screen images, nobody shown.
-    QCOMPARE(FPlayer->Scene().Background().TintAlpha(), 0.0);
-    QCOMPARE(FPlayer->Scene().Background().TintColor(), 0);
-    QCOMPARE(FPlayer->Scene().ScreenObjects().Count(), 0);
-    QVERIFY(!FPlayer->Scene().CurrentChar());
-    QVERIFY(FPlayer->Scene().PosePicture().isNull());
+    QCOMPARE(FPlayer->Runtime().Scene().Background().TintAlpha(), 0.0);
+    QCOMPARE(FPlayer->Runtime().Scene().Background().TintColor(), 0);
+    QCOMPARE(FPlayer->Runtime().Scene().ScreenObjects().Count(), 0);
+    QVERIFY(!FPlayer->Runtime().Scene().CurrentChar());
+    QVERIFY(FPlayer->Runtime().Scene().PosePicture().isNull());
     // Globals and the product stay; locals go.
     QCOMPARE(Vars(), "gRuns=1");
-    QVERIFY(FPlayer->Globals().HasProduct());
+    QVERIFY(FPlayer->Runtime().Globals().HasProduct());
     // The story runs from its first line: the count starts again.
     FPlayer->RunPass();
-    QCOMPARE(FPlayer->Scene().ChapterText(), "1.");
-    QCOMPARE(FPlayer->Scene().SectionText(), "Start");
-    QCOMPARE(FPlayer->Variables().ValueOf(u"count"), 1);
+    QCOMPARE(FPlayer->Runtime().Scene().ChapterText(), "1.");
+    QCOMPARE(FPlayer->Runtime().Scene().SectionText(), "Start");
+    QCOMPARE(FPlayer->Runtime().Variables().ValueOf(u"count"), 1);
     QVERIFY(FErrors.isEmpty());
 }
 
 void TstResets::loadStartsClean()
 {
     Play("@bgtint red, 50\n@img logo, pic.png, 5, 5\n@waitclk\n");
-    QCOMPARE(FPlayer->Scene().ScreenObjects().Count(), 1);
+    QCOMPARE(FPlayer->Runtime().Scene().ScreenObjects().Count(), 1);
     OpenStory("@waitclk\n");
-    QCOMPARE(FPlayer->Scene().Background().TintAlpha(), 0.0);
-    QCOMPARE(FPlayer->Scene().ScreenObjects().Count(), 0);
+    QCOMPARE(FPlayer->Runtime().Scene().Background().TintAlpha(), 0.0);
+    QCOMPARE(FPlayer->Runtime().Scene().ScreenObjects().Count(), 0);
 }
 
 void TstResets::debuggerEndsWaits_data()
@@ -172,44 +172,44 @@ void TstResets::debuggerEndsWaits()
         }
         QTimer::singleShot(0, FPlayer.get(), [&] {
             if (action == "restart") {
-                FPlayer->Restart();
+                FPlayer->Runtime().Restart();
             } else if (action == "jump to") {
-                FPlayer->JumpTo("done");
+                FPlayer->Runtime().JumpTo("done");
             } else {
-                FPlayer->GoOnFromLabel("done");
+                FPlayer->Runtime().GoOnFromLabel("done");
             }
         });
     });
     const uint32_t start = FClock->Ticks();
     FPlayer->RunPass();
     QVERIFY2(FClock->Ticks() - start < 1000, qPrintable(QString::number(FClock->Ticks() - start)));
-    QCOMPARE(FPlayer->RunState(), rsWaitClick);
-    QCOMPARE(FPlayer->Variables().ValueOf(u"gRuns"), action == "restart" ? 2 : 1);
-    QCOMPARE(FPlayer->Variables().IndexOf(u"waited"), -1);
-    QCOMPARE(FPlayer->Sound().IsEffectPlaying(), wait.startsWith("@sound"));
+    QCOMPARE(FPlayer->Runtime().RunState(), rsWaitClick);
+    QCOMPARE(FPlayer->Runtime().Variables().ValueOf(u"gRuns"), action == "restart" ? 2 : 1);
+    QCOMPARE(FPlayer->Runtime().Variables().IndexOf(u"waited"), -1);
+    QCOMPARE(FPlayer->Runtime().Sound().IsEffectPlaying(), wait.startsWith("@sound"));
     QVERIFY(FErrors.isEmpty());
 }
 
 void TstResets::jumpTo()
 {
     Play("@item One, one\n@item Two, two\n@menu\n#one\n@set one\n@waitclk\n#two\n@set two\n");
-    QCOMPARE(FPlayer->RunState(), rsWaitMenu);
-    const int cursor = FPlayer->Document().CurrentLine();
+    QCOMPARE(FPlayer->Runtime().RunState(), rsWaitMenu);
+    const int cursor = FPlayer->Runtime().Document().CurrentLine();
     // An empty answer (or Cancel) does nothing.
-    FPlayer->JumpTo(QString());
-    QCOMPARE(FPlayer->RunState(), rsWaitMenu);
-    QCOMPARE(FPlayer->Document().CurrentLine(), cursor);
+    FPlayer->Runtime().JumpTo(QString());
+    QCOMPARE(FPlayer->Runtime().RunState(), rsWaitMenu);
+    QCOMPARE(FPlayer->Runtime().Document().CurrentLine(), cursor);
     // A missing label fails and changes nothing.
-    FPlayer->Guarded([&] { FPlayer->JumpTo("nowhere"); });
+    FPlayer->Guarded([&] { FPlayer->Runtime().JumpTo("nowhere"); });
     FPlayer->ShowQueuedErrors();
     QCOMPARE(FErrors, QStringList { "Label not found: nowhere." });
-    QCOMPARE(FPlayer->RunState(), rsWaitMenu);
-    QCOMPARE(FPlayer->Document().CurrentLine(), cursor);
+    QCOMPARE(FPlayer->Runtime().RunState(), rsWaitMenu);
+    QCOMPARE(FPlayer->Runtime().Document().CurrentLine(), cursor);
     // A label ends the wait; the open menu stays with its items.
-    FPlayer->JumpTo("TWO");
-    QCOMPARE(FPlayer->RunState(), rsRunning);
-    QVERIFY(FPlayer->Scene().MenuBox().Visible());
-    QCOMPARE(FPlayer->Scene().MenuItems().size(), 2);
+    FPlayer->Runtime().JumpTo("TWO");
+    QCOMPARE(FPlayer->Runtime().RunState(), rsRunning);
+    QVERIFY(FPlayer->Runtime().Scene().MenuBox().Visible());
+    QCOMPARE(FPlayer->Runtime().Scene().MenuItems().size(), 2);
     FPlayer->RunPass();
     QCOMPARE(Vars(), "two=1");
 }
@@ -237,12 +237,12 @@ void TstResets::chapter()
         [&](const QString &shown) { chapters = shown; });
     Play("Anna: before\n" + line + "\nAnna: after\n");
     Continue();
-    const TTextBox &box = FPlayer->Scene().TextBox();
-    QCOMPARE(FPlayer->RunState(), rsWaitClick);
+    const TTextBox &box = FPlayer->Runtime().Scene().TextBox();
+    QCOMPARE(FPlayer->Runtime().RunState(), rsWaitClick);
     QCOMPARE(box.FScroller.Text(), text);
     QVERIFY(!box.NameShown());
     QCOMPARE(box.FScroller.Font().Color, 0x00FFFF);
-    QCOMPARE(FPlayer->Scene().ChapterText(), text);
+    QCOMPARE(FPlayer->Runtime().Scene().ChapterText(), text);
     QCOMPARE(chapters, text);
     // The next line of speech types in the character font again.
     Continue();
@@ -257,7 +257,7 @@ void TstResets::section()
         (QStringList { "Illegal \"section\". No name specified.",
             "Illegal \"section\". No name specified.", "Illegal \"chapter\". No name specified.",
             "Illegal \"title\". No text specified." }));
-    QCOMPARE(FPlayer->Scene().SectionText(), "Lamp room");
+    QCOMPARE(FPlayer->Runtime().Scene().SectionText(), "Lamp room");
 }
 
 void TstResets::title()

@@ -88,7 +88,7 @@ void TstScene::backgroundTexts()
     QCOMPARE(Pixel(512, 384), QColor(Qt::red));
     Run("@bg hall\n@bg blue");
     QCOMPARE(Pixel(512, 384), QColor(Qt::blue));
-    QVERIFY(FPlayer->Scene().Background().Picture().isNull());
+    QVERIFY(FPlayer->Runtime().Scene().Background().Picture().isNull());
     // A colour written as on the web is red first.
     Run("@bg #ff8800");
     QCOMPARE(Pixel(512, 384), QColor(255, 136, 0));
@@ -109,13 +109,13 @@ void TstScene::missingPicture()
     QVERIFY(Logged("BG file not found: \"nowhere\""));
     QCOMPARE(Pixel(512, 384), QColor(Qt::red));
 
-    FPlayer->SetSkipMissingFiles(false);
+    FPlayer->Runtime().SetSkipMissingFiles(false);
     Run("@bg hall\n@bg nowhere\n@bgcolor lime");
     QCOMPARE(FErrors, QStringList { "BG file not found: \"nowhere\"" });
     // The failing command stops there: the picture stays, the next pass goes on.
     QCOMPARE(Pixel(512, 384), QColor(Qt::yellow));
     FPlayer->RunPass();
-    QCOMPARE(FPlayer->Scene().Background().Color(), 0x00FF00);
+    QCOMPARE(FPlayer->Runtime().Scene().Background().Color(), 0x00FF00);
 }
 
 void TstScene::badPictures_data()
@@ -163,7 +163,7 @@ void TstScene::badPictures()
         qPrintable(FErrors.first()));
     // The previous picture stays and the story goes on.
     QCOMPARE(Pixel(512, 384), QColor(Qt::yellow));
-    QCOMPARE(FPlayer->Variables().ValueOf(u"after"), 1);
+    QCOMPARE(FPlayer->Runtime().Variables().ValueOf(u"after"), 1);
 }
 
 void TstScene::damagedPictures_data()
@@ -206,7 +206,7 @@ void TstScene::positionsAndZooms()
     for (int i = 1; i <= 10; ++i) {
         FClock->Advance(100);
         FPlayer->Composer().UpdateFrame();
-        QVERIFY(qAbs(FPlayer->Scene().Background().Position().X - (200 - 20 * i)) < 1e-9);
+        QVERIFY(qAbs(FPlayer->Runtime().Scene().Background().Position().X - (200 - 20 * i)) < 1e-9);
     }
     // The picture's top-left corner now sits on the centre.
     QCOMPARE(Pixel(512, 384), QColor(Qt::yellow));
@@ -214,18 +214,18 @@ void TstScene::positionsAndZooms()
 
     for (const QString &interval : { QString("now"), QString("0"), QString("-3") }) {
         Run("@bgfree\n@bg hall\n@bgpos 0, 0, " + interval);
-        QCOMPARE(FPlayer->Scene().Background().Position().X, 0.0);
+        QCOMPARE(FPlayer->Runtime().Scene().Background().Position().X, 0.0);
     }
     Run("@bgzoom 0");
-    QCOMPARE(FPlayer->Scene().Background().Zoom(), 100.0);
+    QCOMPARE(FPlayer->Runtime().Scene().Background().Zoom(), 100.0);
     Run("@bgzoom 50\n@bgzoom -20");
-    QCOMPARE(FPlayer->Scene().Background().Zoom(), 100.0);
+    QCOMPARE(FPlayer->Runtime().Scene().Background().Zoom(), 100.0);
     Run("@bgfree\n@bg hall");
     FPlayer->Composer().UpdateFrame();
     Command("@bgzoom 200, 500");
     FClock->Advance(500);
     FPlayer->Composer().UpdateFrame();
-    QCOMPARE(FPlayer->Scene().Background().Zoom(), 200.0);
+    QCOMPARE(FPlayer->Runtime().Scene().Background().Zoom(), 200.0);
     QCOMPARE(Pixel(512 - 400, 384 - 300), QColor(Qt::yellow));
     QCOMPARE(Pixel(512 - 401, 384), QColor(Qt::black));
     QVERIFY(FErrors.isEmpty());
@@ -238,7 +238,7 @@ void TstScene::tintSurvivesReset()
     // The colour switches at once, the alpha fades.
     FPlayer->Composer().UpdateFrame();
     Command("@bgtint red, 0, 2000");
-    QCOMPARE(FPlayer->Scene().Background().TintColor(), 0x0000FF);
+    QCOMPARE(FPlayer->Runtime().Scene().Background().TintColor(), 0x0000FF);
     FClock->Advance(1000);
     FPlayer->Composer().UpdateFrame();
     // From the alpha 128 kept over the reset, half way to 0: red at 64 over white.
@@ -316,7 +316,7 @@ void TstScene::renderCounterFont()
 {
     FPlayer->Composer().SetDebug(true);
     Run("@bg black\n@font Serif, 40\n:-\n**Big bold words**\n-:\n");
-    FPlayer->ClickAdvance();
+    FPlayer->Runtime().ClickAdvance();
     const QImage &frame = Shown();
     int top = -1;
     int bottom = -1;
@@ -342,11 +342,11 @@ void TstScene::backgroundLoopKeepsOnePicture()
 {
     Run("@set n, 0\n#again\n@bg hall\n@wait 1\n@bg room\n@wait 1\n@inc n\n"
         "@if n < 200, goto again\n@waitclk\n");
-    for (int i = 0; i < 1000 && FPlayer->RunState() == rsRunning; ++i) {
+    for (int i = 0; i < 1000 && FPlayer->Runtime().RunState() == rsRunning; ++i) {
         FPlayer->RunPass();
     }
-    QCOMPARE(FPlayer->Variables().ValueOf(u"n"), 200);
-    QCOMPARE(PicturesInUseBytes(), FPlayer->Scene().Background().Picture().sizeInBytes());
+    QCOMPARE(FPlayer->Runtime().Variables().ValueOf(u"n"), 200);
+    QCOMPARE(PicturesInUseBytes(), FPlayer->Runtime().Scene().Background().Picture().sizeInBytes());
 }
 
 QTEST_MAIN(TstScene)

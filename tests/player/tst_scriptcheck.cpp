@@ -99,7 +99,7 @@ void TstScriptCheck::init()
     WriteFile("music/notes.ogg", "This is a text, not music.\n");
     MakePlayer(true);
     // A missing file fails the line, as it does for an author who turned skipping off.
-    FPlayer->SetSkipMissingFiles(false);
+    FPlayer->Runtime().SetSkipMissingFiles(false);
 }
 
 void TstScriptCheck::cleanup()

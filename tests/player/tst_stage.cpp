@@ -63,10 +63,11 @@ private:
 
     const TScreenButton *Button(int index) const
     {
-        return dynamic_cast<const TScreenButton *>(FPlayer->Scene().ScreenObjects().Item(index));
+        return dynamic_cast<const TScreenButton *>(
+            FPlayer->Runtime().Scene().ScreenObjects().Item(index));
     }
 
-    int Value(const char16_t *name) const { return FPlayer->Variables().ValueOf(name); }
+    int Value(const char16_t *name) const { return FPlayer->Runtime().Variables().ValueOf(name); }
 };
 
 void TstStage::init()
@@ -126,7 +127,7 @@ void TstStage::registry()
     QObject::connect(FPlayer.get(), &TStoryPlayer::CharactersChanged, [&] { ++changes; });
     Run("@char Anna\n@char ANNA\n@char Bob\n@pose anna, happy, anna1.png\n"
         "@pose Anna, HAPPY, anna2.png, Red\n@pose anna, , plain.png");
-    const TCharManager &chars = FPlayer->Scene().Characters();
+    const TCharManager &chars = FPlayer->Runtime().Scene().Characters();
     QCOMPARE(chars.Count(), 2);
     QCOMPARE(chars.Chars().first()->Name, "Anna");
     const TCharRef anna = chars.Find("aNNa");
@@ -159,22 +160,22 @@ void TstStage::posePicture()
     Command("@hidechars");
     Frame();
     QCOMPARE(Pixel(500, 767), QColor(Qt::blue));
-    QCOMPARE(FPlayer->Scene().Characters().Count(), 1);
+    QCOMPARE(FPlayer->Runtime().Scene().Characters().Count(), 1);
     Run("@char Anna\n@pose Anna, happy, anna_happy.png\nAnna(happy): Hi\n@waitclk\nAnna(sad): no\n"
         "@waitclk\nAnna(happy): again\n@waitclk\nStranger: who");
-    QVERIFY(FPlayer->Scene().CurrentChar());
+    QVERIFY(FPlayer->Runtime().Scene().CurrentChar());
     Continue();
     Continue();
-    QCOMPARE(FPlayer->Scene().TextBox().FScroller.Text(), " no");
-    QVERIFY(!FPlayer->Scene().CurrentChar());
+    QCOMPARE(FPlayer->Runtime().Scene().TextBox().FScroller.Text(), " no");
+    QVERIFY(!FPlayer->Runtime().Scene().CurrentChar());
     QVERIFY(Logged("Character pose not found - Anna:sad."));
     Continue();
     Continue();
-    QVERIFY(FPlayer->Scene().CurrentChar());
+    QVERIFY(FPlayer->Runtime().Scene().CurrentChar());
     Continue();
     Continue();
-    QVERIFY(!FPlayer->Scene().CurrentChar());
-    QCOMPARE(FPlayer->Scene().TextBox().Name(), "Stranger");
+    QVERIFY(!FPlayer->Runtime().Scene().CurrentChar());
+    QCOMPARE(FPlayer->Runtime().Scene().TextBox().Name(), "Stranger");
     QVERIFY(FErrors.isEmpty());
 }
 
@@ -218,7 +219,7 @@ void TstStage::dropAndOrder()
     Frame();
     QVERIFY(Logged("Dropping \"logo\"."));
     QVERIFY(Logged("Object \"nothing\" not found, cannot delete."));
-    const TScreenObjectMgr &objects = FPlayer->Scene().ScreenObjects();
+    const TScreenObjectMgr &objects = FPlayer->Runtime().Scene().ScreenObjects();
     QCOMPARE(objects.Count(), 2);
     // The first "logo" went; the second is at (120, 60), under "top" (red frame 0).
     QCOMPARE(objects.Item(0)->Name, "logo");
@@ -234,7 +235,7 @@ void TstStage::dropAndOrder()
     QCOMPARE(Pixel(115, 56), QColor(Qt::black));
     // bg removes everything too.
     Run("@img logo, 100, 50\n@bg black");
-    QCOMPARE(FPlayer->Scene().ScreenObjects().Count(), 0);
+    QCOMPARE(FPlayer->Runtime().Scene().ScreenObjects().Count(), 0);
 }
 
 void TstStage::buttonPointer_data()
@@ -259,7 +260,7 @@ void TstStage::buttonPointer()
     QFETCH(int, frame);
     QFETCH(bool, jumped);
     Run("@button go, go.png, 100, 50, there\n@choose\n@set missed\n#there\n@set arrived\n@waitclk");
-    QCOMPARE(FPlayer->RunState(), rsWaitButton);
+    QCOMPARE(FPlayer->Runtime().RunState(), rsWaitButton);
     const TScreenButton *button = Button(0);
     QCOMPARE(button->FrameCount(), 4);
     QCOMPARE(button->FrameWidth(), 100);
@@ -311,7 +312,7 @@ void TstStage::bitmapKeys()
     // The button's frames are 15 wide; its white pixels (x 10..14) are not hit.
     Press(QPoint(212, 30));
     QVERIFY(!Button(2)->Pressed());
-    QCOMPARE(FPlayer->RunState(), rsWaitButton);
+    QCOMPARE(FPlayer->Runtime().RunState(), rsWaitButton);
     // Magenta is hit: no key colour was given, and only white counts as none.
     Press(QPoint(205, 5));
     QVERIFY(Button(2)->Pressed());
@@ -325,16 +326,16 @@ void TstStage::clicksOnlyWhileWaiting()
     // While typing (waiting for a click) a button click jumps at once.
     Run("@button go, go.png, 100, 50, there\nAnna: a long line still typing\n@set missed\n#there\n"
         "@set arrived\n@item A, there\n@menu");
-    QVERIFY(FPlayer->Scene().TextBox().IsTyping());
+    QVERIFY(FPlayer->Runtime().Scene().TextBox().IsTyping());
     Press(QPoint(150, 70));
     Release(QPoint(150, 70));
     FPlayer->RunPass();
     QCOMPARE(Value(u"arrived"), 1);
     // With the menu open, the button only changes frames.
-    QCOMPARE(FPlayer->RunState(), rsWaitMenu);
+    QCOMPARE(FPlayer->Runtime().RunState(), rsWaitMenu);
     Press(QPoint(150, 70));
     Release(QPoint(150, 70));
-    QCOMPARE(FPlayer->RunState(), rsWaitMenu);
+    QCOMPARE(FPlayer->Runtime().RunState(), rsWaitMenu);
     QCOMPARE(Value(u"missed"), 0);
 }
 
@@ -343,11 +344,11 @@ void TstStage::menuKeysAndPointer()
     Run("@item One, one, ignored\n@item Two, two\n@item Three, three\n@menu\n#one\n@set "
         "one\n@waitclk\n#two\n@set two\n@waitclk\n#three\n@set three\n@waitclk");
     Frame();
-    const TSelectionBox &box = FPlayer->Scene().MenuBox();
+    const TSelectionBox &box = FPlayer->Runtime().Scene().MenuBox();
     QCOMPARE(box.ItemRects().size(), 3);
     const QPoint second = box.ItemRects().at(1).ToQRect().center();
     FPlayer->KeyPressed(13);
-    QCOMPARE(FPlayer->RunState(), rsWaitMenu);
+    QCOMPARE(FPlayer->Runtime().RunState(), rsWaitMenu);
     FPlayer->KeyPressed(40);
     QCOMPARE(box.FSelected, 0);
     FPlayer->KeyPressed(38);
@@ -356,16 +357,16 @@ void TstStage::menuKeysAndPointer()
     QCOMPARE(box.FSelected, 0);
     // A press on an item that is not highlighted does nothing; moving onto it highlights it.
     Press(second);
-    QCOMPARE(FPlayer->RunState(), rsWaitMenu);
+    QCOMPARE(FPlayer->Runtime().RunState(), rsWaitMenu);
     Move(second);
     QCOMPARE(box.FSelected, 1);
     Move(QPoint(900, 700));
     QCOMPARE(box.FSelected, 1);
     Move(second);
     Press(second);
-    QCOMPARE(FPlayer->RunState(), rsRunning);
+    QCOMPARE(FPlayer->Runtime().RunState(), rsRunning);
     QVERIFY(!box.Visible());
-    QVERIFY(FPlayer->Scene().MenuItems().isEmpty());
+    QVERIFY(FPlayer->Runtime().Scene().MenuItems().isEmpty());
     FPlayer->RunPass();
     QCOMPARE(Value(u"two"), 1);
     QVERIFY(FErrors.isEmpty());
@@ -382,9 +383,9 @@ void TstStage::menuMissingLabel()
         QCOMPARE(e.Message(), "Label not found: nowhere");
     }
     // The menu stays open with its items, and the other item can still be chosen.
-    QCOMPARE(FPlayer->RunState(), rsWaitMenu);
-    QVERIFY(FPlayer->Scene().MenuBox().Visible());
-    QCOMPARE(FPlayer->Scene().MenuItems().size(), 2);
+    QCOMPARE(FPlayer->Runtime().RunState(), rsWaitMenu);
+    QVERIFY(FPlayer->Runtime().Scene().MenuBox().Visible());
+    QCOMPARE(FPlayer->Runtime().Scene().MenuItems().size(), 2);
     FPlayer->KeyPressed(40);
     FPlayer->KeyPressed(32);
     FPlayer->RunPass();
@@ -420,7 +421,7 @@ void TstStage::badInput()
     }
     Run(items + "@menu\n#end");
     Frame();
-    QCOMPARE(FPlayer->Scene().MenuBox().ItemRects().size(), 1000);
+    QCOMPARE(FPlayer->Runtime().Scene().MenuBox().ItemRects().size(), 1000);
     const QStringList states { "@set x", "@waitclk", "@item a, end\n@menu", "@choose", "@wait 50",
         "@button go, go.png, 500, 380, end\n@choose" };
     for (const QString &state : states) {
@@ -455,7 +456,7 @@ void TstStage::onePictureManyImages()
     }
     Run(script + "@waitclk\n");
     Frame();
-    QCOMPARE(FPlayer->Scene().ScreenObjects().Count(), 20);
+    QCOMPARE(FPlayer->Runtime().Scene().ScreenObjects().Count(), 20);
     const qint64 grown = StatusKb("VmRSS:") - before;
     QVERIFY2(grown < 4 * pictureKb, qPrintable(QString("%1 kB").arg(grown)));
 }

@@ -77,14 +77,14 @@ void TstStep::runsToTheEndInOnePass()
     QObject::connect(FPlayer.get(), &TStoryPlayer::CursorChanged, [&] { ++cursorEvents; });
     Open("// comment\n#label\n\n@wait 0\n @not a command\n/\n");
     // " @not..." and "/" are character lines without "(", ":" or "." and are ignored.
-    QCOMPARE(FPlayer->Document().CurrentLine(), 6);
-    QCOMPARE(FPlayer->RunState(), rsRunning);
-    QVERIFY(!FPlayer->ScriptEnded());
+    QCOMPARE(FPlayer->Runtime().Document().CurrentLine(), 6);
+    QCOMPARE(FPlayer->Runtime().RunState(), rsRunning);
+    QVERIFY(!FPlayer->Runtime().ScriptEnded());
     QCOMPARE(cursorEvents, 1);
     QVERIFY(FErrors.isEmpty());
     FPlayer->RunPass();
-    QCOMPARE(FPlayer->Document().CurrentLine(), 6);
-    QVERIFY(!FPlayer->ScriptEnded());
+    QCOMPARE(FPlayer->Runtime().Document().CurrentLine(), 6);
+    QVERIFY(!FPlayer->Runtime().ScriptEnded());
 }
 
 void TstStep::notifications()
@@ -94,14 +94,14 @@ void TstStep::notifications()
     QObject::connect(p, &TStoryPlayer::ScriptLoaded,
         [&](const QStringList &lines) { heard.append(QString("loaded %1").arg(lines.size())); });
     QObject::connect(p, &TStoryPlayer::StackChanged,
-        [&] { heard.append(QString("stack %1").arg(p->Document().StackDepth())); });
+        [&] { heard.append(QString("stack %1").arg(p->Runtime().Document().StackDepth())); });
     QObject::connect(p, &TStoryPlayer::CursorChanged,
         [&](int line) { heard.append(QString("cursor %1").arg(line)); });
     QObject::connect(p, &TStoryPlayer::RunStateChanged,
         [&](int state) { heard.append(QString("state %1").arg(state)); });
     QObject::connect(p, &TStoryPlayer::CharactersChanged, [&] { heard.append("chars"); });
     QObject::connect(p, &TStoryPlayer::VariablesChanged,
-        [&] { heard.append(QString("vars %1").arg(p->Variables().Count())); });
+        [&] { heard.append(QString("vars %1").arg(p->Runtime().Variables().Count())); });
     OpenStory("@call sub\n@waitclk\n#sub\n@set x\n@char Anna\n@return\n");
     // The load's reset, then the load itself.
     QCOMPARE(heard, (QStringList { "vars 0", "chars", "vars 0", "loaded 6", "stack 0" }));
@@ -112,7 +112,7 @@ void TstStep::notifications()
         heard, (QStringList { "stack 1", "chars", "stack 0", "state 1", "cursor 2", "vars 1" }));
     heard.clear();
     // A jump tells where the cursor went.
-    FPlayer->GotoLabel("sub");
+    FPlayer->Runtime().GotoLabel("sub");
     QCOMPARE(heard, QStringList { "cursor 2" });
 }
 
@@ -135,7 +135,7 @@ void TstStep::variablesShownDuringAWait()
 void TstStep::textBlocks()
 {
     Open("Anna: before\n:-\nFirst page\n@waitclk\n#inside\nSecond page\n-:\nafter.\n");
-    const TTextBox &box = FPlayer->Scene().TextBox();
+    const TTextBox &box = FPlayer->Runtime().Scene().TextBox();
     QCOMPARE(box.FScroller.Text(), " before");
     QVERIFY(box.NameShown());
 
@@ -143,20 +143,20 @@ void TstStep::textBlocks()
     QCOMPARE(box.FScroller.Text(), "First page");
     QVERIFY(!box.NameShown());
     QCOMPARE(box.FScroller.Font().Color, 0xFFFFFF);
-    QVERIFY(FPlayer->InTextBlock());
-    QCOMPARE(FPlayer->RunState(), rsWaitClick);
+    QVERIFY(FPlayer->Runtime().TakeState().InTextBlock);
+    QCOMPARE(FPlayer->Runtime().RunState(), rsWaitClick);
 
     // The command inside the block runs; the label is skipped, not shown.
     Continue();
-    QCOMPARE(FPlayer->RunState(), rsWaitClick);
+    QCOMPARE(FPlayer->Runtime().RunState(), rsWaitClick);
     QCOMPARE(box.FScroller.Text(), "First page");
     Continue();
     QCOMPARE(box.FScroller.Text(), "Second page");
 
     Continue();
-    QVERIFY(!FPlayer->InTextBlock());
+    QVERIFY(!FPlayer->Runtime().TakeState().InTextBlock);
     QCOMPARE(box.Name(), "after");
-    QCOMPARE(FPlayer->Document().CurrentLine(), 8);
+    QCOMPARE(FPlayer->Runtime().Document().CurrentLine(), 8);
     QVERIFY(FErrors.isEmpty());
 }
 
@@ -222,12 +222,12 @@ void TstStep::characterLines()
     Continue();
 
     QVERIFY2(FErrors.isEmpty(), qPrintable(FErrors.join('\n')));
-    const TTextBox &box = FPlayer->Scene().TextBox();
+    const TTextBox &box = FPlayer->Runtime().Scene().TextBox();
     QCOMPARE(box.Name(), name);
     QCOMPARE(box.FScroller.Text(), text);
-    QCOMPARE(FPlayer->RunState(), state);
-    QCOMPARE(FPlayer->InTextBlock(), inBlock);
-    QCOMPARE(FPlayer->Document().CurrentLine(), 3);
+    QCOMPARE(FPlayer->Runtime().RunState(), state);
+    QCOMPARE(FPlayer->Runtime().TakeState().InTextBlock, inBlock);
+    QCOMPARE(FPlayer->Runtime().Document().CurrentLine(), 3);
     // Character speech is typed in the character font.
     QCOMPARE(box.FScroller.Font().Color, 0xFFFF00);
     QCOMPARE(FLog.filter("Character pose not found"), logged);
@@ -240,27 +240,27 @@ void TstStep::posePicture()
     QVERIFY(picture.save(ImagePath("Anna_Happy.png")));
     Open("@char Anna\n@pose Anna, happy, anna_happy.png\n@pose Anna, broken, nothing.png\n"
          "Anna(HAPPY): Hi\nAnna(broken): Hi\nAnna(other): Hi\n");
-    QCOMPARE(FPlayer->Scene().PosePicture().size(), QSize(30, 40));
-    const TCharRef anna = FPlayer->Scene().Characters().Find("anna");
-    QCOMPARE(FPlayer->Scene().CurrentChar(), anna);
+    QCOMPARE(FPlayer->Runtime().Scene().PosePicture().size(), QSize(30, 40));
+    const TCharRef anna = FPlayer->Runtime().Scene().Characters().Find("anna");
+    QCOMPARE(FPlayer->Runtime().Scene().CurrentChar(), anna);
 
     // A picture that fails to load is reported once, the line is left and the shown
     // picture stays.
     Continue();
     QCOMPARE(FErrors.size(), 1);
     QVERIFY2(FErrors.first().contains("nothing.png"), qPrintable(FErrors.first()));
-    QCOMPARE(FPlayer->Document().CurrentLine(), 5);
-    QCOMPARE(FPlayer->Scene().PosePicture().size(), QSize(30, 40));
+    QCOMPARE(FPlayer->Runtime().Document().CurrentLine(), 5);
+    QCOMPARE(FPlayer->Runtime().Scene().PosePicture().size(), QSize(30, 40));
 
     // The story reset clears the registry while the character is shown: the character goes
     // with it, nothing dangles, and the next line of an unregistered speaker shows nobody.
-    FPlayer->ResetStory();
-    QCOMPARE(FPlayer->Scene().Characters().Count(), 0);
-    QVERIFY(!FPlayer->Scene().CurrentChar());
-    QVERIFY(FPlayer->Scene().PosePicture().isNull());
+    FPlayer->Runtime().ResetStory();
+    QCOMPARE(FPlayer->Runtime().Scene().Characters().Count(), 0);
+    QVERIFY(!FPlayer->Runtime().Scene().CurrentChar());
+    QVERIFY(FPlayer->Runtime().Scene().PosePicture().isNull());
     FPlayer->RunPass();
-    QVERIFY(!FPlayer->Scene().CurrentChar());
-    QVERIFY(FPlayer->Scene().PosePicture().isNull());
+    QVERIFY(!FPlayer->Runtime().Scene().CurrentChar());
+    QVERIFY(FPlayer->Runtime().Scene().PosePicture().isNull());
 }
 
 void TstStep::failingLinesAreLeftBehind_data()
@@ -287,12 +287,12 @@ void TstStep::failingLinesAreLeftBehind()
     QFETCH(QString, message);
     Open(line + "\nAnna: next\n");
     QCOMPARE(FErrors, QStringList { message });
-    QCOMPARE(FPlayer->Document().CurrentLine(), 1);
-    QCOMPARE(FPlayer->RunState(), rsRunning);
+    QCOMPARE(FPlayer->Runtime().Document().CurrentLine(), 1);
+    QCOMPARE(FPlayer->Runtime().RunState(), rsRunning);
     // The next pass goes on with the following line and reports nothing again.
     FPlayer->RunPass();
     QCOMPARE(FErrors.size(), 1);
-    QCOMPARE(FPlayer->Scene().TextBox().FScroller.Text(), " next");
+    QCOMPARE(FPlayer->Runtime().Scene().TextBox().FScroller.Text(), " next");
 }
 
 void TstStep::wait_data()
@@ -317,8 +317,8 @@ void TstStep::wait()
     const uint32_t waited = FClock->Ticks() - before;
     QVERIFY2(waited >= minWaited && waited <= maxWaited, qPrintable(QString::number(waited)));
     // The same pass goes on after the wait, and the state returns to running first.
-    QCOMPARE(FPlayer->Scene().TextBox().FScroller.Text(), " after");
-    QCOMPARE(FPlayer->RunState(), rsWaitClick);
+    QCOMPARE(FPlayer->Runtime().Scene().TextBox().FScroller.Text(), " after");
+    QCOMPARE(FPlayer->Runtime().RunState(), rsWaitClick);
     QVERIFY(FErrors.isEmpty());
 }
 
@@ -327,34 +327,34 @@ void TstStep::waitKeepsTheFrameAlive()
     // A glide of one second, half of which passes inside the wait.
     OpenStory("@bgpos 0, 384, 1000\n@wait 500\n@waitclk\n");
     FPlayer->RunPass();
-    const double x = FPlayer->Scene().Background().Position().X;
+    const double x = FPlayer->Runtime().Scene().Background().Position().X;
     QVERIFY2(x > 200 && x < 312, qPrintable(QString::number(x)));
 }
 
 void TstStep::waitClick()
 {
     Open("Anna: shown\n@waitclk\nAnna: next\n");
-    FPlayer->ClickAdvance();
-    FPlayer->ClickAdvance();
+    FPlayer->Runtime().ClickAdvance();
+    FPlayer->Runtime().ClickAdvance();
     FPlayer->RunPass();
-    QCOMPARE(FPlayer->RunState(), rsWaitClick);
+    QCOMPARE(FPlayer->Runtime().RunState(), rsWaitClick);
     // The text window is left alone.
-    QCOMPARE(FPlayer->Scene().TextBox().FScroller.Text(), " shown");
-    FPlayer->ClickAdvance();
+    QCOMPARE(FPlayer->Runtime().Scene().TextBox().FScroller.Text(), " shown");
+    FPlayer->Runtime().ClickAdvance();
     FPlayer->RunPass();
-    QCOMPARE(FPlayer->Scene().TextBox().FScroller.Text(), " next");
+    QCOMPARE(FPlayer->Runtime().Scene().TextBox().FScroller.Text(), " next");
 }
 
 void TstStep::clickWhileTyping()
 {
     Open("Anna: a long line that takes a while to type\nAnna: next\n");
-    const TTextBox &box = FPlayer->Scene().TextBox();
+    const TTextBox &box = FPlayer->Runtime().Scene().TextBox();
     QVERIFY(box.IsTyping());
     FPlayer->KeyPressed(32);
     QVERIFY(!box.IsTyping());
-    QCOMPARE(FPlayer->RunState(), rsWaitClick);
+    QCOMPARE(FPlayer->Runtime().RunState(), rsWaitClick);
     FPlayer->KeyPressed(13);
-    QCOMPARE(FPlayer->RunState(), rsRunning);
+    QCOMPARE(FPlayer->Runtime().RunState(), rsRunning);
     FPlayer->RunPass();
     QCOMPARE(box.FScroller.Text(), " next");
 
@@ -369,22 +369,22 @@ void TstStep::exitCloses()
 {
     Open("@exit\nAnna: never\n");
     QVERIFY(FPlayer->Closing());
-    QCOMPARE(FPlayer->RunState(), rsQuit);
-    QCOMPARE(FPlayer->Document().CurrentLine(), 1);
+    QCOMPARE(FPlayer->Runtime().RunState(), rsQuit);
+    QCOMPARE(FPlayer->Runtime().Document().CurrentLine(), 1);
     QCOMPARE(FPlayer->Run(), 0);
 }
 
 void TstStep::passCap()
 {
     QString script;
-    for (int i = 0; i < TStoryPlayer::MaxLinesPerPass + 5; ++i) {
+    for (int i = 0; i < TStoryRuntime::MaxLinesPerPass + 5; ++i) {
         script += "// filler\n";
     }
     Open(script + "Anna: end\n");
-    QCOMPARE(FPlayer->Document().CurrentLine(), TStoryPlayer::MaxLinesPerPass);
-    QCOMPARE(FPlayer->RunState(), rsRunning);
+    QCOMPARE(FPlayer->Runtime().Document().CurrentLine(), TStoryRuntime::MaxLinesPerPass);
+    QCOMPARE(FPlayer->Runtime().RunState(), rsRunning);
     FPlayer->RunPass();
-    QCOMPARE(FPlayer->Scene().TextBox().FScroller.Text(), " end");
+    QCOMPARE(FPlayer->Runtime().Scene().TextBox().FScroller.Text(), " end");
 }
 
 // A long story keeps a bounded number of its commands ready, and each line still runs its
@@ -399,15 +399,15 @@ void TstStep::longScriptKeepsFewCommands()
         sum += i % 1000;
     }
     Open(script + "@inc round\n@if round < 2, goto top\n@set end\n");
-    for (int pass = 0; pass < 10 && !FPlayer->Variables().IsDefined(u"end"); ++pass) {
+    for (int pass = 0; pass < 10 && !FPlayer->Runtime().Variables().IsDefined(u"end"); ++pass) {
         FPlayer->RunPass();
     }
-    QCOMPARE(qint64(FPlayer->Variables().ValueOf(u"n")), 2 * sum);
-    QVERIFY(FPlayer->LineTable().KeptCommands() <= TLineTable::MaxKept);
+    QCOMPARE(qint64(FPlayer->Runtime().Variables().ValueOf(u"n")), 2 * sum);
+    QVERIFY(FPlayer->Runtime().LineTable().KeptCommands() <= TLineTable::MaxKept);
     QVERIFY(FErrors.isEmpty());
     // Another script forgets them.
     Open("@set other\n");
-    QCOMPARE(FPlayer->LineTable().KeptCommands(), 1);
+    QCOMPARE(FPlayer->Runtime().LineTable().KeptCommands(), 1);
 }
 
 namespace {
@@ -432,12 +432,12 @@ void TstStep::passTimeCap()
     FClock = std::make_unique<TSlowLinesClock>();
     MakePlayer();
     Open("#loop\n@inc n\n@goto loop\n");
-    const int first = FPlayer->Variables().ValueOf(u"n");
+    const int first = FPlayer->Runtime().Variables().ValueOf(u"n");
     QVERIFY(first > 0);
-    QVERIFY2(first < TStoryPlayer::MaxLinesPerPass / 2, qPrintable(QString::number(first)));
+    QVERIFY2(first < TStoryRuntime::MaxLinesPerPass / 2, qPrintable(QString::number(first)));
     QCOMPARE(FPlayer->NextDueMs(), 0u);
     FPlayer->RunPass();
-    QVERIFY(FPlayer->Variables().ValueOf(u"n") > first);
+    QVERIFY(FPlayer->Runtime().Variables().ValueOf(u"n") > first);
 }
 
 // A pass asked to end ends within a few hundred lines, as at its time limit; the next one
@@ -445,13 +445,13 @@ void TstStep::passTimeCap()
 void TstStep::passInterrupt()
 {
     bool stop = true;
-    FPlayer->SetPassInterrupt([&stop] { return stop; });
+    FPlayer->Runtime().SetPassInterrupt([&stop] { return stop; });
     Open("#loop\n@inc n\n@goto loop\n");
-    const int first = FPlayer->Variables().ValueOf(u"n");
+    const int first = FPlayer->Runtime().Variables().ValueOf(u"n");
     QVERIFY2(first > 0 && first < 256, qPrintable(QString::number(first)));
     stop = false;
     FPlayer->RunPass();
-    QVERIFY(FPlayer->Variables().ValueOf(u"n") > 1000);
+    QVERIFY(FPlayer->Runtime().Variables().ValueOf(u"n") > 1000);
 }
 
 // Players of one loaded script read its lines once between them; a player of another script
@@ -462,25 +462,25 @@ void TstStep::lineKindsSharedOnlyForTheSameLines()
         = TScript::Load(WriteFile(QStringLiteral("commands.qiv"), "@set a, 1\n@set b, 2\n"));
     TStoryPlayer first(FClock.get(), std::make_unique<TClockedAudioOutput>(FClock.get()));
     first.Start();
-    first.OpenLoaded(loaded);
+    first.Runtime().OpenLoaded(loaded);
     first.RunPass();
-    QCOMPARE(first.Variables().ValueOf(u"b"), 2);
+    QCOMPARE(first.Runtime().Variables().ValueOf(u"b"), 2);
 
-    FPlayer->OpenLoaded(loaded);
-    QCOMPARE(FPlayer->Document().Script(), first.Document().Script());
+    FPlayer->Runtime().OpenLoaded(loaded);
+    QCOMPARE(FPlayer->Runtime().Document().Script(), first.Runtime().Document().Script());
     FPlayer->RunPass();
-    QCOMPARE(FPlayer->Variables().ValueOf(u"b"), 2);
+    QCOMPARE(FPlayer->Runtime().Variables().ValueOf(u"b"), 2);
 
     OpenStory("Anna: Hello.\n@set c, 3\n");
     FPlayer->RunPass();
-    QCOMPARE(FPlayer->Scene().TextBox().FScroller.Text(), QString(" Hello."));
+    QCOMPARE(FPlayer->Runtime().Scene().TextBox().FScroller.Text(), QString(" Hello."));
     QVERIFY2(FErrors.isEmpty(), qPrintable(FErrors.join('\n')));
 }
 
 void TstStep::runsAtOnceWhileLinesRemain()
 {
     QString script;
-    for (int i = 0; i < TStoryPlayer::MaxLinesPerPass + 5; ++i) {
+    for (int i = 0; i < TStoryRuntime::MaxLinesPerPass + 5; ++i) {
         script += "// filler\n";
     }
     Open(script + "Anna: end\n");
@@ -503,30 +503,30 @@ void TstStep::keys()
     QFETCH(int, key);
     QFETCH(bool, advances);
     Open("@waitclk\n");
-    QCOMPARE(FPlayer->RunState(), rsWaitClick);
+    QCOMPARE(FPlayer->Runtime().RunState(), rsWaitClick);
     FPlayer->KeyPressed(key);
-    QCOMPARE(FPlayer->RunState(), advances ? rsRunning : rsWaitClick);
+    QCOMPARE(FPlayer->Runtime().RunState(), advances ? rsRunning : rsWaitClick);
 }
 
 void TstStep::menuKeys()
 {
     Open("@item One, first\n@item Two, second\n@menu\n#first\n@set one\n#second\nAnna: chosen\n");
-    QCOMPARE(FPlayer->RunState(), rsWaitMenu);
+    QCOMPARE(FPlayer->Runtime().RunState(), rsWaitMenu);
 
     // Nothing highlighted: Enter does nothing.
     FPlayer->KeyPressed(13);
-    QCOMPARE(FPlayer->RunState(), rsWaitMenu);
+    QCOMPARE(FPlayer->Runtime().RunState(), rsWaitMenu);
     FPlayer->KeyPressed(38);
-    QCOMPARE(FPlayer->Scene().MenuBox().FSelected, 1);
+    QCOMPARE(FPlayer->Runtime().Scene().MenuBox().FSelected, 1);
     FPlayer->KeyPressed(40);
-    QCOMPARE(FPlayer->Scene().MenuBox().FSelected, 0);
+    QCOMPARE(FPlayer->Runtime().Scene().MenuBox().FSelected, 0);
     FPlayer->KeyPressed(38);
     FPlayer->KeyPressed(32);
-    QCOMPARE(FPlayer->RunState(), rsRunning);
-    QVERIFY(!FPlayer->Scene().MenuBox().Visible());
-    QVERIFY(FPlayer->Scene().MenuItems().isEmpty());
+    QCOMPARE(FPlayer->Runtime().RunState(), rsRunning);
+    QVERIFY(!FPlayer->Runtime().Scene().MenuBox().Visible());
+    QVERIFY(FPlayer->Runtime().Scene().MenuItems().isEmpty());
     FPlayer->RunPass();
-    QCOMPARE(FPlayer->Scene().TextBox().FScroller.Text(), " chosen");
+    QCOMPARE(FPlayer->Runtime().Scene().TextBox().FScroller.Text(), " chosen");
     QCOMPARE(Vars(), "");
 }
 
@@ -534,13 +534,13 @@ void TstStep::pointerClicks()
 {
     Open("@waitclk\nAnna: typed out slowly\n");
     FPlayer->MouseDown(QPoint(20, 20));
-    QCOMPARE(FPlayer->RunState(), rsRunning);
+    QCOMPARE(FPlayer->Runtime().RunState(), rsRunning);
     FPlayer->RunPass();
-    QVERIFY(FPlayer->Scene().TextBox().IsTyping());
+    QVERIFY(FPlayer->Runtime().Scene().TextBox().IsTyping());
     // Inside the text window too: the first click finishes the typing.
     FPlayer->MouseDown(QPoint(512, 700));
-    QVERIFY(!FPlayer->Scene().TextBox().IsTyping());
-    QCOMPARE(FPlayer->RunState(), rsWaitClick);
+    QVERIFY(!FPlayer->Runtime().Scene().TextBox().IsTyping());
+    QCOMPARE(FPlayer->Runtime().RunState(), rsWaitClick);
 }
 
 void TstStep::unknownCommand()
@@ -552,20 +552,20 @@ void TstStep::unknownCommand()
     QVERIFY(Logged("Unrecognized command: foo 1, 2"));
     QVERIFY(Logged("Unrecognized command: foo "));
     QVERIFY(Logged("Unrecognized command: include x.qiv, y"));
-    QCOMPARE(FPlayer->Document().CurrentLine(), 2);
+    QCOMPARE(FPlayer->Runtime().Document().CurrentLine(), 2);
 }
 
 void TstStep::consoleEntry()
 {
     Open("Anna: typing\n@waitclk\n");
-    QVERIFY(FPlayer->Scene().TextBox().IsTyping());
+    QVERIFY(FPlayer->Runtime().Scene().TextBox().IsTyping());
 
     // A typed wait does not wait and a typed command never changes the run state.
     const uint32_t before = FClock->Ticks();
     Command("@wait 5000");
     QCOMPARE(FClock->Ticks(), before);
     QVERIFY(Logged(">> @wait 5000"));
-    QCOMPARE(FPlayer->RunState(), rsWaitClick);
+    QCOMPARE(FPlayer->Runtime().RunState(), rsWaitClick);
 
     Command("wait 5");
     QCOMPARE(FErrors, QStringList { "\"wait 5\" - not a command, missing \"@\" symbol." });
@@ -578,11 +578,11 @@ void TstStep::consoleEntry()
 
     // An empty entry is a click: first it finishes the typing, then it releases any wait.
     Command("");
-    QVERIFY(!FPlayer->Scene().TextBox().IsTyping());
+    QVERIFY(!FPlayer->Runtime().Scene().TextBox().IsTyping());
     Open("@item One, one\n@menu\n@set after\n");
-    QCOMPARE(FPlayer->RunState(), rsWaitMenu);
+    QCOMPARE(FPlayer->Runtime().RunState(), rsWaitMenu);
     Command("");
-    QCOMPARE(FPlayer->RunState(), rsRunning);
+    QCOMPARE(FPlayer->Runtime().RunState(), rsRunning);
     FPlayer->RunPass();
     QCOMPARE(Vars(), "after=1");
 }
@@ -590,14 +590,14 @@ void TstStep::consoleEntry()
 void TstStep::openScriptStartsClean()
 {
     Open(":-\n@item One, one\n@menu\n");
-    QVERIFY(FPlayer->InTextBlock());
-    QVERIFY(FPlayer->Scene().MenuBox().Visible());
-    QCOMPARE(FPlayer->RunState(), rsWaitMenu);
+    QVERIFY(FPlayer->Runtime().TakeState().InTextBlock);
+    QVERIFY(FPlayer->Runtime().Scene().MenuBox().Visible());
+    QCOMPARE(FPlayer->Runtime().RunState(), rsWaitMenu);
     Open("not narration: spoken\n");
-    QVERIFY(!FPlayer->InTextBlock());
-    QVERIFY(FPlayer->Scene().MenuItems().isEmpty());
-    QVERIFY(!FPlayer->Scene().MenuBox().Visible());
-    QCOMPARE(FPlayer->Scene().TextBox().Name(), "not narration");
+    QVERIFY(!FPlayer->Runtime().TakeState().InTextBlock);
+    QVERIFY(FPlayer->Runtime().Scene().MenuItems().isEmpty());
+    QVERIFY(!FPlayer->Runtime().Scene().MenuBox().Visible());
+    QCOMPARE(FPlayer->Runtime().Scene().TextBox().Name(), "not narration");
 }
 
 void TstStep::fullStop_data()
@@ -631,15 +631,13 @@ void TstStep::fullStop()
 
 void TstStep::missingFile()
 {
-    FPlayer->MissingFile("BG", "room", QString());
+    // Skipped, a missing file is logged and the story goes on.
+    Play("@bg room\n@sound bang\n@set x, 1\n");
     QVERIFY(Logged("BG file not found: \"room\""));
-    FPlayer->SetSkipMissingFiles(false);
-    try {
-        FPlayer->MissingFile("Sound", "bang", QString());
-        QFAIL("a missing file passed with skipping off");
-    } catch (const EQivError &e) {
-        QCOMPARE(e.Message(), "Sound file not found: \"bang\"");
-    }
+    QCOMPARE(Vars(), "x=1");
+    FPlayer->Runtime().SetSkipMissingFiles(false);
+    Play("@sound bang\n@set y, 1\n");
+    QCOMPARE(FErrors, QStringList { "Sound file not found: \"bang\"" });
 }
 
 void TstStep::exampleStoryPlaysThrough()
@@ -649,12 +647,12 @@ void TstStep::exampleStoryPlaysThrough()
         if (run == 2) {
             MakePlayer();
         }
-        FPlayer->OpenScript(QStringLiteral(QIV_SOURCE_DIR "/examples/story/story.qiv"));
+        FPlayer->Runtime().OpenScript(QStringLiteral(QIV_SOURCE_DIR "/examples/story/story.qiv"));
         int clicks = 0;
         for (; clicks < 1000 && !FPlayer->Closing(); ++clicks) {
             FPlayer->RunPass();
-            FPlayer->ClickAdvance();
-            FPlayer->ClickAdvance();
+            FPlayer->Runtime().ClickAdvance();
+            FPlayer->Runtime().ClickAdvance();
         }
         QVERIFY2(FErrors.isEmpty(), qPrintable(FErrors.join('\n')));
         QVERIFY(FPlayer->Closing());
@@ -667,8 +665,8 @@ void TstStep::exampleStoryPlaysThrough()
         QVERIFY2(Logged("Dropping \"gulls6\"."), qPrintable(Log()));
         // Every pose the story names is registered.
         QVERIFY2(!Log().contains("Character pose not found"), qPrintable(Log()));
-        QCOMPARE(FPlayer->Variables().ValueOf(u"gTimesPlayed"), run);
-        QCOMPARE(FPlayer->Variables().ValueOf(u"flashes"), 3);
+        QCOMPARE(FPlayer->Runtime().Variables().ValueOf(u"gTimesPlayed"), run);
+        QCOMPARE(FPlayer->Runtime().Variables().ValueOf(u"flashes"), 3);
     }
 }
 
@@ -681,7 +679,7 @@ void TstStep::idleStoryComposesNothing()
         FClock->Advance(16);
         FPlayer->RunPass();
     }
-    QVERIFY(!FPlayer->Scene().TextBox().IsTyping());
+    QVERIFY(!FPlayer->Runtime().Scene().TextBox().IsTyping());
     const int rendered = FPlayer->Composer().RenderCount();
     QVERIFY(rendered > 0);
     for (int i = 0; i < 20; ++i) {
@@ -732,7 +730,7 @@ void TstStep::firstLetterAfterAClick()
 {
     MakePlayer(true);
     Open(":-\nFirst page.\nSecond page.\n-:\n@waitclk\n");
-    for (int i = 0; i < 50 && FPlayer->Scene().TextBox().IsTyping(); ++i) {
+    for (int i = 0; i < 50 && FPlayer->Runtime().Scene().TextBox().IsTyping(); ++i) {
         FClock->Advance(TStoryPlayer::FrameIntervalMs);
         FPlayer->RunPass();
     }
@@ -740,9 +738,9 @@ void TstStep::firstLetterAfterAClick()
     FPlayer->SleepUntilDue();
     int frames = 0;
     QObject::connect(FPlayer.get(), &TStoryPlayer::FrameChanged, [&] { ++frames; });
-    FPlayer->ClickAdvance();
+    FPlayer->Runtime().ClickAdvance();
     FPlayer->RunPass();
-    const TTextScroller &page = FPlayer->Scene().TextBox().FScroller;
+    const TTextScroller &page = FPlayer->Runtime().Scene().TextBox().FScroller;
     QCOMPARE(page.Text(), QStringLiteral("Second page."));
     QCOMPARE(page.Shown(), 0);
     QVERIFY(frames > 0);

@@ -116,15 +116,25 @@ void TstStoryDriver::reportedPathLeadsToTheFinding()
 
     fixture.MakePlayer();
     TStoryPlayer &player = *fixture.FPlayer;
-    player.OpenScript(script);
+    player.Runtime().OpenScript(script);
     QList<int> met;
-    player.SetMissingListener(
-        [&](const TStoryPlayer::TMissed &) { met.append(player.LastLine()); });
+    // Files and poses missed on the path count; its failures are the window's to show.
+    bool reading = false;
+    std::function<void(const TStoryReport &)> shown;
+    shown = player.Runtime().SetReportListener([&](const TStoryReport &report) {
+        if (report.Kind != TFindingKind::Error || reading) {
+            met.append(report.Line);
+        }
+        if (shown && !reading) {
+            shown(report);
+        }
+    });
     player.PlayPath(finding->Path);
     // On from the pause, as Continue goes on, in story time as the explorer plays.
-    player.SetStoryTime(true);
+    player.Runtime().SetStoryTime(true);
     player.Debugger().EndPause();
-    TStoryDriver driver(player, { [&](int line, const QString &) { met.append(line); }, {} });
+    reading = true;
+    TStoryDriver driver(player.Runtime(), {});
     const TDriveResult at = driver.Advance();
     if (at.Stop == TDriveStop::Loop || at.Stop == TDriveStop::DeadEnd) {
         met.append(at.Line);
@@ -138,7 +148,7 @@ void TstStoryDriver::reportedPathLeadsToTheFinding()
 
     if (TFindingKind(kind) == TFindingKind::EndlessLoop) {
         fixture.MakePlayer();
-        fixture.FPlayer->OpenScript(script);
+        fixture.FPlayer->Runtime().OpenScript(script);
         const QString where = fixture.FPlayer->Debugger().DescribeLine(finding->Line);
         try {
             fixture.FPlayer->PlayPath(finding->Path + TChoicePath { 1 });
@@ -165,7 +175,7 @@ void TstStoryDriver::loopBetweenTheOldLimitsIsOneLoop()
     QVERIFY(finding);
     QVERIFY(finding->Path.isEmpty());
     fixture.MakePlayer();
-    fixture.FPlayer->OpenScript(script);
+    fixture.FPlayer->Runtime().OpenScript(script);
     const QString expected = QStringLiteral("The path runs more than %1 lines without waiting for "
                                             "the reader, at %2: it loops.")
                                  .arg(TStoryDriver::DefaultMaxLines)

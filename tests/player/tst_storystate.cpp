@@ -51,8 +51,8 @@ struct TRun
 
     void Clicks()
     {
-        Player->ClickAdvance();
-        Player->ClickAdvance();
+        Player->Runtime().ClickAdvance();
+        Player->Runtime().ClickAdvance();
     }
 
     // One frame of time, a pass, and what it showed and logged.
@@ -114,20 +114,20 @@ void TstStoryState::roundTripAtEveryWait()
     QList<TSavePoint> points;
     {
         TRun a(1000, 1000);
-        a.Player->OpenScript(ExampleStory);
+        a.Player->Runtime().OpenScript(ExampleStory);
         int lastLine = -1;
         TRunState lastState = rsRunning;
         for (int i = 0; i < 3000 && !a.Player->Closing(); ++i) {
             steps.append(a.Step());
-            gliding.append(a.Player->Scene().Background().Animating());
-            const TRunState state = a.Player->RunState();
-            const int line = a.Player->Document().CurrentLine();
+            gliding.append(a.Player->Runtime().Scene().Background().Animating());
+            const TRunState state = a.Player->Runtime().RunState();
+            const int line = a.Player->Runtime().Document().CurrentLine();
             if (state != rsRunning && state != rsQuit && (state != lastState || line != lastLine)) {
                 TSavePoint point;
                 point.Step = i;
                 point.Tick = a.Clock.Ticks();
                 a.Player->Saves().SaveTo(saves.filePath(QString::number(i)));
-                for (const TQivVariable &var : a.Player->Variables().Items()) {
+                for (const TQivVariable &var : a.Player->Runtime().Variables().Items()) {
                     if (IsGlobalName(var.Name)) {
                         point.Globals.append(var);
                     }
@@ -145,11 +145,11 @@ void TstStoryState::roundTripAtEveryWait()
 
     for (const TSavePoint &point : std::as_const(points)) {
         TRun b(1000, point.Tick);
-        b.Player->OpenScript(ExampleStory);
+        b.Player->Runtime().OpenScript(ExampleStory);
         b.Player->Saves().LoadFrom(saves.filePath(QString::number(point.Step)));
         // Globals live in their file, as the story left it; here, as they stood at the save.
         for (const TQivVariable &var : point.Globals) {
-            b.Player->VariablesForChange().SetVar(var.Name, var.Value);
+            b.Player->Runtime().Variables().SetVar(var.Name, var.Value);
         }
         const QString where = QStringLiteral("save at step %1").arg(point.Step);
         QVERIFY2(gliding.at(point.Step) || b.FrameHash() == steps.at(point.Step).first,
@@ -197,7 +197,7 @@ void TstStoryState::savesFindTheirLineAfterEdits()
                           "Anna: Second page.\n@set c, 1\nAnna: Third page.\n";
     Play(story);
     Continue();
-    QCOMPARE(FPlayer->Document().CurrentLine(), 6);
+    QCOMPARE(FPlayer->Runtime().Document().CurrentLine(), 6);
     const QString path = FDir->filePath("place.qsave");
     FPlayer->Saves().SaveTo(path);
 
@@ -215,15 +215,15 @@ void TstStoryState::badSavesChangeNothing()
     const QString good = FDir->filePath("good.qsave");
     FPlayer->Saves().SaveTo(good);
     Continue();
-    const TStoryState before = FPlayer->TakeState();
+    const TStoryState before = FPlayer->Runtime().TakeState();
 
     auto refused = [&](const QString &path, const QString &reason) {
         try {
             FPlayer->Saves().LoadFrom(path);
         } catch (const EQivError &e) {
             QCOMPARE(e.Message(), QString("Cannot load the save \"%1\": %2").arg(path, reason));
-            QCOMPARE(FPlayer->TakeState().Place, before.Place);
-            QCOMPARE(FPlayer->TakeState().TextBox.Text, before.TextBox.Text);
+            QCOMPARE(FPlayer->Runtime().TakeState().Place, before.Place);
+            QCOMPARE(FPlayer->Runtime().TakeState().TextBox.Text, before.TextBox.Text);
             QCOMPARE(Vars(), QString("a=1 b=1"));
             return;
         }
@@ -239,7 +239,7 @@ void TstStoryState::badSavesChangeNothing()
 
     // Made by another story: the same bytes, read by a player of another script.
     WriteFile("other.qiv", "#start\nAnother story.\n");
-    FPlayer->OpenScript(FDir->filePath("other.qiv"));
+    FPlayer->Runtime().OpenScript(FDir->filePath("other.qiv"));
     Play("#start\n@set a, 1\n@bg red\nAnna: First page.\n@set b, 1\nAnna: Second page.\n");
     // A picture the save names is gone.
     WriteFile("images/gone.png", QByteArray());
@@ -260,7 +260,7 @@ void TstStoryState::badSavesChangeNothing()
                     "cannot be read: images/gone.png.")
                 .arg(withPicture));
     }
-    QCOMPARE(FPlayer->Scene().TextBox().State().Text.trimmed(), QString("Second page."));
+    QCOMPARE(FPlayer->Runtime().Scene().TextBox().State().Text.trimmed(), QString("Second page."));
 
     // A save that names a file by an absolute path is refused, though the file is there.
     QVERIFY(picture.save(FDir->filePath("elsewhere.png")));
@@ -280,7 +280,7 @@ void TstStoryState::badSavesChangeNothing()
     TSaveStore other;
     other.SetStory({ "#start" }, FDir->filePath("other.qiv"));
     QCOMPARE(other.StoryKey() == FPlayer->Saves().Store().StoryKey(), false);
-    FPlayer->OpenScript(FDir->filePath("other.qiv"));
+    FPlayer->Runtime().OpenScript(FDir->filePath("other.qiv"));
     try {
         FPlayer->Saves().LoadFrom(good);
         QFAIL("loaded another story's save");
@@ -298,14 +298,14 @@ void TstStoryState::skipStopsAtUnseenPagesAndMenus()
     Play(story);
     // Read the first two pages, then start again: they are seen now, the third is not.
     Continue();
-    FPlayer->Restart();
+    FPlayer->Runtime().Restart();
     FPlayer->Reading().SetSkipOn(true);
     for (int i = 0; i < 20; ++i) {
         FClock->Advance(16);
         FPlayer->RunPass();
     }
-    QCOMPARE(FPlayer->Scene().TextBox().State().Text.trimmed(), QString("Three."));
-    QCOMPARE(FPlayer->RunState(), rsWaitClick);
+    QCOMPARE(FPlayer->Runtime().Scene().TextBox().State().Text.trimmed(), QString("Three."));
+    QCOMPARE(FPlayer->Runtime().RunState(), rsWaitClick);
     QVERIFY(!FPlayer->Reading().SkipOn());
 
     // With unread text skipped too, it runs on to the menu and stops there.
@@ -315,11 +315,12 @@ void TstStoryState::skipStopsAtUnseenPagesAndMenus()
         FClock->Advance(16);
         FPlayer->RunPass();
     }
-    QCOMPARE(FPlayer->RunState(), rsWaitMenu);
+    QCOMPARE(FPlayer->Runtime().RunState(), rsWaitMenu);
     // The pages seen are kept for the next run of the story.
     FPlayer->Close();
     TSaveStore store;
-    store.SetStory(FPlayer->Document().Lines(), FPlayer->Document().ScriptPath());
+    store.SetStory(
+        FPlayer->Runtime().Document().Lines(), FPlayer->Runtime().Document().ScriptPath());
     QVERIFY(store.Seen(TSaveStore::PageKey("Three.")));
     QVERIFY(!store.Seen(TSaveStore::PageKey("Four.")));
 }
@@ -329,17 +330,17 @@ void TstStoryState::autoAdvanceReachesTheMenu()
     Play("#start\n@wait 200\nAnna: One.\nAnna: Two.\n@item Stay, stay\n@menu\n#stay\n");
     FPlayer->Reading().SetAutoAdvance(true);
     // Each page types, then waits a little longer than its base pause.
-    for (int i = 0; i < 400 && FPlayer->RunState() != rsWaitMenu; ++i) {
+    for (int i = 0; i < 400 && FPlayer->Runtime().RunState() != rsWaitMenu; ++i) {
         FClock->Advance(16);
         FPlayer->RunPass();
     }
-    QCOMPARE(FPlayer->RunState(), rsWaitMenu);
+    QCOMPARE(FPlayer->Runtime().RunState(), rsWaitMenu);
     // Nothing moves on from the menu by itself.
     for (int i = 0; i < 400; ++i) {
         FClock->Advance(16);
         FPlayer->RunPass();
     }
-    QCOMPARE(FPlayer->RunState(), rsWaitMenu);
+    QCOMPARE(FPlayer->Runtime().RunState(), rsWaitMenu);
 }
 
 void TstStoryState::historyKeepsThePagesInOrder()
@@ -399,13 +400,13 @@ void TstStoryState::firstVersionSavesLoad()
     QFETCH(int, state);
     QFETCH(QString, text);
     const QString folder = QStringLiteral(QIV_SOURCE_DIR "/tests/fixtures/saves-v1/");
-    FPlayer->OpenScript(folder + "story/story.qiv");
+    FPlayer->Runtime().OpenScript(folder + "story/story.qiv");
     FPlayer->Saves().LoadFrom(folder + save + ".qsave");
     QVERIFY(FErrors.isEmpty());
-    QCOMPARE(int(FPlayer->RunState()), state);
-    QCOMPARE(FPlayer->Scene().TextBox().FScroller.Text(), text);
-    QCOMPARE(FPlayer->Variables().ValueOf(u"count"), 3);
-    QCOMPARE(FPlayer->Scene().MenuBox().Visible(), state == rsWaitMenu);
+    QCOMPARE(int(FPlayer->Runtime().RunState()), state);
+    QCOMPARE(FPlayer->Runtime().Scene().TextBox().FScroller.Text(), text);
+    QCOMPARE(FPlayer->Runtime().Variables().ValueOf(u"count"), 3);
+    QCOMPARE(FPlayer->Runtime().Scene().MenuBox().Visible(), state == rsWaitMenu);
 
     const QImage kept = TSaveFile::ReadInfo(folder + save + ".qsave").Thumbnail;
     QCOMPARE(kept.size(), QSize(TSaveFile::ThumbnailWidth, TSaveFile::ThumbnailHeight));

@@ -137,7 +137,7 @@ QImage TstText::Page(const QString &font, const QString &text, bool whole)
 void TstText::resetValues()
 {
     Run("@twpos 0, 0, 100, 100\n@twmargin 1\n@twalpha 9\n@hidetw\n@reset\n@waitclk\nAnna: x");
-    const TTextBox &box = FPlayer->Scene().TextBox();
+    const TTextBox &box = FPlayer->Runtime().Scene().TextBox();
     QCOMPARE(box.TextRect(), (TRect { 30, 605, 994, 743 }));
     QCOMPARE(box.FBox.Alpha(), 200);
     QCOMPARE(box.FBox.Color(), 0x808080);
@@ -154,8 +154,8 @@ void TstText::boxCommands()
 {
     Run("@bgcolor black\n@twalpha 255\n@twcolor red\n@twmargin 5, 8\nAnna: hi");
     Settle();
-    QCOMPARE(FPlayer->Scene().TextBox().Margins().Left, 5);
-    QCOMPARE(FPlayer->Scene().TextBox().Margins().Bottom, 8);
+    QCOMPARE(FPlayer->Runtime().Scene().TextBox().Margins().Left, 5);
+    QCOMPARE(FPlayer->Runtime().Scene().TextBox().Margins().Bottom, 8);
     // An opaque red box; its outline, 3 pixels inside the 500-pixel-wide box, lies 6
     // pixels inside the 1004-pixel-wide window.
     QCOMPARE(Pixel(500, 755), QColor(Qt::red));
@@ -163,8 +163,8 @@ void TstText::boxCommands()
     QCOMPARE(Pixel(14, 700), QColor(Qt::red));
     // Five margins act like two.
     Run("@twmargin 1, 2, 3, 4, 5");
-    QCOMPARE(FPlayer->Scene().TextBox().Margins().Right, 1);
-    QCOMPARE(FPlayer->Scene().TextBox().Margins().Bottom, 2);
+    QCOMPARE(FPlayer->Runtime().Scene().TextBox().Margins().Right, 1);
+    QCOMPARE(FPlayer->Runtime().Scene().TextBox().Margins().Bottom, 2);
     // A picture replaces the fill until the colour is set again.
     Run("@bgcolor black\n@twalpha 255\n@twpic panel.png\nAnna: hi");
     Settle();
@@ -181,18 +181,18 @@ void TstText::boxCommands()
 void TstText::clicksAndShowtw()
 {
     Run("Anna: a line long enough to be typed for a while\n@showtw\n@waitclk\nAnna: next");
-    const TTextBox &box = FPlayer->Scene().TextBox();
+    const TTextBox &box = FPlayer->Runtime().Scene().TextBox();
     QVERIFY(box.IsTyping());
-    FPlayer->ClickAdvance();
+    FPlayer->Runtime().ClickAdvance();
     QVERIFY(!box.IsTyping());
-    QCOMPARE(FPlayer->RunState(), rsWaitClick);
-    FPlayer->ClickAdvance();
+    QCOMPARE(FPlayer->Runtime().RunState(), rsWaitClick);
+    FPlayer->Runtime().ClickAdvance();
     FPlayer->RunPass();
     // showtw emptied the text: the next click has nothing to finish.
     QCOMPARE(box.FScroller.Text(), QString());
-    QCOMPARE(FPlayer->RunState(), rsWaitClick);
+    QCOMPARE(FPlayer->Runtime().RunState(), rsWaitClick);
     QVERIFY(box.NameShown());
-    FPlayer->ClickAdvance();
+    FPlayer->Runtime().ClickAdvance();
     FPlayer->RunPass();
     QCOMPARE(box.FScroller.Text(), " next");
 }
@@ -201,7 +201,7 @@ void TstText::cursorPlace()
 {
     Run("@cursor cursor.bmp, 16, 16, 50\nNarrator: Hi");
     Settle();
-    const TTextBox &box = FPlayer->Scene().TextBox();
+    const TTextBox &box = FPlayer->Runtime().Scene().TextBox();
     QFont font("DejaVu Sans");
     font.setPixelSize(21);
     const QFontMetrics fm(font);
@@ -230,10 +230,10 @@ void TstText::faultyMarkupReportedOnce()
     Settle();
     QCOMPARE(FErrors, QStringList { "\"nothing\" is not a valid color value." });
     // Typing counts as finished: one click continues.
-    QVERIFY(!FPlayer->Scene().TextBox().IsTyping());
-    FPlayer->ClickAdvance();
+    QVERIFY(!FPlayer->Runtime().Scene().TextBox().IsTyping());
+    FPlayer->Runtime().ClickAdvance();
     FPlayer->RunPass();
-    QCOMPARE(FPlayer->RunState(), rsWaitClick);
+    QCOMPARE(FPlayer->Runtime().RunState(), rsWaitClick);
     Settle();
     QCOMPARE(FErrors.size(), 1);
 }
@@ -243,13 +243,13 @@ void TstText::oddTexts()
     // A very long line, a name with "&" and unclosed markup: a sane window, no hang.
     Run("R&D: " + QString(100000, 'x') + "\nR&&D: **never closed ~~ and _ open\n");
     Settle();
-    FPlayer->ClickAdvance();
+    FPlayer->Runtime().ClickAdvance();
     Settle();
-    QVERIFY(!FPlayer->Scene().TextBox().IsTyping());
-    FPlayer->ClickAdvance();
+    QVERIFY(!FPlayer->Runtime().Scene().TextBox().IsTyping());
+    FPlayer->Runtime().ClickAdvance();
     FPlayer->RunPass();
     Settle();
-    QCOMPARE(FPlayer->Scene().TextBox().Name(), "R&&D");
+    QCOMPARE(FPlayer->Runtime().Scene().TextBox().Name(), "R&&D");
     QVERIFY(FErrors.isEmpty());
 }
 
@@ -267,11 +267,11 @@ void TstText::badPictures()
     for (const QString &size : { QString("0, 0"), QString("100, 16") }) {
         Run("@cursor cursor.bmp, " + size + "\nAnna: hi");
         Settle();
-        QCOMPARE(FPlayer->Scene().TextBox().FCursor.FrameCount(), 0);
+        QCOMPARE(FPlayer->Runtime().Scene().TextBox().FCursor.FrameCount(), 0);
     }
     Run("@cursor NONE, 0, 0\nAnna: hi");
     Settle();
-    QVERIFY(FPlayer->Scene().TextBox().FCursor.Image().isNull());
+    QVERIFY(FPlayer->Runtime().Scene().TextBox().FCursor.Image().isNull());
     QVERIFY(FErrors.isEmpty());
 }
 
@@ -290,8 +290,8 @@ void TstText::typingAfterWait()
     QFETCH(QString, wait);
     const QString page = QString(QStringLiteral("word ")).repeated(45);
     Play(wait + QStringLiteral("\n:-\n") + page + QStringLiteral("\n-:\n@waitclk"));
-    QCOMPARE(FPlayer->RunState(), rsWaitClick);
-    const TTextScroller &text = FPlayer->Scene().TextBox().FScroller;
+    QCOMPARE(FPlayer->Runtime().RunState(), rsWaitClick);
+    const TTextScroller &text = FPlayer->Runtime().Scene().TextBox().FScroller;
     QCOMPARE(text.Text(), page);
     QVERIFY2(text.Shown() <= 1, qPrintable(QString::number(text.Shown())));
     // From there it types at its pace: 8 ms a letter.

@@ -185,7 +185,7 @@ void TstDebugWindow::gutterAndKeys()
 {
     MakeWindow();
     Show();
-    Player().OpenScript(Write("story.qiv", Script));
+    Player().Runtime().OpenScript(Write("story.qiv", Script));
     TScriptView *view = FWindow->mmScript;
     // A click in the gutter beside a line marks it; F9 marks the line picked last.
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(4, 2 * view->LineHeight() + 2));
@@ -198,7 +198,7 @@ void TstDebugWindow::gutterAndKeys()
     QCOMPARE(view->CurrentLine(), 2);
     // The paused story still has a live window: the console runs commands.
     Enter("@set typed, 1");
-    QCOMPARE(Player().Variables().ValueOf(u"typed"), 1);
+    QCOMPARE(Player().Runtime().Variables().ValueOf(u"typed"), 1);
     QCOMPARE(view->CurrentLine(), 2);
 
     Key(Qt::Key_F8);
@@ -214,8 +214,8 @@ void TstDebugWindow::gutterAndKeys()
     QVERIFY(!view->HasBreakpoint(6));
     Key(Qt::Key_F8);
     QVERIFY(!view->Paused());
-    QCOMPARE(Player().RunState(), rsWaitClick);
-    QCOMPARE(Player().Variables().ValueOf(u"b"), 1);
+    QCOMPARE(Player().Runtime().RunState(), rsWaitClick);
+    QCOMPARE(Player().Runtime().Variables().ValueOf(u"b"), 1);
     QVERIFY(FErrors.isEmpty());
 }
 
@@ -223,7 +223,7 @@ void TstDebugWindow::consoleWords()
 {
     MakeWindow();
     Show();
-    Player().OpenScript(Write("story.qiv", Script));
+    Player().Runtime().OpenScript(Write("story.qiv", Script));
     Enter(".break story.qiv:7");
     QVERIFY(FWindow->mmScript->HasBreakpoint(6));
     QVERIFY(FWindow->edtCommand->text().isEmpty());
@@ -267,12 +267,12 @@ void TstDebugWindow::breakOption()
         (QStringList { "No such line in the script: story.qiv:9.",
             "No such file in the script: \"nosuch.qiv\"." }));
     QVERIFY(Player().Debugger().Paused());
-    QCOMPARE(Player().Document().CurrentLine(), 2);
-    QCOMPARE(Player().Variables().ValueOf(u"p"), 1);
-    QVERIFY(!Player().Variables().IsDefined(u"q"));
+    QCOMPARE(Player().Runtime().Document().CurrentLine(), 2);
+    QCOMPARE(Player().Runtime().Variables().ValueOf(u"p"), 1);
+    QVERIFY(!Player().Runtime().Variables().IsDefined(u"q"));
     Key(Qt::Key_F8);
     QVERIFY(!Player().Debugger().Paused());
-    QCOMPARE(Player().Variables().ValueOf(u"q"), 1);
+    QCOMPARE(Player().Runtime().Variables().ValueOf(u"q"), 1);
 }
 
 void TstDebugWindow::reloadKey()
@@ -280,7 +280,7 @@ void TstDebugWindow::reloadKey()
     MakeWindow();
     Show();
     const QString path = Write("story.qiv", "#start\n@set a, 1\n@waitclk\n@set b, 1\n@waitclk\n");
-    Player().OpenScript(path);
+    Player().Runtime().OpenScript(path);
     Passes();
     Write("story.qiv", "// edited\n#start\n@set a, 1\n@waitclk\n@set c, 1\n@waitclk\n");
     Key(Qt::Key_F5, Qt::ControlModifier);
@@ -289,8 +289,8 @@ void TstDebugWindow::reloadKey()
     QCOMPARE(FWindow->mmScript->CurrentLine(), 4);
     QTest::mouseClick(FWindow->pbViewport, Qt::LeftButton, {}, QPoint(100, 100));
     Passes();
-    QCOMPARE(Player().Variables().ValueOf(u"c"), 1);
-    QVERIFY(!Player().Variables().IsDefined(u"b"));
+    QCOMPARE(Player().Runtime().Variables().ValueOf(u"c"), 1);
+    QVERIFY(!Player().Runtime().Variables().IsDefined(u"b"));
 }
 
 void TstDebugWindow::playedLines()
@@ -298,7 +298,7 @@ void TstDebugWindow::playedLines()
     MakeWindow();
     Show();
     TScriptView *view = FWindow->mmScript;
-    Player().OpenScript(Write("story.qiv", Played));
+    Player().Runtime().OpenScript(Write("story.qiv", Played));
     QCOMPARE(Marks(view), "---------");
     Passes();
     QCOMPARE(Marks(view), "PPP--PP--");
@@ -329,9 +329,9 @@ void TstDebugWindow::playedLines()
     QVERIFY(FWindow->mmScript->ShowPlayed());
 
     // A script opened again starts with none played.
-    Player().OpenScript(Write("story.qiv", Played));
+    Player().Runtime().OpenScript(Write("story.qiv", Played));
     Passes();
-    Player().OpenScript(FDir->filePath("story.qiv"));
+    Player().Runtime().OpenScript(FDir->filePath("story.qiv"));
     QCOMPARE(Marks(FWindow->mmScript), "---------");
 }
 
@@ -341,7 +341,7 @@ void TstDebugWindow::coverage()
     Show();
     TScriptView *view = FWindow->mmScript;
     const QString script = Write("story.qiv", Played);
-    Player().OpenScript(script);
+    Player().Runtime().OpenScript(script);
     Passes();
     QVERIFY(!FWindow->actClearCoverage->isEnabled());
     // Lines count from 1 in the file; another file's lines and a comment's count for nothing.
@@ -422,7 +422,7 @@ void TstDebugWindow::coverageErrors()
     QFETCH(QString, message);
     MakeWindow();
     const QString script = Write("story.qiv", Played);
-    Player().OpenScript(script);
+    Player().Runtime().OpenScript(script);
     Passes();
     QVERIFY(FWindow->OpenCoverage(
         Write("run.info", "SF:" + script.toUtf8() + "\nDA:2,1\nDA:4,0\nend_of_record\n")));
@@ -450,20 +450,20 @@ void TstDebugWindow::exitKeepsDebugger()
     for (const bool debug : { true, false }) {
         MakeWindow(debug);
         Show();
-        Player().OpenScript(Write("story.qiv", "@set a, 1\n@exit\n@set b, 1\n"));
+        Player().Runtime().OpenScript(Write("story.qiv", "@set a, 1\n@exit\n@set b, 1\n"));
         Passes();
         QCOMPARE(FWindow->isVisible(), debug);
-        QCOMPARE(Player().Variables().ValueOf(u"a"), 1);
-        QVERIFY(!Player().Variables().IsDefined(u"b"));
+        QCOMPARE(Player().Runtime().Variables().ValueOf(u"a"), 1);
+        QVERIFY(!Player().Runtime().Variables().IsDefined(u"b"));
         if (debug) {
             QVERIFY(Logged("The story ended with @exit; the debugger keeps the window open "
                            "(Ctrl+R plays it again)."));
             QCOMPARE(FWindow->mmScript->Lines().size(), 3);
             // Played again, it ends again, and the window stays.
             FWindow->actFlowRestart->trigger();
-            QVERIFY(!Player().Variables().IsDefined(u"a"));
+            QVERIFY(!Player().Runtime().Variables().IsDefined(u"a"));
             Passes();
-            QCOMPARE(Player().Variables().ValueOf(u"a"), 1);
+            QCOMPARE(Player().Runtime().Variables().ValueOf(u"a"), 1);
             QVERIFY(FWindow->isVisible());
         }
     }
@@ -475,10 +475,11 @@ void TstDebugWindow::staleCoverage()
 {
     MakeWindow();
     const QString script = Write("story.qiv", Played);
-    Player().OpenScript(script);
+    Player().Runtime().OpenScript(script);
     Passes();
     const QString path = Write("run.info",
-        CoverageToLcov(Player().Document(), Player().LinesRun(), QStringLiteral("run")));
+        CoverageToLcov(Player().Runtime().Document(), Player().Runtime().Counters().LinesRun,
+            QStringLiteral("run")));
     QVERIFY(FWindow->OpenCoverage(path));
     const QString stale = "The coverage " + path + " is older than " + script
         + ": the script was changed after it was written, and its marks may be on the wrong "
@@ -499,7 +500,7 @@ void TstDebugWindow::staleCoverage()
     QVERIFY(file.setFileTime(
         QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
     file.close();
-    Player().OpenScript(script);
+    Player().Runtime().OpenScript(script);
     QVERIFY(FWindow->OpenCoverage(path));
     QVERIFY2(Logged(stale), qPrintable(FWindow->mmConsole->toPlainText()));
     QVERIFY2(Logged(misfit), qPrintable(FWindow->mmConsole->toPlainText()));

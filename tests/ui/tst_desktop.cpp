@@ -181,7 +181,7 @@ void TstDesktop::recentMenu()
         RecentRows(), QStringList({ "&1 " + second, "&2 " + shownFirst, "-", "&Clear Recent" }));
 
     FWindow->mRecent->actions().at(1)->trigger();
-    QCOMPARE(FWindow->Player().Document().ScriptPath(), first);
+    QCOMPARE(FWindow->Player().Runtime().Document().ScriptPath(), first);
     QVERIFY(ConsoleLines().contains("Loading " + first + "..."));
     Q_EMIT FWindow->mRecent->aboutToShow();
     QCOMPARE(RecentRows().mid(0, 2), QStringList({ "&1 " + shownFirst, "&2 " + second }));
@@ -208,16 +208,16 @@ void TstDesktop::storyReadOnce()
     const quint64 made = TScript::Made();
     QCOMPARE(FWindow->OpenStory(tale), QString());
     QCOMPARE(TScript::Made() - made, 1u);
-    const TScript::TPtr opened = FWindow->Player().Document().Script();
+    const TScript::TPtr opened = FWindow->Player().Runtime().Document().Script();
     QCOMPARE(opened->Path(), tale);
 
     FWindow->Player().PlayPath({ 2 });
-    QCOMPARE(FWindow->Player().Document().CurrentLine(), 6);
-    QCOMPARE(FWindow->Player().Document().Script(), opened);
+    QCOMPARE(FWindow->Player().Runtime().Document().CurrentLine(), 6);
+    QCOMPARE(FWindow->Player().Runtime().Document().Script(), opened);
     QCOMPARE(TScript::Made() - made, 1u);
 
     QVERIFY(!FWindow->OpenStory(FDir->filePath("none.qiv")).isEmpty());
-    QCOMPARE(FWindow->Player().Document().Script(), opened);
+    QCOMPARE(FWindow->Player().Runtime().Document().Script(), opened);
 }
 
 void TstDesktop::drop_data()
@@ -259,7 +259,8 @@ void TstDesktop::drop()
     QDropEvent dropEvent(where, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(FWindow.get(), &dropEvent);
     QCoreApplication::processEvents();
-    QCOMPARE(FWindow->Player().Document().ScriptPath(), opened >= 0 ? paths.at(opened) : QString());
+    QCOMPARE(FWindow->Player().Runtime().Document().ScriptPath(),
+        opened >= 0 ? paths.at(opened) : QString());
     if (opened >= 0) {
         const QStringList lines = ConsoleLines();
         QVERIFY(lines.contains("Loading " + paths.at(opened) + "..."));
@@ -422,16 +423,16 @@ void TstDesktop::handedStoryNotRead()
     const QString tale = Write("tale.qiv", "@set a, 1\n@waitclk\n@set a, 2\n@waitclk\n");
     QCOMPARE(FWindow->OpenStory(tale), QString());
     player.RunPass();
-    QCOMPARE(player.RunState(), rsWaitClick);
+    QCOMPARE(player.Runtime().RunState(), rsWaitClick);
 
     // A story that cannot be read changes nothing, and says why in the box too.
     const QString gone = FDir->filePath("stroy.qiv");
     const QString why = FWindow->OpenStory(gone);
     QCOMPARE(why, "Cannot open file \"" + gone + "\". No such file or directory.");
-    QCOMPARE(player.Document().ScriptPath(), tale);
-    QCOMPARE(player.Document().CurrentLine(), 2);
-    QCOMPARE(player.RunState(), rsWaitClick);
-    QCOMPARE(player.Variables().ValueOf(u"a"), 1);
+    QCOMPARE(player.Runtime().Document().ScriptPath(), tale);
+    QCOMPARE(player.Runtime().Document().CurrentLine(), 2);
+    QCOMPARE(player.Runtime().RunState(), rsWaitClick);
+    QCOMPARE(player.Runtime().Variables().ValueOf(u"a"), 1);
     QVERIFY(player.Saves().Store().HasStory());
     QVERIFY(!RecentRows().contains(gone));
     player.ShowQueuedErrors();
@@ -638,7 +639,7 @@ void TstDesktop::leftoversRemoved()
     MakeWindow(QByteArray());
     TStoryPlayer &player = FWindow->Player();
     const QString story = Write("tale/story.qiv", "@product Tale\n:-\nThe gulls came.\n-:\n");
-    player.OpenScript(story);
+    player.Runtime().OpenScript(story);
     player.RunPass();
     folder = folder == "SAVES" ? player.Saves().Store().Folder() : FDir->filePath(folder);
     // As a killed write leaves it: the file, and no lock on it.

@@ -125,7 +125,7 @@ void TstWindow::MakeWindow(const QByteArray &settings, bool debug)
 
 void TstWindow::Open(const QByteArray &script)
 {
-    FWindow->Player().OpenScript(Write("story.qiv", script));
+    FWindow->Player().Runtime().OpenScript(Write("story.qiv", script));
     FWindow->Player().RunPass();
 }
 
@@ -231,8 +231,8 @@ void TstWindow::actions()
     FWindow->Player().RunPass();
     FWindow->edtCommand->setFocus();
     QTest::keyClick(FWindow->edtCommand, Qt::Key_R, Qt::ControlModifier);
-    QCOMPARE(FWindow->Player().Document().CurrentLine(), 0);
-    QCOMPARE(FWindow->Player().Variables().Count(), 0);
+    QCOMPARE(FWindow->Player().Runtime().Document().CurrentLine(), 0);
+    QCOMPARE(FWindow->Player().Runtime().Variables().Count(), 0);
 }
 
 void TstWindow::panesStyledWhenShown()
@@ -271,33 +271,33 @@ void TstWindow::toolPages()
     QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
     const QRect second = FWindow->lbLabels->visualRect(FWindow->lbLabels->model()->index(1, 0));
     QTest::mouseDClick(FWindow->lbLabels->viewport(), Qt::LeftButton, {}, QPoint(5, 300));
-    QCOMPARE(player.Document().CurrentLine(), 7);
+    QCOMPARE(player.Runtime().Document().CurrentLine(), 7);
     QTest::mouseDClick(FWindow->lbLabels->viewport(), Qt::LeftButton, {}, second.center());
-    QCOMPARE(player.Document().CurrentLine(), 4);
-    QCOMPARE(player.RunState(), rsWaitClick);
+    QCOMPARE(player.Runtime().Document().CurrentLine(), 4);
+    QCOMPARE(player.Runtime().RunState(), rsWaitClick);
     // The test's double click leaves Qt thinking the button is held: let it go.
     QTest::mouseRelease(FWindow->lbLabels->viewport(), Qt::LeftButton, {}, QPoint(5, 300));
 
     // The script view's Jump: the clicked line runs next.
     FWindow->mmScript->SetCaretLine(1);
     FWindow->mmScript->findChild<QMenu *>("pmScript")->actions().first()->trigger();
-    QCOMPARE(player.RunState(), rsRunning);
+    QCOMPARE(player.Runtime().RunState(), rsRunning);
     player.RunPass();
-    QCOMPARE(player.Variables().ValueOf(u"a"), 1);
+    QCOMPARE(player.Runtime().Variables().ValueOf(u"a"), 1);
     QCOMPARE(ListRows(FWindow->lbStack), (QStringList { "script@7", "script@3", "script@3" }));
     QVERIFY(FErrors.isEmpty());
 
     // A load that fails changes nothing: the story and every page stay as they were.
     const QStringList lines = FWindow->mmScript->Lines();
-    const int line = player.Document().CurrentLine();
+    const int line = player.Runtime().Document().CurrentLine();
     FWindow->Player().Guarded(
-        [&] { player.OpenScript(Write("broken.qiv", "#start\n@include gone.qiv\n")); });
+        [&] { player.Runtime().OpenScript(Write("broken.qiv", "#start\n@include gone.qiv\n")); });
     FWindow->tsVariables->RefreshVarsList();
     QCOMPARE(FWindow->mmScript->Lines(), lines);
     QVERIFY(!FWindow->lbLabels->Labels().isEmpty());
     QCOMPARE(ListRows(FWindow->lbStack), (QStringList { "script@7", "script@3", "script@3" }));
-    QCOMPARE(player.Document().CurrentLine(), line);
-    QCOMPARE(player.Variables().ValueOf(u"a"), 1);
+    QCOMPARE(player.Runtime().Document().CurrentLine(), line);
+    QCOMPARE(player.Runtime().Variables().ValueOf(u"a"), 1);
 }
 
 void TstWindow::debugOption()
@@ -360,7 +360,7 @@ void TstWindow::varsPage()
     AnswerEditor(QString(), QString());
     page->sbVarEdit->click();
     QCOMPARE(page->Rows(), (QStringList { "a=9", "b=-5", "gNew=16" }));
-    QCOMPARE(FWindow->Player().Variables().ValueOf(u"b"), -5);
+    QCOMPARE(FWindow->Player().Runtime().Variables().ValueOf(u"b"), -5);
     // del removes the selected variable at once; with nothing selected it does nothing.
     page->lbVars->clearSelection();
     page->sbVarDel->click();
@@ -395,9 +395,9 @@ void TstWindow::keys()
     QFETCH(bool, advances);
     MakeWindow();
     Open("@waitclk\n");
-    QCOMPARE(FWindow->Player().RunState(), rsWaitClick);
+    QCOMPARE(FWindow->Player().Runtime().RunState(), rsWaitClick);
     QTest::keyClick(FWindow.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QCOMPARE(FWindow->Player().RunState(), advances ? rsRunning : rsWaitClick);
+    QCOMPARE(FWindow->Player().Runtime().RunState(), advances ? rsRunning : rsWaitClick);
 }
 
 void TstWindow::viewportClicks()
@@ -416,10 +416,10 @@ void TstWindow::viewportClicks()
     QCOMPARE(player.Composer().ViewportToVirtual(QPoint(511, 383)), QPoint(1022, 766));
     // Outside the button nothing happens; on it (virtual 610, 110) the click jumps.
     QTest::mouseClick(FWindow->pbViewport, Qt::LeftButton, {}, QPoint(100, 100));
-    QCOMPARE(player.RunState(), rsWaitButton);
+    QCOMPARE(player.Runtime().RunState(), rsWaitButton);
     QTest::mouseClick(FWindow->pbViewport, Qt::LeftButton, {}, QPoint(305, 55));
     player.RunPass();
-    QCOMPARE(player.Variables().ValueOf(u"arrived"), 1);
+    QCOMPARE(player.Runtime().Variables().ValueOf(u"arrived"), 1);
     // The viewport shows the player's frame at its own size.
     QCOMPARE(player.Composer().Frame().size(), QSize(512, 384));
     QVERIFY(FErrors.isEmpty());
@@ -434,7 +434,7 @@ void TstWindow::consoleEntry()
     entry->setText("@set x, 5");
     QTest::keyClick(entry, Qt::Key_Return);
     QVERIFY(entry->text().isEmpty());
-    QCOMPARE(FWindow->Player().Variables().ValueOf(u"x"), 5);
+    QCOMPARE(FWindow->Player().Runtime().Variables().ValueOf(u"x"), 5);
     QVERIFY(ConsoleLines().contains(">> @set x, 5"));
     // A mistyped one is told in the console, no box: it stays, selected, for mending or for
     // typing over.
@@ -448,11 +448,11 @@ void TstWindow::consoleEntry()
     QTest::keyClicks(entry, "@set x, 7");
     QCOMPARE(entry->text(), "@set x, 7");
     // The entry keeps its Enter: the story does not also take it as a click.
-    QCOMPARE(FWindow->Player().RunState(), rsWaitClick);
+    QCOMPARE(FWindow->Player().Runtime().RunState(), rsWaitClick);
     // An empty entry is a click.
     entry->clear();
     QTest::keyClick(entry, Qt::Key_Return);
-    QCOMPARE(FWindow->Player().RunState(), rsRunning);
+    QCOMPARE(FWindow->Player().Runtime().RunState(), rsRunning);
 }
 
 void TstWindow::startup()
@@ -465,14 +465,14 @@ void TstWindow::startup()
     options.Label = "later";
     FWindow->Startup(options);
     FWindow->Player().RunPass();
-    QCOMPARE(FWindow->Player().Scene().TextBox().FScroller.Text(), " later");
+    QCOMPARE(FWindow->Player().Runtime().Scene().TextBox().FScroller.Text(), " later");
 
     // A missing label is reported and the story runs from its first line.
     options.Label = "nowhere";
     FWindow->Startup(options);
     FWindow->Player().RunPass();
     QCOMPARE(FErrors, QStringList { "Label not found: nowhere." });
-    QCOMPARE(FWindow->Player().Scene().TextBox().FScroller.Text(), " first");
+    QCOMPARE(FWindow->Player().Runtime().Scene().TextBox().FScroller.Text(), " first");
 
     // A failed load is never followed by the jump.
     FErrors.clear();
@@ -501,7 +501,7 @@ void TstWindow::skipMissingFiles()
 {
     MakeWindow(QByteArray(), true);
     FWindow->actSkipMissingFiles->trigger();
-    QVERIFY(!FWindow->Player().SkipMissingFiles());
+    QVERIFY(!FWindow->Player().Runtime().SkipMissingFiles());
     Open("@bg nowhere\n");
     QCOMPARE(FErrors, QStringList { "BG file not found: \"nowhere\"" });
 }
@@ -532,10 +532,10 @@ void TstWindow::gameMenu()
     });
     FWindow->actFlowJumpTo->trigger();
     FWindow->Player().RunPass();
-    QCOMPARE(FWindow->Player().Variables().ValueOf(u"two"), 1);
+    QCOMPARE(FWindow->Player().Runtime().Variables().ValueOf(u"two"), 1);
     // Restart runs the story from its first line.
     FWindow->actFlowRestart->trigger();
-    QCOMPARE(FWindow->Player().Document().CurrentLine(), 0);
+    QCOMPARE(FWindow->Player().Runtime().Document().CurrentLine(), 0);
     QVERIFY(FErrors.isEmpty());
 }
 
@@ -635,8 +635,8 @@ void TstWindow::consoleHistory()
 {
     MakeWindow(QByteArray(), true);
     Open(":-\n@item One, one\n@item Two, two\n@menu\n#one\n#two\n");
-    QCOMPARE(FWindow->Player().RunState(), rsWaitMenu);
-    const int selected = FWindow->Player().Scene().MenuBox().FSelected;
+    QCOMPARE(FWindow->Player().Runtime().RunState(), rsWaitMenu);
+    const int selected = FWindow->Player().Runtime().Scene().MenuBox().FSelected;
     TCommandEdit *entry = FWindow->edtCommand;
     for (const char *line : { "@set a, 1", "@set b, 2", "@set b, 2" }) {
         entry->setText(line);
@@ -653,8 +653,8 @@ void TstWindow::consoleHistory()
     }
     QTest::keyClick(entry, Qt::Key_Space);
     QCOMPARE(entry->text(), "@set c ");
-    QCOMPARE(FWindow->Player().Scene().MenuBox().FSelected, selected);
-    QCOMPARE(FWindow->Player().RunState(), rsWaitMenu);
+    QCOMPARE(FWindow->Player().Runtime().Scene().MenuBox().FSelected, selected);
+    QCOMPARE(FWindow->Player().Runtime().RunState(), rsWaitMenu);
 }
 
 // Showing and hiding the panes never changes the window's size: the story takes the room a
@@ -718,7 +718,7 @@ void TstWindow::decorationsBesideBars()
     QVERIFY(QTest::qWaitForWindowExposed(&viewport));
     QCOMPARE(viewport.PictureRect(), QRect(128, 0, 1024, 768));
     Open("@bgcolor black\n:-\n__under__ plain --struck-- plain\n-:\n@waitclk\n");
-    FWindow->Player().ClickAdvance();
+    FWindow->Player().Runtime().ClickAdvance();
     const QImage shot = viewport.grab().toImage();
 
     const QFontMetrics metrics(ToQFont(DefaultFont()));
@@ -766,7 +766,7 @@ void TstWindow::loadDialogFolder()
     answer();
     FWindow->actLoad->trigger();
     QDir().mkpath(FDir->filePath("sub"));
-    FWindow->Player().OpenScript(Write("sub/story.qiv", "@waitclk\n"));
+    FWindow->Player().Runtime().OpenScript(Write("sub/story.qiv", "@waitclk\n"));
     answer();
     FWindow->actLoad->trigger();
     QCOMPARE(folders, (QStringList { QDir::currentPath(), FDir->filePath("sub") }));

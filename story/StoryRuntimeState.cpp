@@ -1,8 +1,8 @@
 // The story's state taken whole and given back: the document's place, the variables, the
 // scene, the background sound and what the story waits for.
-#include "StoryPlayer.h"
+#include "StoryRuntime.h"
 
-TStoryState TStoryPlayer::TakeState() const
+TStoryState TStoryRuntime::TakeState() const
 {
     TStoryState state;
     state.Place = FParser->Place();
@@ -12,7 +12,7 @@ TStoryState TStoryPlayer::TakeState() const
     FScene->SaveState(state);
     state.Sound = FSoundPlayer->State();
     state.RunState = FRunState;
-    state.Pacing = FComposer->Pacing();
+    state.Pacing = FHost->Pacing();
     state.ScriptEnded = FScriptEnded;
     state.InTextBlock = FInTextBlock;
     if (FRunState == rsWaitDelay || FRunState == rsWaitSound) {
@@ -22,10 +22,10 @@ TStoryState TStoryPlayer::TakeState() const
     return state;
 }
 
-void TStoryPlayer::RestoreState(const TStoryState &state)
+void TStoryRuntime::RestoreState(const TStoryState &state)
 {
     if (FWaitDepth > 0) {
-        // The wait ends first; the pass gives the state back once the step has left it.
+        // The wait ends first; the step gives the state back once it has left the wait.
         FPendingState = state;
         EndWait();
         return;
@@ -33,10 +33,10 @@ void TStoryPlayer::RestoreState(const TStoryState &state)
     ApplyState(state);
 }
 
-void TStoryPlayer::ApplyState(const TStoryState &state)
+void TStoryRuntime::ApplyState(const TStoryState &state)
 {
-    // The sound starts with the next pass, so a state replaced at once opens no file; a
-    // file that cannot be played then is reported like any failure of the pass.
+    // The sound starts with the next step, so a state replaced at once opens no file; a
+    // file that cannot be played then is reported like any failure of the step.
     FSoundPlayer->SetState(state.Sound);
     // The product's globals come with it; the same product (in any case) changes nothing.
     if (state.Product.isEmpty()) {
@@ -60,10 +60,10 @@ void TStoryPlayer::ApplyState(const TStoryState &state)
     FResumeWait = state.RunState == rsWaitDelay || state.RunState == rsWaitSound;
     SetRunState(state.RunState);
     Invalidate();
-    FComposer->SetPacing(state.Pacing);
+    FHost->SetPacing(state.Pacing);
 }
 
-void TStoryPlayer::ResumeWait()
+void TStoryRuntime::ResumeWait()
 {
     FResumeWait = false;
     const TRunState waitState = FRunState;

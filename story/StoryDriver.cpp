@@ -7,31 +7,29 @@
 #include <vector>
 
 #include "QivErrors.h"
-#include "StoryPlayer.h"
+#include "StoryRuntime.h"
 #include "StoryScene.h"
 #include "TextMarkup.h"
 
-TStoryDriver::TStoryDriver(TStoryPlayer &player, THooks hooks, int64_t maxLines)
-    : FPlayer(player)
-    , FHooks(std::move(hooks))
+TStoryDriver::TStoryDriver(TStoryRuntime &runtime, std::function<bool()> stopped, int64_t maxLines)
+    : FRuntime(runtime)
+    , FStopped(std::move(stopped))
     , FMaxLines(maxLines)
 { }
 
 void TStoryDriver::Fail(int line, const QString &message)
 {
-    if (FHooks.Failed && !FLocating) {
-        FHooks.Failed(line, message);
-    }
+    FRuntime.Report(TStoryReport { TFindingKind::Error, std::nullopt, line, message });
 }
 
 TDriveResult TStoryDriver::Advance()
 {
-    TStoryPlayer &p = FPlayer;
+    TStoryRuntime &p = FRuntime;
     // Out of story time a wait would keep the story where it is.
     Q_ASSERT(p.StoryTime());
     const TQivParser &doc = p.Document();
-    uint64_t readerMark = p.LinesExecuted();
-    uint64_t waitsMark = p.WaitsBegun();
+    uint64_t readerMark = p.Counters().LinesExecuted;
+    uint64_t waitsMark = p.Counters().WaitsBegun;
     int64_t errors = 0;
     int pageCount = 0;
     QSet<TStateDigest> pages;
@@ -43,20 +41,20 @@ TDriveResult TStoryDriver::Advance()
         try {
             p.Step();
         } catch (const EQivError &e) {
-            Fail(p.LastLine(), e.Message());
+            Fail(p.Counters().LastLine, e.Message());
             ++errors;
         } catch (const std::exception &e) {
-            Fail(p.LastLine(), QString::fromLocal8Bit(e.what()));
+            Fail(p.Counters().LastLine, QString::fromLocal8Bit(e.what()));
             ++errors;
         }
-        if (static_cast<int64_t>(p.LinesExecuted() - readerMark) > FMaxLines
+        if (static_cast<int64_t>(p.Counters().LinesExecuted - readerMark) > FMaxLines
             || errors > FMaxLines) {
-            return Locate(p.WaitsBegun() != waitsMark);
+            return Locate(p.Counters().WaitsBegun != waitsMark);
         }
         const TRunState state = p.RunState();
         if (state == rsQuit) {
             result.Stop = TDriveStop::Ending;
-            result.Line = p.LastLine();
+            result.Line = p.Counters().LastLine;
             result.Exit = true;
             return result;
         }
@@ -68,8 +66,8 @@ TDriveResult TStoryDriver::Advance()
             }
             continue;
         }
-        readerMark = p.LinesExecuted();
-        waitsMark = p.WaitsBegun();
+        readerMark = p.Counters().LinesExecuted;
+        waitsMark = p.Counters().WaitsBegun;
         if (state == rsWaitClick) {
             if (!TurnPage(pages, pageCount, result)) {
                 return result;
@@ -77,7 +75,7 @@ TDriveResult TStoryDriver::Advance()
             continue;
         }
         // A menu or a @choose.
-        result.Line = p.LastLine();
+        result.Line = p.Counters().LastLine;
         result.Wait = state;
         result.Choices = p.ChoiceCount();
         result.Stop = result.Choices == 0 ? TDriveStop::DeadEnd : TDriveStop::Choice;
@@ -87,20 +85,20 @@ TDriveResult TStoryDriver::Advance()
 
 bool TStoryDriver::TurnPage(QSet<TStateDigest> &pages, int &pageCount, TDriveResult &result)
 {
-    TStoryPlayer &p = FPlayer;
+    TStoryRuntime &p = FRuntime;
     // Nothing is drawn in story time: the text is checked as drawing it would.
     try {
         CheckMarkupText(p.Scene().TextBox().FScroller.Text());
     } catch (const EQivError &e) {
-        Fail(p.LastLine(), e.Message());
+        Fail(p.Counters().LastLine, e.Message());
     }
     result.Stop = TDriveStop::Loop;
-    result.Line = p.LastLine();
+    result.Line = p.Counters().LastLine;
     if (++pageCount > MaxPages) {
         result.Loop = TDriveLoop::Pages;
         return false;
     }
-    const TStateDigest key = StateDigest(p.TakeState(), p.GlobalsForChange().DetachedSaves());
+    const TStateDigest key = StateDigest(p.TakeState(), p.Globals().DetachedSaves());
     if (pages.contains(key)) {
         result.Loop = TDriveLoop::SamePage;
         return false;
@@ -116,14 +114,24 @@ bool TStoryDriver::TurnPage(QSet<TStateDigest> &pages, int &pageCount, TDriveRes
 
 TDriveResult TStoryDriver::Locate(bool timed)
 {
-    TStoryPlayer &p = FPlayer;
+    TStoryRuntime &p = FRuntime;
     TDriveResult result;
-    const std::vector<uint32_t> before = p.LinesRun();
-    const uint64_t start = p.LinesExecuted();
-    FLocating = true;
-    while (p.LinesExecuted() - start < 100'000 && p.RunState() == rsRunning && !p.ScriptEnded()) {
+    const std::vector<uint32_t> before = p.Counters().LinesRun;
+    const uint64_t start = p.Counters().LinesExecuted;
+    // Nothing is reported while the loop is played again.
+    auto listener = p.SetReportListener(nullptr);
+
+    struct TListenAgain
+    {
+        TStoryRuntime &Runtime;
+        std::function<void(const TStoryReport &)> &Listener;
+
+        ~TListenAgain() { Runtime.SetReportListener(std::move(Listener)); }
+    } again { p, listener };
+
+    while (p.Counters().LinesExecuted - start < 100'000 && p.RunState() == rsRunning
+        && !p.ScriptEnded()) {
         if (Interrupted()) {
-            FLocating = false;
             return result;
         }
         try {
@@ -132,11 +140,10 @@ TDriveResult TStoryDriver::Locate(bool timed)
             // Its failures were reported the first time round.
         }
     }
-    FLocating = false;
-    const std::vector<uint32_t> &after = p.LinesRun();
+    const std::vector<uint32_t> &after = p.Counters().LinesRun;
     result.Stop = TDriveStop::Loop;
     result.Loop = timed ? TDriveLoop::TimedLines : TDriveLoop::Lines;
-    result.Line = p.LastLine();
+    result.Line = p.Counters().LastLine;
     for (size_t i = 0; i < after.size() && i < before.size(); ++i) {
         if (after[i] != before[i]) {
             result.Line = static_cast<int>(i);
@@ -149,11 +156,11 @@ TDriveResult TStoryDriver::Locate(bool timed)
 bool TStoryDriver::Choose(int index, int line)
 {
     try {
-        FPlayer.Choose(index);
+        FRuntime.Choose(index);
     } catch (const EQivError &e) {
         Fail(line, e.Message());
         // A menu stays open for another choice.
-        return FPlayer.RunState() != rsWaitMenu && FPlayer.RunState() != rsWaitButton;
+        return FRuntime.RunState() != rsWaitMenu && FRuntime.RunState() != rsWaitButton;
     }
     return true;
 }

@@ -1,15 +1,24 @@
 // The interpreter: the step that executes script lines, character lines and their poses,
-// the waits, jumps, and the clicks, keys and pointer events that end a wait.
-#include <QCoreApplication>
+// the waits, jumps, and the clicks and choices that end a wait.
 #include <QFileInfo>
 
 #include "FilenameUtils.h"
 #include "PlayerCommands.h"
 #include "QivErrors.h"
 #include "StoryLines.h"
-#include "StoryPlayer.h"
+#include "StoryRuntime.h"
 
-void TStoryPlayer::Step()
+void TStoryRuntime::Step()
+{
+    RunLines();
+    if (FPendingState && !FClosing) {
+        const TStoryState state = std::move(*FPendingState);
+        FPendingState.reset();
+        ApplyState(state);
+    }
+}
+
+void TStoryRuntime::RunLines()
 {
     if (!StepCanRun()) {
         return;
@@ -28,12 +37,12 @@ void TStoryPlayer::Step()
     // the cursor and of the variables once per pass.
     struct UpdateGuard
     {
-        TStoryPlayer &Player;
+        TStoryRuntime &Runtime;
 
         ~UpdateGuard()
         {
-            Player.FParser->EndUpdate();
-            Player.FlushVariablesChanged();
+            Runtime.FParser->EndUpdate();
+            Runtime.FlushVariablesChanged();
         }
     } guard { *this };
 
@@ -52,15 +61,15 @@ void TStoryPlayer::Step()
         }
         // Without breakpoints or a step under way, a line costs no lookup. Both may come
         // while a wait in this pass lets the window work.
-        if (FDebugger->Watching() && FDebugger->PauseBefore(doc.CurrentLine(), FInTextBlock)) {
+        if (FPause && FPause->Watching() && FPause->PauseBefore(doc.CurrentLine(), FInTextBlock)) {
             return;
         }
         const int current = doc.CurrentLine();
-        FLastLine = current;
-        ++FLinesExecuted;
+        FCounters.LastLine = current;
+        ++FCounters.LinesExecuted;
         // Sized with every load and reload; a script set without either is not counted.
-        if (static_cast<size_t>(current) < FLinesRun.size()) {
-            ++FLinesRun[static_cast<size_t>(current)];
+        if (static_cast<size_t>(current) < FCounters.LinesRun.size()) {
+            ++FCounters.LinesRun[static_cast<size_t>(current)];
         }
         switch (FLineTable->Kind(current, FInTextBlock)) {
         case TLineKind::Skip:
@@ -91,9 +100,7 @@ void TStoryPlayer::Step()
                 break;
             }
             if (FRunState == rsQuit) {
-                if (!FFollowingPath) {
-                    Q_EMIT CloseRequested();
-                }
+                FHost->OnCloseRequested();
                 return;
             }
             waits = true;
@@ -137,7 +144,7 @@ void TStoryPlayer::Step()
     }
     // A click kept while the story was paused ends the first wait for a click; any other
     // wait lets it go.
-    if (FRunState != rsRunning && FDebugger->TakeKeptClick()) {
+    if (FRunState != rsRunning && FPause && FPause->TakeKeptClick()) {
         if (FRunState == rsWaitClick) {
             ClickAdvance();
         }
@@ -145,7 +152,7 @@ void TStoryPlayer::Step()
 }
 
 // «Name(pose, ignored): text», «Name.», «Name:-»; see the step.
-bool TStoryPlayer::CharacterLine(const QString &line)
+bool TStoryRuntime::CharacterLine(const QString &line)
 {
     TQivParser &doc = *FParser;
     TTextBox &textBox = FScene->TextBox();
@@ -172,9 +179,7 @@ bool TStoryPlayer::CharacterLine(const QString &line)
         const QString text = QStringLiteral("Character pose not found - ") + parts.Name
             + QLatin1Char(':') + parts.Pose + QLatin1Char('.');
         Log(text);
-        if (FOnMissing) {
-            FOnMissing(TMissed { false, std::nullopt, text });
-        }
+        Report(TStoryReport { TFindingKind::MissingPose, std::nullopt, FCounters.LastLine, text });
     } else {
         try {
             ShowPose(character, *found);
@@ -202,7 +207,7 @@ bool TStoryPlayer::CharacterLine(const QString &line)
     return false;
 }
 
-void TStoryPlayer::ShowPose(const TCharRef &character, const TCharPose &pose)
+void TStoryRuntime::ShowPose(const TCharRef &character, const TCharPose &pose)
 {
     if (LeavesFolder(FParser->ScriptFolder(), FParser->ImagesFolder(), pose.FileName)) {
         throw EQivError(OutsideFolderText(pose.FileName));
@@ -217,13 +222,13 @@ void TStoryPlayer::ShowPose(const TCharRef &character, const TCharPose &pose)
     FScene->ShowPose(character, std::move(picture), bitmap ? pose.TransparentColor : clNone, path);
 }
 
-void TStoryPlayer::WaitDelay()
+void TStoryRuntime::WaitDelay()
 {
     WaitWhile(nullptr, UINT32_MAX);
 }
 
 // Ends with the effect or with the limit, whichever comes first.
-void TStoryPlayer::WaitForSound()
+void TStoryRuntime::WaitForSound()
 {
     // The effect's end is looked for every 10 ms.
     WaitWhile([this] { return FSoundPlayer->IsEffectPlaying(); }, 10);
@@ -232,9 +237,9 @@ void TStoryPlayer::WaitForSound()
     }
 }
 
-// The wait is handed to whoever keeps the story's time: the window's event loop, or story
-// time. Closing and the debugger's jumps set FWaitMs to 0 and so end it.
-void TStoryPlayer::WaitWhile(const std::function<bool()> &goOn, uint32_t pollMs)
+// The wait is handed to whoever keeps the story's time: the window, or story time.
+// Closing and the debugger's jumps set FWaitMs to 0 and so end it.
+void TStoryRuntime::WaitWhile(const std::function<bool()> &goOn, uint32_t pollMs)
 {
     // What changed before the wait is shown while it lasts, and what a typed command
     // changes during it is shown at once; the pass batches again after it.
@@ -250,7 +255,7 @@ void TStoryPlayer::WaitWhile(const std::function<bool()> &goOn, uint32_t pollMs)
     } again { FVarsBatch, batch };
 
     FWaitInterrupted = false;
-    ++FWaitsBegun;
+    ++FCounters.WaitsBegun;
     ++FWaitDepth;
 
     struct Depth
@@ -263,64 +268,17 @@ void TStoryPlayer::WaitWhile(const std::function<bool()> &goOn, uint32_t pollMs)
     FWaits->Wait(TStoryWait { FWaitMs, goOn, pollMs });
 }
 
-bool TStoryPlayer::SkipsWaits() const
-{
-    return FReading.Skipping();
-}
-
-void TStoryPlayer::WaitTurn()
-{
-    // A cross-fade begun just before the wait would otherwise hold the new music at volume 1
-    // until the wait ends.
-    FSoundPlayer->UpdateFades();
-    FComposer->UpdateFrame();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    ReportMarkupError();
-}
-
-void TStoryPlayer::WaitOver()
-{
-    FComposer->UpdateFrame();
-}
-
-void TStoryPlayer::GotoLabel(const QString &name)
-{
-    const int line = FParser->FindLabel(name);
-    if (line < 0) {
-        throw LabelNotFound(name);
-    }
-    FParser->SetCursor(line);
-}
-
-void TStoryPlayer::ClickAdvance()
+void TStoryRuntime::ClickAdvance()
 {
     TTextBox &textBox = FScene->TextBox();
     if (textBox.IsTyping()) {
         textBox.FinishTyping();
-    } else if (!FDebugger->KeepClick(FRunState)) {
+    } else if (!KeepClick()) {
         SetRunState(rsRunning);
     }
 }
 
-void TStoryPlayer::KeyPressed(int key)
-{
-    if (key == 13 || key == 32) {
-        if (FDebugger->KeepClick(FRunState)) {
-            return;
-        }
-        if (FRunState == rsWaitClick) {
-            ClickAdvance();
-        } else if (FRunState == rsWaitMenu) {
-            ConfirmMenuSelection();
-        }
-    } else if (key == 38 && FRunState == rsWaitMenu) {
-        FScene->MenuBox().SelectPrevious();
-    } else if (key == 40 && FRunState == rsWaitMenu) {
-        FScene->MenuBox().SelectNext();
-    }
-}
-
-void TStoryPlayer::ConfirmMenuSelection()
+void TStoryRuntime::ConfirmMenuSelection()
 {
     const int index = FScene->MenuBox().FSelected;
     const QList<TItemPair> &items = FScene->MenuItems();
@@ -338,7 +296,7 @@ void TStoryPlayer::ConfirmMenuSelection()
     SetRunState(rsRunning);
 }
 
-QList<TScreenButton *> TStoryPlayer::ChoiceButtons() const
+QList<TScreenButton *> TStoryRuntime::ChoiceButtons() const
 {
     QList<TScreenButton *> buttons;
     const TScreenObjectMgr &objects = FScene->ScreenObjects();
@@ -351,7 +309,7 @@ QList<TScreenButton *> TStoryPlayer::ChoiceButtons() const
     return buttons;
 }
 
-int TStoryPlayer::ChoiceCount() const
+int TStoryRuntime::ChoiceCount() const
 {
     if (FRunState == rsWaitMenu) {
         return static_cast<int>(FScene->MenuItems().size());
@@ -362,7 +320,7 @@ int TStoryPlayer::ChoiceCount() const
     return 0;
 }
 
-void TStoryPlayer::Choose(int index)
+void TStoryRuntime::Choose(int index)
 {
     if (FRunState == rsWaitMenu) {
         FScene->MenuBox().SetSelected(index);
@@ -375,56 +333,7 @@ void TStoryPlayer::Choose(int index)
     }
 }
 
-void TStoryPlayer::MouseDown(QPoint point)
-{
-    if (FRunState == rsWaitClick || FRunState == rsWaitButton) {
-        // A press inside the visible text window is a plain click, never a button's.
-        const TTextBox &textBox = FScene->TextBox();
-        const bool inTextWindow = textBox.Visible() && textBox.HitTest(point);
-        if (!inTextWindow && FScene->ScreenObjects().MouseDown(point)) {
-            return;
-        }
-    }
-    ViewportClicked(point);
-}
-
-void TStoryPlayer::MouseMove(QPoint point)
-{
-    if (FRunState == rsWaitMenu) {
-        TSelectionBox &menu = FScene->MenuBox();
-        const int index = menu.HitTest(point);
-        if (index >= 0) {
-            menu.SetSelected(index);
-        }
-    } else if (FRunState == rsWaitClick || FRunState == rsWaitButton) {
-        FScene->ScreenObjects().MouseMove(point);
-    }
-}
-
-void TStoryPlayer::MouseUp(QPoint point)
-{
-    if (FRunState == rsWaitClick || FRunState == rsWaitButton) {
-        FScene->ScreenObjects().MouseUp(point);
-    }
-}
-
-void TStoryPlayer::ViewportClicked(QPoint point)
-{
-    if (FDebugger->KeepClick(FRunState)) {
-        return;
-    }
-    if (FRunState == rsWaitClick) {
-        ClickAdvance();
-    } else if (FRunState == rsWaitMenu) {
-        const TSelectionBox &menu = FScene->MenuBox();
-        const int index = menu.HitTest(point);
-        if (index >= 0 && index == menu.FSelected) {
-            ConfirmMenuSelection();
-        }
-    }
-}
-
-void TStoryPlayer::ButtonClicked(TScreenButton *button)
+void TStoryRuntime::ButtonClicked(TScreenButton *button)
 {
     if ((FRunState != rsWaitClick && FRunState != rsWaitButton) || button->FTargetLabel.isEmpty()) {
         return;
@@ -433,80 +342,14 @@ void TStoryPlayer::ButtonClicked(TScreenButton *button)
     GotoLabel(button->FTargetLabel);
 }
 
-void TStoryPlayer::CloseMenu()
+void TStoryRuntime::CloseMenu()
 {
     FScene->CloseMenu();
     RepaintNow();
 }
 
-uint32_t TStoryPlayer::NextDueMs() const
-{
-    if (FClosing) {
-        return 0;
-    }
-    // Paused before a line, the story sleeps like any other wait.
-    const bool linesToRun = StepCanRun() && FParser->CurrentLine() < FParser->LineCount();
-    if (linesToRun) {
-        return 0;
-    }
-    uint32_t due = NextFrameDueMs();
-    if (FRunState == rsWaitClick && !FDebugger->Paused()) {
-        const uint32_t at = FReading.AdvanceAt(!FScene->TextBox().IsTyping());
-        if (at != UINT32_MAX) {
-            const auto left = static_cast<int32_t>(at - FClock->Ticks());
-            due = std::min(due, static_cast<uint32_t>(std::max(left, 0)));
-        }
-    }
-    return due;
-}
-
-void TStoryPlayer::PageShown(const QString &text)
+void TStoryRuntime::PageShown(const QString &text)
 {
     const TTextBox &box = FScene->TextBox();
-    TSaveStore &store = FSaves->Store();
-    const QString page = text.trimmed();
-    const uint64_t key = TSaveStore::PageKey(page);
-    const bool seen = store.Seen(key);
-    store.MarkSeen(key);
-    FReading.PageShown(box.NameShown() ? box.Name() : QString(), page, seen, FClock->Ticks());
-}
-
-void TStoryPlayer::AdvanceByMode()
-{
-    if (FReading.Skipping()) {
-        // Transitions end at once.
-        TBgControl &bg = FScene->Background();
-        if (bg.Animating()) {
-            bg.SetState(bg.State());
-        }
-    }
-    if (FRunState != rsWaitClick || FDebugger->Paused() || FScriptEnded) {
-        return;
-    }
-    TTextBox &box = FScene->TextBox();
-    if (FReading.Skipping()) {
-        if (!FReading.SkipMayPass()) {
-            return;
-        }
-        if (box.IsTyping()) {
-            box.FinishTyping();
-        }
-    }
-    const uint32_t now = FClock->Ticks();
-    if (!box.IsTyping()) {
-        FReading.PageTyped(now);
-    }
-    const uint32_t at = FReading.AdvanceAt(!box.IsTyping());
-    if (at != UINT32_MAX && static_cast<int32_t>(now - at) >= 0) {
-        ClickAdvance();
-    }
-}
-
-uint32_t TStoryPlayer::NextFrameDueMs() const
-{
-    uint32_t due = std::min(MaxIdleMs, FComposer->NextFrameDueMs());
-    if (FSoundPlayer->IsFading()) {
-        due = std::min(due, TSoundPlayer::FadeStepMs);
-    }
-    return due;
+    FHost->PageShown(box.NameShown() ? box.Name() : QString(), text.trimmed());
 }

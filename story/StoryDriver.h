@@ -1,4 +1,4 @@
-// The automatic reader: advances a story player in story time the way the explorer and
+// The automatic reader: advances a story runtime in story time the way the explorer and
 // --path both read a story, clicking through its pages up to the next choice, the end of a
 // playthrough, a loop or a stop. What ends a page, a playthrough and a loop, where a choice
 // is offered, and what becomes of a failure met on the way are decided here, once.
@@ -13,7 +13,7 @@
 #include "QivEngine.h"
 #include "StateDigest.h"
 
-class TStoryPlayer;
+class TStoryRuntime;
 
 enum class TDriveStop
 {
@@ -62,18 +62,13 @@ public:
     // Pages in a row without a choice or an ending before it counts as looping.
     static constexpr int MaxPages = 100'000;
 
-    struct THooks
-    {
-        // A failure met on the way, on its line, in the words playing shows; the reader goes
-        // on as playing does.
-        std::function<void(int line, const QString &message)> Failed;
-        // Asked at every step; true ends the advance as Stopped.
-        std::function<bool()> Stopped;
-    };
+    // A failure met on the way is reported on the runtime's channel, on its line, in the
+    // words playing shows, and the reader goes on as playing does. stopped is asked at every
+    // step; true ends the advance as Stopped.
+    TStoryDriver(
+        TStoryRuntime &runtime, std::function<bool()> stopped, int64_t maxLines = DefaultMaxLines);
 
-    TStoryDriver(TStoryPlayer &player, THooks hooks, int64_t maxLines = DefaultMaxLines);
-
-    // Plays on from where the story stands until one of TDriveStop; the player is in story
+    // Plays on from where the story stands until one of TDriveStop; the runtime is in story
     // time.
     TDriveResult Advance();
     // Takes the choice (from 0) offered on line. A failure goes to Failed; false when the
@@ -82,23 +77,18 @@ public:
 
     int64_t MaxLines() const { return FMaxLines; }
 
-    // While it plays a loop on to find the loop's first line: what the story meets then it
-    // met before.
-    bool Locating() const { return FLocating; }
-
 private:
     void Fail(int line, const QString &message);
 
-    bool Interrupted() const { return FHooks.Stopped && FHooks.Stopped(); }
+    bool Interrupted() const { return FStopped && FStopped(); }
 
-    // The loop's first line: the lines played a little longer are the loop's. Stopped when
-    // interrupted.
+    // The loop's first line: the lines played a little longer are the loop's, and what the
+    // story meets then it met before, so nothing is reported. Stopped when interrupted.
     TDriveResult Locate(bool timed);
     // At a click: the page's text checked, then clicked through, unless it loops.
     bool TurnPage(QSet<TStateDigest> &pages, int &pageCount, TDriveResult &result);
 
-    TStoryPlayer &FPlayer;
-    THooks FHooks;
+    TStoryRuntime &FRuntime;
+    std::function<bool()> FStopped;
     int64_t FMaxLines = DefaultMaxLines;
-    bool FLocating = false;
 };
