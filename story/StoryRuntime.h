@@ -215,13 +215,9 @@ public:
 
     bool ScriptEnded() const { return FScriptEnded; }
 
-    bool InTextBlock() const { return FInTextBlock; }
-
     // A missing file fails the command unless missing files are skipped; either way it is
     // logged and reported.
     void SetSkipMissingFiles(bool skip) { FSkipMissingFiles = skip; }
-
-    bool SkipMissingFiles() const { return FSkipMissingFiles; }
 
     // Hears of every failure, missing file and missing pose reported; returns the listener
     // it replaces.
@@ -246,8 +242,6 @@ public:
     const TGlobalsStore &Globals() const { return *FGlobals; }
 
     TCommandManager &Commands() { return *FCommands; }
-
-    const TCommandManager &Commands() const { return *FCommands; }
 
     // The script's lines as the step runs them.
     const TLineTable &LineTable() const { return *FLineTable; }

@@ -501,7 +501,6 @@ void TstWindow::skipMissingFiles()
 {
     MakeWindow(QByteArray(), true);
     FWindow->actSkipMissingFiles->trigger();
-    QVERIFY(!FWindow->Player().Runtime().SkipMissingFiles());
     Open("@bg nowhere\n");
     QCOMPARE(FErrors, QStringList { "BG file not found: \"nowhere\"" });
 }
