@@ -42,8 +42,6 @@ public:
 
     const QString &ProductCompany() const { return FCompany; }
 
-    const QString &ProductFolder() const { return FFolder; }
-
     // Detached, the store never touches a product's folder: saving keeps the globals in
     // memory and loading takes them from there, so a story can be played over and over
     // without changing what the reader saved. readSaved: what is not in memory yet is read

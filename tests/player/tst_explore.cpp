@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "ExploreOutput.h"
+#include "FilenameUtils.h"
 #include "GlobalsStore.h"
 #include "QivEngine.h"
 #include "QivErrors.h"
@@ -271,7 +272,8 @@ void TstExplore::savedGlobalsAreReadNeverWritten()
     store.SetProduct(QStringLiteral("Tests"), QStringLiteral("Explore"));
     vars.SetVar(QStringLiteral("gEnd"), 1);
     store.Save();
-    const QString file = store.ProductFolder() + QStringLiteral("globals.dat");
+    // Where README says a product's globals are kept.
+    const QString file = AppDataFolder() + QStringLiteral("/Tests/Explore/globals.dat");
     store.CloseProduct();
     QFile saved(file);
     QVERIFY(saved.open(QIODevice::ReadOnly));
