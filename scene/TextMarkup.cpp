@@ -38,6 +38,13 @@ public:
     void DrawText(QStringView /*text*/, QPoint /*at*/, const QRect & /*clip*/) override { }
 };
 
+// The gaps between words follow the size in force. A size no font has (negative, or beyond
+// any screen) still lays its words out: the gaps stay within what the arithmetic can hold.
+int GapSize(int deviceSize)
+{
+    return std::clamp(deviceSize, 0, 1 << 16);
+}
+
 struct TMarkupState
 {
     TTextCanvas &Canvas;
@@ -60,7 +67,7 @@ struct TMarkupState
         const qsizetype nul = whole.indexOf(QChar(0));
         Text = QStringView(whole).left(nul < 0 ? whole.size() : nul);
         Canvas.Font.Size = ScaleLength(Canvas.SizeScale, Font.Size);
-        Z = Canvas.Font.Size;
+        Z = GapSize(Canvas.Font.Size);
     }
 };
 
@@ -114,7 +121,7 @@ bool ApplyMarkup(TMarkupState &s, qsizetype &pos)
         if (next == QLatin1Char('=')) {
             font.Size = s.Entry.Size;
             s.Canvas.Font.Size = ScaleLength(s.Canvas.SizeScale, font.Size);
-            s.Z = s.Canvas.Font.Size;
+            s.Z = GapSize(s.Canvas.Font.Size);
             pos += 2;
             return true;
         }
@@ -159,7 +166,7 @@ bool ApplyMarkup(TMarkupState &s, qsizetype &pos)
     s.Canvas.Font = font;
     s.Canvas.Font.Size = deviceSize;
     if (sized) {
-        s.Z = deviceSize;
+        s.Z = GapSize(deviceSize);
     }
     s.FontChanged = true;
     return true;

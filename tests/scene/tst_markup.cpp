@@ -200,6 +200,11 @@ void TstMarkup::colourAndSize()
     QCOMPARE(s[0].Clip.top(), 0);
     QCOMPARE(s[3].Clip.left(), s[2].Clip.left() + 2 * 10 + 9);
     QCOMPARE(sizes.Canvas.Font, Entry());
+
+    // A size no font has still lays out its words, with no gap arithmetic running over.
+    TResult absurd;
+    Draw(absurd, "/s:$CccccCCc:ab cd", 1000, TRect { 0, 0, 1000, 100 });
+    QCOMPARE(absurd.Canvas.Words(), (QStringList { "ab", "cd" }));
 }
 
 void TstMarkup::markupFailures_data()
