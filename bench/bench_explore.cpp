@@ -11,6 +11,8 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include "ExploreStories.h"
+#include "ProcessStatus.h"
 #include "QtBenchmarkMain.h"
 #include "StoryExplorer.h"
 
@@ -40,26 +42,6 @@ QByteArray WideStory()
     return story + "@exit\n";
 }
 
-// Thirty menus of ten, each item setting its menu's variable: ten times the states at each.
-QByteArray MenuStory()
-{
-    QByteArray story;
-    for (int m = 0; m < 30; ++m) {
-        for (int i = 1; i <= 10; ++i) {
-            story += QStringLiteral("@item Choice %1, m%2c%1\n").arg(i).arg(m).toUtf8();
-        }
-        story += "@menu\n";
-        for (int i = 1; i <= 10; ++i) {
-            story += QStringLiteral("#m%2c%1\n@set v%2, %1\n@goto m%2end\n").arg(i).arg(m).toUtf8();
-        }
-        story += QStringLiteral("#m%1end\n").arg(m).toUtf8();
-    }
-    return story + "The end.\n@exit\n";
-}
-
-const QByteArray DeeperCalls = "#deep\nDeeper.\n@item Down, down\n@item Down again, again\n"
-                               "@menu\n#down\n#again\n@inc depth\n@call deep\n@return\n@exit\n";
-
 // Sixteen ways into a million labels.
 QByteArray MillionLabels()
 {
@@ -72,24 +54,6 @@ QByteArray MillionLabels()
         story += "#l" + QByteArray::number(i) + '\n';
     }
     return story + "@exit\n";
-}
-
-qint64 StatusKb(const char *key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key)) {
-            return line.mid(static_cast<qsizetype>(qstrlen(key)))
-                .trimmed()
-                .split(' ')
-                .first()
-                .toLongLong();
-        }
-    }
-    return 0;
 }
 
 // Explores as the command line does (the explorer made, loaded, explored and gone) and
@@ -173,7 +137,7 @@ void BM_MenusMemory(benchmark::State &state)
 {
     QTemporaryDir dir;
     ExploreMemory(
-        state, Written(dir, QStringLiteral("menus.qiv"), MenuStory()), state.range(0), 0, 1);
+        state, Written(dir, QStringLiteral("menus.qiv"), MenuStory(30, 10)), state.range(0), 0, 1);
 }
 
 void BM_ExampleStoryMemory(benchmark::State &state)
@@ -192,7 +156,7 @@ void BM_DeeperCalls(benchmark::State &state)
 void BM_TwoSecondsEightJobs(benchmark::State &state)
 {
     QTemporaryDir dir;
-    ExploreMemory(state, Written(dir, QStringLiteral("menus.qiv"), MenuStory()), 0, 2, 8);
+    ExploreMemory(state, Written(dir, QStringLiteral("menus.qiv"), MenuStory(30, 10)), 0, 2, 8);
 }
 
 void BM_MillionLabels(benchmark::State &state)

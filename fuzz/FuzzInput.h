@@ -1,5 +1,5 @@
-// What the fuzz targets share: turning the fuzzer's bytes into text, and stopping loudly
-// when a check fails, so that libFuzzer keeps the input that broke it.
+// What the fuzz targets share: turning the fuzzer's bytes into text or into a file, and
+// stopping loudly when a check fails, so that libFuzzer keeps the input that broke it.
 #pragma once
 
 #include <cstddef>
@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <QByteArray>
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 // The first byte chooses how the rest becomes text: odd is raw UTF-16 code units (lone
 // surrogates and all), even is UTF-8 as a script file would bring it.
@@ -37,3 +40,27 @@ inline QString FuzzText(const uint8_t *data, size_t size)
             std::abort();                                                                          \
         }                                                                                          \
     } while (false)
+
+// A folder of the run's own for the targets that read their input from files; under TMPDIR,
+// which scripts/fuzz.sh points at memory where the machine has some.
+inline QTemporaryDir &FuzzFolder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// Writes bytes to name in that folder, replacing what the last input left; returns the path.
+inline QString FuzzFile(const QString &name, const QByteArray &bytes)
+{
+    const QString path = FuzzFolder().filePath(name);
+    QFile file(path);
+    FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    FUZZ_CHECK(file.write(bytes) == bytes.size());
+    return path;
+}
+
+inline QString FuzzFile(const QString &name, const uint8_t *data, size_t size)
+{
+    return FuzzFile(
+        name, QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
+}

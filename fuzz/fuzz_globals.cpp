@@ -1,32 +1,15 @@
 // The globals reader with the save-and-reload round trip: any file is read or refused with
 // a message; what was read is saved, and reading that back gives exactly the globals saved,
 // and saving them again the same bytes.
-#include <QFile>
-#include <QTemporaryDir>
 
 #include "FuzzInput.h"
 #include "QivErrors.h"
 #include "QivVariables.h"
 
-namespace {
-
-QTemporaryDir &Folder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QString input = Folder().filePath(QStringLiteral("input.dat"));
-    const QString saved = Folder().filePath(QStringLiteral("globals.dat"));
-    {
-        QFile file(input);
-        FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(reinterpret_cast<const char *>(data), static_cast<qint64>(size));
-    }
+    const QString input = FuzzFile(QStringLiteral("input.dat"), data, size);
+    const QString saved = FuzzFolder().filePath(QStringLiteral("globals.dat"));
 
     TQivVariables read;
     try {

@@ -2,8 +2,6 @@
 // copy or refused by its size; the values read, written as QSettings writes them, read back
 // as the same bytes or text under the program's keys, and from then on as the same values and
 // the same bytes.
-#include <QFile>
-#include <QTemporaryDir>
 
 #include "FuzzInput.h"
 #include "KeptFiles.h"
@@ -23,22 +21,11 @@ const QStringList &ProgramKeys()
     return keys;
 }
 
-QTemporaryDir &Folder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QString path = Folder().filePath(QStringLiteral("window.ini"));
-    {
-        QFile file(path);
-        FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(reinterpret_cast<const char *>(data), static_cast<qint64>(size));
-    }
+    const QString path = FuzzFile(QStringLiteral("window.ini"), data, size);
     const TKeptIni read = ReadKeptIni(path, MaxBytes);
     if (static_cast<qint64>(size) > MaxBytes) {
         FUZZ_CHECK(read.Status == TFileBytes::TooLarge && read.Values.isEmpty());

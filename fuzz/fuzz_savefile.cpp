@@ -5,8 +5,6 @@
 // format 1 otherwise. What is read is written again and reads back the same, and the slot
 // page's summary of the file is what loading it reads.
 #include <QCryptographicHash>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QtEndian>
 
 #include "FuzzInput.h"
@@ -15,13 +13,6 @@
 #include "SaveFile.h"
 
 namespace {
-
-QTemporaryDir &Folder()
-{
-    // Under TMPDIR: scripts/fuzz.sh points it at memory where the machine has some.
-    static QTemporaryDir dir;
-    return dir;
-}
 
 QByteArray Sealed(const QByteArray &body, quint32 version)
 {
@@ -54,12 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if ((data[0] & 1) == 0) {
         bytes = Sealed(bytes, (data[0] & 2) != 0 ? TSaveFile::Version : 1);
     }
-    const QString path = Folder().filePath(QStringLiteral("slot.qsave"));
-    {
-        QFile file(path);
-        FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        FUZZ_CHECK(file.write(bytes) == bytes.size());
-    }
+    const QString path = FuzzFile(QStringLiteral("slot.qsave"), bytes);
     TSaveInfo summary;
     bool summaryRead = false;
     try {

@@ -3,31 +3,13 @@
 // keys give the same keys back, in order, and writing them again the same bytes.
 #include <algorithm>
 
-#include <QFile>
-#include <QTemporaryDir>
-
 #include "FuzzInput.h"
 #include "KeptFiles.h"
 #include "TextFiles.h"
 
-namespace {
-
-QTemporaryDir &Folder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QString path = Folder().filePath(QStringLiteral("seen.dat"));
-    {
-        QFile file(path);
-        FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(reinterpret_cast<const char *>(data), static_cast<qint64>(size));
-    }
+    const QString path = FuzzFile(QStringLiteral("seen.dat"), data, size);
     const TFileBytes file = ReadRegularFile(path, qint64(64) << 20);
     FUZZ_CHECK(file.Status == TFileBytes::Read);
     FUZZ_CHECK(file.Bytes.size() == static_cast<qsizetype>(size));

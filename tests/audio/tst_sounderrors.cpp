@@ -42,9 +42,9 @@ QString TestSoundErrors::Make(const QString &fixture)
         }
         return path(name);
     };
-    const auto tone = [&](const char *name, TToneFile spec) {
+    const auto tone = [&](const char *name, TToneFile wave) {
         if (!QFileInfo::exists(path(name))) {
-            WriteTone(path(name), spec);
+            WriteTone(path(name), wave);
         }
         return path(name);
     };
@@ -84,9 +84,9 @@ QString TestSoundErrors::Make(const QString &fixture)
     if (fixture.startsWith(QLatin1String("ogg chain"))) {
         // Two Ogg files one after the other: 0.5 s at 440 Hz, then 0.7 s at 660 Hz, at the
         // rate and with the channels the fixture's name ends with.
-        const QStringList spec = fixture.split(QLatin1Char(' '));
-        const int rate = spec.at(2).toInt();
-        const int channels = spec.at(3).toInt();
+        const QStringList fields = fixture.split(QLatin1Char(' '));
+        const int rate = fields.at(2).toInt();
+        const int channels = fields.at(3).toInt();
         const auto read = [](const QString &from) {
             QFile file(from);
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "ExploreOutput.h"
+#include "ExploreStories.h"
 #include "FilenameUtils.h"
 #include "GlobalsStore.h"
 #include "QivEngine.h"
@@ -19,6 +20,7 @@
 #include "StoryExplorer.h"
 #include "TestHelpers.h"
 #include "WorkerPool.h"
+#include "bench/ProcessStatus.h"
 
 namespace {
 
@@ -57,47 +59,6 @@ QByteArray ScoreStory(int questions)
                      .toUtf8();
     }
     return story + "@if score > 7, set gTop, 1\nThe end.\n@exit\n";
-}
-
-// Each choice one call deeper: the states are a chain, each with a longer call stack.
-const QByteArray DeeperCalls = "#deep\nDeeper.\n@item Down, down\n@item Down again, again\n"
-                               "@menu\n#down\n#again\n@inc depth\n@call deep\n@return\n@exit\n";
-
-// Menus in a row, each item setting the menu's variable to its number: every choice is a new
-// state, ten times as many at each menu.
-QByteArray MenuStory(int menus, int items)
-{
-    QByteArray story;
-    for (int m = 0; m < menus; ++m) {
-        for (int i = 1; i <= items; ++i) {
-            story += QStringLiteral("@item Choice %1, m%2c%1\n").arg(i).arg(m).toUtf8();
-        }
-        story += "@menu\n";
-        for (int i = 1; i <= items; ++i) {
-            story += QStringLiteral("#m%2c%1\n@set v%2, %1\n@goto m%2end\n").arg(i).arg(m).toUtf8();
-        }
-        story += QStringLiteral("#m%1end\n").arg(m).toUtf8();
-    }
-    return story + "The end.\n@exit\n";
-}
-
-// A line of /proc/self/status in kB ("VmRSS:", "VmHWM:").
-qint64 StatusKb(const char *key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key)) {
-            return line.mid(static_cast<qsizetype>(qstrlen(key)))
-                .trimmed()
-                .split(' ')
-                .first()
-                .toLongLong();
-        }
-    }
-    return -1;
 }
 
 // Gives the memory freed so far back to the system, so that what follows grows the resident

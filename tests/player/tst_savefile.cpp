@@ -23,6 +23,7 @@
 #include "SaveFixtures.h"
 #include "SaveStore.h"
 #include "TestHelpers.h"
+#include "bench/ProcessStatus.h"
 
 class TstSaveFile : public QObject
 {
@@ -115,20 +116,6 @@ QString Refusal(const std::function<void()> &work)
         return e.Message();
     }
     return QString();
-}
-
-qint64 StatusKb(const QByteArray &key)
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key)) {
-            return line.mid(key.size()).trimmed().split(' ').first().toLongLong();
-        }
-    }
-    return -1;
 }
 
 // What a piece of work failed with, and what it cost in MB: how far the resident memory and

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "ExploreStories.h"
 #include "TestHelpers.h"
 
 namespace {
@@ -308,18 +309,8 @@ void TstProgramCheck::exploreMemoryFollowsTheAddressSpaceLimit()
     if (AddressSanitized) {
         QSKIP("AddressSanitizer reserves more address space than the limit allows");
     }
-    QByteArray story;
-    for (int m = 0; m < 30; ++m) {
-        for (int i = 1; i <= 10; ++i) {
-            story += QStringLiteral("@item Choice %1, m%2c%1\n").arg(i).arg(m).toUtf8();
-        }
-        story += "@menu\n";
-        for (int i = 1; i <= 10; ++i) {
-            story += QStringLiteral("#m%2c%1\n@set v%2, %1\n@goto m%2end\n").arg(i).arg(m).toUtf8();
-        }
-        story += QStringLiteral("#m%1end\n").arg(m).toUtf8();
-    }
-    Write("menus.qiv", story);
+    // Thirty menus of ten.
+    Write("menus.qiv", MenuStory(30, 10));
     const qint64 limitKb = 500'000;
     const TCheckRun run = Run({ "--explore", "menus.qiv", "--max-states", "100000000",
                                   "--max-seconds", "60", "--jobs", "1" },
